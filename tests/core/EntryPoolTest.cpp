@@ -1,1 +1,317 @@
-// placeholder
+// How list files become pools: line ends, trimming, the name / remark split, repeats,
+// and the two encodings a list may be in.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/EntryPool.h"
+
+namespace tovrani {
+namespace {
+
+// GBK bytes of the names the cases use, spelled out so the source file stays UTF-8.
+const std::string kZhangSan = "\xD5\xC5\xC8\xFD";            // 张三
+const std::string kShiChangBu = "\xCA\xD0\xB3\xA1\xB2\xBF";  // 市场部
+const std::string kLiSi = "\xC0\xEE\xCB\xC4";                // 李四
+const std::string kJiShuBu = "\xBC\xBC\xCA\xF5\xB2\xBF";     // 技术部
+const std::string kZhuGuan = "\xD6\xF7\xB9\xDC";             // 主管
+const std::string kWangWu = "\xCD\xF5\xCE\xE5";              // 王五
+const std::string kFullWidthSpace = "\xA1\xA1";
+const std::string kBom = "\xEF\xBB\xBF";
+
+struct ListCase {
+  const char* Title;
+  std::string Bytes;
+  std::vector<Entry> Entries;
+  std::vector<Entry> Duplicates;
+  TextEncoding Encoding;
+};
+
+std::vector<ListCase> ListCases() {
+  const std::string example = kZhangSan + " " + kShiChangBu + "\n" + kLiSi + "\t" + kJiShuBu +
+                              "  " + kZhuGuan + "\n\n" + kWangWu + "\n" + kZhangSan + " " +
+                              kShiChangBu + "\n";
+  const std::vector<Entry> exampleEntries = {
+      {kZhangSan, kShiChangBu}, {kLiSi, kJiShuBu + "  " + kZhuGuan}, {kWangWu, ""}};
+  const std::vector<Entry> exampleDuplicates = {{kZhangSan, kShiChangBu}};
+  auto withEnds = [](std::string s, const std::string& end) {
+    std::string out;
+    for (char c : s) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
+  return {
+      {"the documented example", example, exampleEntries, exampleDuplicates, TextEncoding::Gbk},
+      {"CR LF line ends", withEnds(example, "\r\n"), exampleEntries, exampleDuplicates,
+       TextEncoding::Gbk},
+      {"lone CR line ends", withEnds(example, "\r"), exampleEntries, exampleDuplicates,
+       TextEncoding::Gbk},
+      {"mixed line ends",
+       "a\r\nb\rc\nd",
+       {{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}},
+       {},
+       TextEncoding::Gbk},
+      {"CR CR LF is an empty line between",
+       "a\r\r\nb",
+       {{"a", ""}, {"b", ""}},
+       {},
+       TextEncoding::Gbk},
+      {"empty file", "", {}, {}, TextEncoding::Gbk},
+      {"only empty lines", "\n\r\n\r\n\n", {}, {}, TextEncoding::Gbk},
+      {"no line break at the end", "a x", {{"a", "x"}}, {}, TextEncoding::Gbk},
+      {"one line break at the end gives no extra line",
+       "a x\n",
+       {{"a", "x"}},
+       {},
+       TextEncoding::Gbk},
+      {"outer blanks trimmed, inner spaces of the remark kept",
+       "  " + kZhangSan + "\t" + kShiChangBu + "  Mgr ",
+       {{kZhangSan, kShiChangBu + "  Mgr"}},
+       {},
+       TextEncoding::Gbk},
+      {"control bytes count as blanks",
+       "\x01\x1F"
+       "a\x02 \x03remark\x7F\x04",
+       {{"a", "remark\x7F"}},
+       {},
+       TextEncoding::Gbk},
+      {"TAB separates and inner TABs become spaces",
+       "a\tb\tc",
+       {{"a", "b c"}},
+       {},
+       TextEncoding::Gbk},
+      {"runs of separators before the remark", "a \t \tb", {{"a", "b"}}, {}, TextEncoding::Gbk},
+      {"a name alone", kWangWu, {{kWangWu, ""}}, {}, TextEncoding::Gbk},
+      {"the full-width space is no separator",
+       kZhangSan + kFullWidthSpace + kShiChangBu,
+       {{kZhangSan + kFullWidthSpace + kShiChangBu, ""}},
+       {},
+       TextEncoding::Gbk},
+      {"a blank-only record is dropped, not an invisible entrant",
+       "a\n \t \n\t\n\x01\nb",
+       {{"a", ""}, {"b", ""}},
+       {},
+       TextEncoding::Gbk},
+      {"ASCII letters are folded",
+       "Tom Sales\nTOM sales\ntom SALES x",
+       {{"Tom", "Sales"}, {"tom", "SALES x"}},
+       {{"TOM", "sales"}},
+       TextEncoding::Gbk},
+      {"same name, other remark",
+       kZhangSan + " A\n" + kZhangSan + " B",
+       {{kZhangSan, "A"}, {kZhangSan, "B"}},
+       {},
+       TextEncoding::Gbk},
+      {"a repeat differing only in separators",
+       "a b  c\na\tb\t\tc\n a  b  c ",
+       {{"a", "b  c"}},
+       {{"a", "b  c"}, {"a", "b  c"}},
+       TextEncoding::Gbk},
+      {"repeats are reported in file order",
+       "x 1\ny 2\ny 2\nx 1\nx 1",
+       {{"x", "1"}, {"y", "2"}},
+       {{"y", "2"}, {"x", "1"}, {"x", "1"}},
+       TextEncoding::Gbk},
+      {"name and remark are compared apart",
+       "ab c\na bc",
+       {{"ab", "c"}, {"a", "bc"}},
+       {},
+       TextEncoding::Gbk},
+      // 丄 (81 41) and 乤 (81 61) differ only in the case of an ASCII-looking second byte.
+      {"a GBK second byte is never folded",
+       "\x81\x41 x\n\x81\x61 x",
+       {{"\x81\x41", "x"}, {"\x81\x61", "x"}},
+       {},
+       TextEncoding::Gbk},
+      {"folding goes on after a GBK character",
+       "\x81\x41Z x\n\x81\x41z x",
+       {{"\x81\x41Z", "x"}},
+       {{"\x81\x41z", "x"}},
+       TextEncoding::Gbk},
+      {"UTF-8 list folds every ASCII letter",
+       "张A x\n张a x",
+       {{"张A", "x"}},
+       {{"张a", "x"}},
+       TextEncoding::Utf8},
+      {"UTF-8 byte-order mark is not text",
+       kBom + "张三 市场部\n张三 市场部",
+       {{"张三", "市场部"}},
+       {{"张三", "市场部"}},
+       TextEncoding::Utf8},
+      {"byte-order mark with ASCII only is UTF-8",
+       kBom + "Tom",
+       {{"Tom", ""}},
+       {},
+       TextEncoding::Utf8},
+      {"byte-order mark before invalid UTF-8 stays text",
+       kBom + "a \xFF",
+       {{kBom + "a", "\xFF"}},
+       {},
+       TextEncoding::Gbk},
+      {"pure ASCII is GBK", "Tom Sales", {{"Tom", "Sales"}}, {}, TextEncoding::Gbk},
+      {"overlong UTF-8 is GBK", "\xC0\xAF x", {{"\xC0\xAF", "x"}}, {}, TextEncoding::Gbk},
+      {"UTF-8 surrogate is GBK", "\xED\xA0\x80 x", {{"\xED\xA0\x80", "x"}}, {}, TextEncoding::Gbk},
+      {"above U+10FFFF is GBK",
+       "\xF4\x90\x80\x80 x",
+       {{"\xF4\x90\x80\x80", "x"}},
+       {},
+       TextEncoding::Gbk},
+      {"truncated UTF-8 at the end is GBK",
+       "张 \xE5\xBC",
+       {{"张", "\xE5\xBC"}},
+       {},
+       TextEncoding::Gbk},
+      {"four-byte UTF-8 is UTF-8",
+       "\xF0\x9F\x8E\x89 x",
+       {{"\xF0\x9F\x8E\x89", "x"}},
+       {},
+       TextEncoding::Utf8},
+      {"NUL bytes are kept as bytes",
+       std::string("a\0b c", 5),
+       {{std::string("a\0b", 3), "c"}},
+       {},
+       TextEncoding::Gbk},
+      {"long names fold beyond eight bytes",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{ x\n"
+       "abcdefghijklmnopqrstuvwxyz@[`{ X",
+       {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{", "x"}},
+       {{"abcdefghijklmnopqrstuvwxyz@[`{", "X"}},
+       TextEncoding::Gbk},
+      {"folding leaves the neighbours of the letters alone",
+       "@ [\n` {",
+       {{"@", "["}, {"`", "{"}},
+       {},
+       TextEncoding::Gbk},
+  };
+}
+
+TEST(ParseList, TableOfListFiles) {
+  for (const ListCase& c : ListCases()) {
+    SCOPED_TRACE(c.Title);
+    const PoolBuild build = ParseList(c.Bytes);
+    EXPECT_EQ(build.Pool.Entries, c.Entries);
+    EXPECT_EQ(build.Duplicates, c.Duplicates);
+    EXPECT_EQ(build.Pool.Encoding, c.Encoding);
+    EXPECT_EQ(build.Pool.Drawn, std::vector<bool>(c.Entries.size(), false));
+  }
+}
+
+TEST(ParseList, VeryLongLineStaysOneEntry) {
+  std::string line(20'000'000, 'x');
+  line[7] = ' ';
+  const PoolBuild build = ParseList(line + "\n");
+  ASSERT_EQ(build.Pool.Entries.size(), 1u);
+  EXPECT_EQ(build.Pool.Entries[0].Name, "xxxxxxx");
+  EXPECT_EQ(build.Pool.Entries[0].Remark.size(), line.size() - 8);
+}
+
+TEST(ParseList, ManyEntriesKeepOrderAndFindEveryRepeat) {
+  // Enough entries to outgrow the table sized from a mixed-line-end estimate.
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "N" + std::to_string(i) + (i % 2 ? "\r" : "\n");
+  for (int i = 0; i < 5000; i += 7) bytes += "n" + std::to_string(i) + "\r\n";
+  const PoolBuild build = ParseList(bytes);
+  ASSERT_EQ(build.Pool.Entries.size(), 5000u);
+  EXPECT_EQ(build.Pool.Entries[4999].Name, "N4999");
+  ASSERT_EQ(build.Duplicates.size(), 715u);
+  EXPECT_EQ(build.Duplicates[1].Name, "n7");
+}
+
+TEST(ParseList, BinaryBytesNeverBreakTheBuild) {
+  std::string bytes;
+  uint32_t state = 12345;
+  for (int i = 0; i < 200'000; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  const PoolBuild build = ParseList(bytes);
+  for (const Entry& e : build.Pool.Entries) EXPECT_FALSE(e.Name.empty());
+}
+
+TEST(SameIgnoringCase, FoldsOnlyAsciiLettersByCharacter) {
+  struct Case {
+    std::string A, B;
+    TextEncoding Encoding;
+    bool Same;
+  } cases[] = {
+      {"Tom", "tOM", TextEncoding::Gbk, true},
+      {"Tom", "Tom ", TextEncoding::Gbk, false},
+      {"\x81\x41", "\x81\x61", TextEncoding::Gbk, false},
+      {"\x81\x41", "\x81\x61", TextEncoding::Utf8, true},
+      {"a\xE9", "A\xE9", TextEncoding::Gbk, true},
+      {"\xC9", "\xE9", TextEncoding::Gbk, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.A + " / " + c.B);
+    EXPECT_EQ(SameIgnoringCase(c.A, c.B, c.Encoding), c.Same);
+  }
+}
+
+std::string DataFile(const std::string& name) {
+  return std::string(TOVRANI_TEST_DATA) + "/lists/" + name;
+}
+
+TEST(BuildPool, ReadsTheExampleInEveryEncoding) {
+  struct Case {
+    const char* File;
+    TextEncoding Encoding;
+    std::vector<Entry> Entries;
+  } cases[] = {
+      {"example-gbk-crlf.txt",
+       TextEncoding::Gbk,
+       {{kZhangSan, kShiChangBu}, {kLiSi, kJiShuBu + "  " + kZhuGuan}, {kWangWu, ""}}},
+      {"example-utf8.txt",
+       TextEncoding::Utf8,
+       {{"张三", "市场部"}, {"李四", "技术部  主管"}, {"王五", ""}}},
+      {"example-utf8-bom.txt",
+       TextEncoding::Utf8,
+       {{"张三", "市场部"}, {"李四", "技术部  主管"}, {"王五", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    const PoolBuild build = BuildPool(DataFile(c.File));
+    EXPECT_EQ(build.Pool.Encoding, c.Encoding);
+    EXPECT_EQ(build.Pool.Entries, c.Entries);
+    ASSERT_EQ(build.Duplicates.size(), 1u);
+    EXPECT_EQ(build.Duplicates[0], c.Entries[0]);
+  }
+}
+
+TEST(BuildPool, BuildingTwiceGivesTheSamePool) {
+  const PoolBuild first = BuildPool(DataFile("example-utf8.txt"));
+  const PoolBuild second = BuildPool(DataFile("example-utf8.txt"));
+  EXPECT_EQ(first.Pool.Entries, second.Pool.Entries);
+  EXPECT_EQ(second.Pool.Drawn, std::vector<bool>(3, false));
+}
+
+TEST(BuildPool, UnreadableFilesNameTheFullPathAndTheReason) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tovrani-pool";
+  std::filesystem::create_directories(folder / "sub");
+  std::filesystem::current_path(folder);
+  struct Case {
+    std::filesystem::path Path;
+    std::string FullPath;
+    std::string Reason;
+  } cases[] = {
+      {"missing.txt", (folder / "missing.txt").string(), "文件不存在"},
+      {folder / "sub", (folder / "sub").string(), "文件夹"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.FullPath);
+    try {
+      BuildPool(c.Path);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find(c.FullPath), std::string::npos) << text;
+      EXPECT_NE(text.find(c.Reason), std::string::npos) << text;
+    }
+  }
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tovrani
