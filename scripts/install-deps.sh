@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tovrani needs to build, test and run, when missing.
+#   scripts/install-deps.sh            what the program and its tests need
+#   scripts/install-deps.sh --tools    also what tools/ uses for screenshots
+#   scripts/install-deps.sh --fuzz     also clang's fuzzing runtime
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config          # the build
+  libgtest-dev libbenchmark-dev      # tests and benchmarks
+  qt6-base-dev qt6-qpa-plugins       # the windows (Qt 6 Widgets, offscreen and X11 platforms)
+  libjpeg-dev                        # the JPEG decoder (libjpeg-turbo)
+  xvfb                               # a display for machines without one
+  fonts-lxgw-wenkai                  # brush-style face for the rolling names
+  fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
+)
+for arg in "$@"; do
+  case "$arg" in
+    --tools) packages+=(xdotool imagemagick x11-utils) ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: every package Tovrani needs is installed."
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo." >&2; exit 1; }
+  sudo=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
