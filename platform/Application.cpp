@@ -1,1 +1,31 @@
-// placeholder
+#include "platform/Application.h"
+
+#include "platform/Dialogs.h"
+#include "platform/TextCodec.h"
+
+namespace tovrani {
+
+QString ErrorReportText(const QString& errorText) {
+  if (!errorText.isEmpty() && errorText.back() > QChar(u'.')) return errorText + u'.';
+  return errorText;
+}
+
+void ReportError(const QString& errorText) { ShowErrorBox(ErrorReportText(errorText)); }
+
+void ReportException(const std::exception& error) {
+  // Our errors carry UTF-8 text; a path in them may hold any bytes.
+  ReportError(QString::fromUtf8(error.what()));
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(ApplicationTitle());
+  setApplicationDisplayName(QString());
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  bool handled = false;
+  Guarded([&] { handled = QApplication::notify(receiver, event); });
+  return handled;
+}
+
+}  // namespace tovrani

@@ -1,1 +1,72 @@
-// placeholder
+#include "platform/Dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "platform/Application.h"
+
+namespace tovrani {
+namespace {
+
+class RealDialogs final : public DialogSeam {
+ public:
+  void ShowBox(QWidget* owner, BoxIcon icon, const QString& caption,
+               const QString& text) override {
+    QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
+                    caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+  }
+  std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter) override {
+    const QString file = QFileDialog::getOpenFileName(owner, QString(), QString(), qtFilter);
+    if (file.isEmpty()) return std::nullopt;
+    return QFileInfo(file).absoluteFilePath();
+  }
+};
+
+RealDialogs realDialogs;
+DialogSeam* current = &realDialogs;
+
+}  // namespace
+
+DialogSeam& Dialogs() { return *current; }
+
+DialogSeam* SetDialogs(DialogSeam* seam) {
+  DialogSeam* previous = current;
+  current = seam ? seam : &realDialogs;
+  return previous;
+}
+
+void InfoMessage(QWidget* owner, const QString& text) {
+  Dialogs().ShowBox(owner, BoxIcon::Information, ApplicationTitle(), text);
+}
+
+void ShowErrorBox(const QString& text) {
+  Dialogs().ShowBox(QApplication::activeWindow(), BoxIcon::Stop, ApplicationTitle(), text);
+}
+
+QString QtFilterFromBars(const QString& barFilter) {
+  const QStringList parts = barFilter.split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+      patterns << p.trimmed();
+      if (p.trimmed().toUpper() != p.trimmed()) patterns << p.trimmed().toUpper();
+    }
+    QString description = parts[i];
+    description.replace(u'(', u'[').replace(u')', u']');  // Qt reads patterns from ( )
+    filters << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+bool OpenDialog::Execute(QWidget* owner) {
+  const std::optional<QString> chosen = Dialogs().ChooseFile(owner, QtFilterFromBars(Filter));
+  if (!chosen) return false;
+  FileName = *chosen;
+  return true;
+}
+
+}  // namespace tovrani

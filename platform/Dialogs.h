@@ -1,0 +1,45 @@
+// Modal boxes and the file chooser. They all go through one seam, so that tests can answer
+// them instead of a person.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string_view>
+
+namespace tovrani {
+
+enum class BoxIcon { Information, Stop };
+
+class DialogSeam {
+ public:
+  virtual ~DialogSeam() = default;
+  virtual void ShowBox(QWidget* owner, BoxIcon icon, const QString& caption,
+                       const QString& text) = 0;
+  // The chosen file's full path, or nothing when the person cancels.
+  virtual std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter) = 0;
+};
+
+// The seam in use; the real dialogs unless a test has put its own in place.
+DialogSeam& Dialogs();
+// Puts `seam` in place (nullptr: back to the real dialogs); returns the previous one.
+DialogSeam* SetDialogs(DialogSeam* seam);
+
+// The program's one kind of notice: information icon, one OK, the title as caption.
+void InfoMessage(QWidget* owner, const QString& text);
+// The box of the standard error report (the text already has its full stop).
+void ShowErrorBox(const QString& text);
+
+// "desc|patterns|desc|patterns" (patterns separated by ';') to Qt's "desc (p1 p2);;…".
+// Each pattern is offered in upper case too, since a camera names its files IMG_1.JPG.
+QString QtFilterFromBars(const QString& barFilter);
+
+// A file-open dialog that keeps its filter between uses.
+class OpenDialog {
+ public:
+  QString Filter;    // in bar form
+  QString FileName;  // the confirmed file's full path
+  bool Execute(QWidget* owner);
+};
+
+}  // namespace tovrani
