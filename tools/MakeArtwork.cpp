@@ -179,7 +179,7 @@ Rgb Backdrop(float x, float y) {
     c = c + Hex(0xb04a20) * (0.55f * spill);
     return c;
   }
-  // Stage floor in perspective: boards meet at a point high on the backdrop.
+  // Stage floor seen from the stalls: its boards meet at a point high on the backdrop.
   const float depth = (y - kHorizon) / (kStageHeight - kHorizon);
   Rgb c = Mix(Hex(0x3a0d0c), Hex(0x4e150f), depth);
   const float board = (x - 512.0f) / (y - 300.0f) * 7.0f;
