@@ -1,1 +1,327 @@
-// placeholder
+#include "ui/Unit1.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGlyphRun>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRawFont>
+#include <QScreen>
+#include <QTextLayout>
+#include <QWindow>
+#include <cmath>
+
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/PictureLoader.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextCodec.h"
+
+namespace tovrani {
+namespace {
+
+constexpr int kNameHeight = 182;
+constexpr int kHintWidth = 379;
+constexpr int kHintHeight = 31;
+constexpr int kRemarkHeight = 81;
+const QColor kStageYellow(0xFF, 0xFF, 0x00);
+const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
+
+// Said on the stage when the list has no one to draw, instead of rolling blank.
+const QString kEmptyListName = QStringLiteral("名单是空的");
+const QString kEmptyListRemark = QStringLiteral("请先在设置窗口导入抽奖名单");
+
+}  // namespace
+
+StageLayout LayoutForScreen(QSize screen) {
+  const int w = screen.width();
+  const int h = screen.height();
+  return {QRect(0, h / 2 - 150, w, kNameHeight), QRect(w - 300, 10, kHintWidth, kHintHeight),
+          QRect(0, h / 2 + 50, w, kRemarkHeight)};
+}
+
+// ---------------------------------------------------------------------------------------
+// StagePicture
+
+StagePicture::StagePicture(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void StagePicture::SetPicture(QImage picture) {
+  picture_ = std::move(picture);
+  scaled_ = QPixmap();
+  update();
+}
+
+void StagePicture::LoadFromFile(const QString& file) {
+  SetPicture(LoadPicture(file, ScreenSize(this)));
+}
+
+void StagePicture::PrepareScaled() {
+  if (picture_.isNull() || size().isEmpty()) return;
+  if (scaled_.size() == size()) return;
+  scaled_ = QPixmap::fromImage(
+      picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+          .convertToFormat(QImage::Format_RGB32));
+}
+
+void StagePicture::paintEvent(QPaintEvent* event) {
+  Guarded([&] {
+    QPainter painter(this);
+    PrepareScaled();
+    if (scaled_.isNull()) {
+      painter.fillRect(event->rect(), palette().color(QPalette::Button));
+      return;
+    }
+    painter.drawPixmap(event->rect(), scaled_, event->rect());
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// StageLabel
+
+StageLabel::StageLabel(QWidget* parent, const QFont& font, QColor color)
+    : QWidget(parent), font_(font), color_(color) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void StageLabel::SetText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  Relayout();
+  update();
+}
+
+void StageLabel::resizeEvent(QResizeEvent*) {
+  Guarded([&] {
+    // The baseline is fixed per font, from the ink of tall Chinese characters and deep
+    // Latin descenders, so names do not jump up and down while rolling, and both fit.
+    const QRawFont raw = QRawFont::fromFont(font_);
+    qreal top = 0, bottom = 0;
+    for (const QString& sample : {QStringLiteral("国龍體"), QStringLiteral("AÅgjpyQ")}) {
+      QTextLayout layout(sample, font_);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont f = run.rawFont();
+        for (quint32 g : run.glyphIndexes()) {
+          const QRectF box = f.boundingRect(g);
+          top = std::min(top, box.top());
+          bottom = std::max(bottom, box.bottom());
+        }
+      }
+    }
+    if (!raw.isValid() || bottom - top <= 0) {
+      baseline_ = height() / 2;
+    } else {
+      baseline_ = static_cast<int>(std::lround((height() - (bottom - top)) / 2 - top));
+    }
+    Relayout();
+  });
+}
+
+const StageLabel::Glyph& StageLabel::GlyphOf(const QRawFont& font, quint32 index) {
+  const QString key = font.familyName() + u'/' + font.styleName() + u'/' +
+                      QString::number(font.pixelSize()) + u'/' + QString::number(index);
+  auto it = glyphs_.find(key);
+  if (it != glyphs_.end()) return *it;
+
+  const QRectF box = font.boundingRect(index);
+  Glyph glyph;
+  glyph.Offset = QPoint(static_cast<int>(std::floor(box.left())) - 2,
+                        static_cast<int>(std::floor(box.top())) - 2);
+  const QSize size(static_cast<int>(std::ceil(box.right())) - glyph.Offset.x() + 3,
+                   static_cast<int>(std::ceil(box.bottom())) - glyph.Offset.y() + 3);
+  glyph.Image = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  glyph.Image.fill(Qt::transparent);
+  {
+    QPainter painter(&glyph.Image);
+    painter.setPen(color_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes({index});
+    run.setPositions({QPointF(-glyph.Offset.x(), -glyph.Offset.y())});
+    painter.drawGlyphRun(QPointF(0, 0), run);
+  }
+  return *glyphs_.insert(key, std::move(glyph));
+}
+
+void StageLabel::Relayout() {
+  placed_.clear();
+  if (text_.isEmpty()) return;
+  QTextLayout layout(text_, font_);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return;
+  }
+  line.setLineWidth(1e6);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  // Centred over the part of the label that lies on the window (the key hint reaches past
+  // the right edge); a line wider than that starts left of it and is cut at both sides.
+  QRect visible = rect();
+  if (parentWidget()) visible &= parentWidget()->rect().translated(-pos());
+  if (visible.isEmpty()) visible = rect();
+  const qreal left = visible.left() + (visible.width() - line.naturalTextWidth()) / 2;
+  const qreal ascent = line.ascent();
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QRawFont font = run.rawFont();
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+      const Glyph& glyph = GlyphOf(font, indexes[i]);
+      const QPoint pen(static_cast<int>(std::lround(left + positions[i].x())),
+                       baseline_ + static_cast<int>(std::lround(positions[i].y() - ascent)));
+      placed_.push_back({&glyph, pen + glyph.Offset});
+    }
+  }
+}
+
+void StageLabel::paintEvent(QPaintEvent*) {
+  Guarded([&] {
+    if (placed_.isEmpty()) return;
+    QPainter painter(this);
+    for (const PlacedGlyph& g : placed_) painter.drawImage(g.At, g.Source->Image);
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// TForm1
+
+TForm1::TForm1(EntryPool& pool, DrawEngine& engine) : pool_(pool), engine_(engine) {
+  CreateControls();
+  ConnectHandlers();
+}
+
+void TForm1::CreateControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Form1"));
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+
+  Image1 = new StagePicture(this);
+  Label1 = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 173), kStageYellow);
+  Label2 = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow);
+  Label2->SetText(QStringLiteral("空格开始/结束    ESC关闭软件"));
+  Label3 = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
+  Label3->hide();
+
+  BitBtn2 = new QPushButton(QStringLiteral("抽奖"), this);
+  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+  BitBtn2->setGeometry(48, 608, 1, 1);
+  BitBtn2->setFocusPolicy(Qt::StrongFocus);
+  BitBtn2->setFlat(true);
+  BitBtn2->setAutoDefault(false);
+  BitBtn2->installEventFilter(this);
+  setFocusProxy(BitBtn2);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(50);
+  Timer1->setTimerType(Qt::PreciseTimer);
+}
+
+void TForm1::ConnectHandlers() {
+  ConnectGuarded(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  ConnectGuarded(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+}
+
+void TForm1::ShowStage(const QWidget* over) {
+  QScreen* screen = over ? over->screen() : nullptr;
+  if (screen) {
+    if (!windowHandle()) create();
+    windowHandle()->setScreen(screen);
+    setGeometry(screen->geometry());
+  }
+  showFullScreen();
+  raise();
+  activateWindow();
+  BitBtn2->setFocus();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Guarded([&] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+  const QSize screen = ScreenSize(this);
+  const StageLayout layout = LayoutForScreen(screen);
+  resize(screen);
+  Image1->setGeometry(QRect(QPoint(0, 0), screen));
+  Label1->setGeometry(layout.Name);
+  Label2->setGeometry(layout.Hint);
+  Label3->setGeometry(layout.Remark);
+  // The built-in picture is decoded only when the stage is first needed.
+  if (!Image1->HasPicture()) {
+    QFile file(kBuiltInPicture);
+    if (file.open(QIODevice::ReadOnly))
+      Image1->SetPicture(LoadPictureData(file.readAll(), QStringLiteral("stage.jpg"), screen));
+  }
+  Image1->PrepareScaled();
+  BitBtn2->setFocus();
+}
+
+void TForm1::Timer1Timer() {
+  const Entry* entry = engine_.Tick();
+  if (!entry) return;
+  Label1->SetText(ShowText(entry->Name, pool_.Encoding));
+  Label3->SetText(ShowText(entry->Remark, pool_.Encoding));
+}
+
+void TForm1::BitBtn2Click() {
+  if (pool_.Entries.empty() && !engine_.Running()) {
+    Label1->SetText(kEmptyListName);
+    Label3->SetText(kEmptyListRemark);
+    Label3->show();
+    return;
+  }
+  if (engine_.ToggleDraw()) {
+    Timer1->start();
+    Label3->hide();
+  } else {
+    Timer1->stop();
+    Label3->show();
+  }
+}
+
+void TForm1::BitBtn2KeyDown(int key) {
+  if (key != Qt::Key_Escape) return;
+  EndRoll();
+  close();
+}
+
+void TForm1::EndRoll() {
+  engine_.Abort();
+  Timer1->stop();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == BitBtn2 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    Guarded([&] { BitBtn2KeyDown(key); });
+    // Enter presses the focused button, as Space does.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) BitBtn2->click();
+      return true;
+    }
+    return key == Qt::Key_Escape;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // However the stage is closed, a hidden stage never keeps rolling.
+  Guarded([&] { EndRoll(); });
+  event->accept();
+}
+
+}  // namespace tovrani

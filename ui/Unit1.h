@@ -1,0 +1,115 @@
+// The stage the audience sees: a festive picture over the whole screen, the rolling name
+// in huge yellow letters, the winner's remark under it, and a small key hint. Space (or
+// Enter) starts and stops the roll through the draw engine; Esc leaves the stage.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRawFont>
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/DrawEngine.h"
+#include "core/EntryPool.h"
+
+namespace tovrani {
+
+// Where the stage's labels stand on a screen of the given size.
+struct StageLayout {
+  QRect Name;    // Label1
+  QRect Hint;    // Label2
+  QRect Remark;  // Label3
+};
+StageLayout LayoutForScreen(QSize screen);
+
+// The stage's picture, stretched over its whole area; scaled once per size, never per tick.
+class StagePicture : public QWidget {
+ public:
+  explicit StagePicture(QWidget* parent);
+  void SetPicture(QImage picture);
+  // Loads a picture file (.bmp, .jpg, .jpeg); throws PictureError.
+  void LoadFromFile(const QString& file);
+  bool HasPicture() const { return !picture_.isNull(); }
+  const QImage& Picture() const { return picture_; }
+  // Makes the scaled copy for the current size now, so no paint has to.
+  void PrepareScaled();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+  QPixmap scaled_;
+};
+
+// A transparent one-line label: plain text, centred, cut at both sides when too wide, and
+// placed by its glyphs so that the big faces are never cut at the top or the bottom.
+// Glyphs are rendered once and then composed, so a new name costs little on every tick.
+class StageLabel : public QWidget {
+ public:
+  StageLabel(QWidget* parent, const QFont& font, QColor color);
+  void SetText(const QString& text);
+  QString Text() const { return text_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Glyph {
+    QImage Image;
+    QPoint Offset;  // from the pen position on the baseline to the image's top left
+  };
+  struct PlacedGlyph {
+    const Glyph* Source;
+    QPoint At;
+  };
+  const Glyph& GlyphOf(const QRawFont& font, quint32 index);
+  void Relayout();
+
+  QFont font_;
+  QColor color_;
+  QString text_;
+  int baseline_ = 0;
+  QHash<QString, Glyph> glyphs_;
+  QList<PlacedGlyph> placed_;
+};
+
+class TForm1 : public QWidget {
+ public:
+  TForm1(EntryPool& pool, DrawEngine& engine);
+
+  // Shows the stage over the whole screen on which `over` stands.
+  void ShowStage(const QWidget* over = nullptr);
+
+  StagePicture* Image1 = nullptr;
+  StageLabel* Label1 = nullptr;
+  StageLabel* Label2 = nullptr;
+  StageLabel* Label3 = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QTimer* Timer1 = nullptr;
+
+  void FormShow();
+  void Timer1Timer();
+  void BitBtn2Click();
+  void BitBtn2KeyDown(int key);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void EndRoll();
+
+  EntryPool& pool_;
+  DrawEngine& engine_;
+};
+
+}  // namespace tovrani
