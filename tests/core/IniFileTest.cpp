@@ -1,1 +1,423 @@
-// placeholder
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/IniFile.h"
+
+namespace tovrani {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// --- Reading a file's bytes ----------------------------------------------------------------
+
+struct ReadCase {
+  const char* name;
+  std::string text;
+  const char* section;
+  const char* key;
+  std::string expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class IniReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, FindsTheValue) {
+  const ReadCase& c = GetParam();
+  EXPECT_EQ(ReadProfileStringFrom(c.text, c.section, c.key), c.expected);
+}
+
+const ReadCase kLookupCases[] = {
+    {"PlainKey", "[Option]\r\nDict=list.txt\r\n", "Option", "Dict", "list.txt"},
+    {"SectionAndKeyIgnoreCase", "[oPTION]\r\ndICT=list.txt\r\n", "Option", "Dict", "list.txt"},
+    // Only ASCII folds: "É" and "é" are different bytes and different names.
+    {"NonAsciiNamesMatchExactly", "[Option]\r\n\xc3\x89t\xc3\xa9=x\r\n", "Option",
+     "\xc3\xa9t\xc3\xa9", ""},
+    {"KeyOfAnotherSectionIsNotSeen", "[Other]\r\nDict=x\r\n[Option]\r\nBackground=y\r\n", "Option",
+     "Dict", ""},
+    {"SectionEndsAtTheNextHeader", "[Option]\r\n[Other]\r\nDict=x\r\n", "Option", "Dict", ""},
+    {"KeysBeforeTheFirstSectionAreIgnored", "Dict=x\r\n[Option]\r\n", "Option", "Dict", ""},
+    {"MissingSection", "[Other]\r\nDict=x\r\n", "Option", "Dict", ""},
+    {"MissingKey", "[Option]\r\nBackground=x\r\n", "Option", "Dict", ""},
+    {"EmptyFile", "", "Option", "Dict", ""},
+    {"LineWithoutEqualsIsNoKey", "[Option]\r\nDict\r\nDict=x\r\n", "Option", "Dict", "x"},
+    {"SplitsAtTheFirstEquals", "[Option]\r\nDict=a=b\r\n", "Option", "Dict", "a=b"},
+    {"HeaderNameIsTrimmed", "[ \tOption ]\r\nDict=x\r\n", "Option", "Dict", "x"},
+    {"BlanksBeforeTheHeader", "  \t[Option]\r\nDict=x\r\n", "Option", "Dict", "x"},
+    {"HeaderWithoutClosingBracket", "[Option \r\nDict=x\r\n", "Option", "Dict", "x"},
+    {"TextAfterTheBracketIsIgnored", "[Option] Dict=y\r\nDict=x\r\n", "Option", "Dict", "x"},
+    {"HeaderEndsAtTheFirstBracket", "[Opt]ion]\r\nDict=x\r\n", "Opt", "Dict", "x"},
+    {"RequestedNamesAreTrimmed", "[Option]\r\nDict=x\r\n", " Option ", "\tDict ", "x"},
+};
+INSTANTIATE_TEST_SUITE_P(Lookup, IniReadTest, testing::ValuesIn(kLookupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ReadCase kValueCases[] = {
+    {"BlanksAroundKeyAndValueAreTrimmed", "[Option]\r\n \t Dict \v\f= \t list.txt \f\v\r\n",
+     "Option", "Dict", "list.txt"},
+    {"InnerBlanksStay", "[Option]\r\nDict=my  list.txt\r\n", "Option", "Dict", "my  list.txt"},
+    {"DoubleQuotesRemoved", "[Option]\r\nDict=\" a b \"\r\n", "Option", "Dict", " a b "},
+    {"SingleQuotesRemoved", "[Option]\r\nDict=' a b '\r\n", "Option", "Dict", " a b "},
+    {"OnlyOnePairRemoved", "[Option]\r\nDict=\"\"x\"\"\r\n", "Option", "Dict", "\"x\""},
+    {"MismatchedQuotesStay", "[Option]\r\nDict=\"x'\r\n", "Option", "Dict", "\"x'"},
+    {"LoneQuoteStays", "[Option]\r\nDict=\"\r\n", "Option", "Dict", "\""},
+    {"QuotesInsideStay", "[Option]\r\nDict=a\"b\"\r\n", "Option", "Dict", "a\"b\""},
+    {"EmptyQuotes", "[Option]\r\nDict=\"\"\r\n", "Option", "Dict", ""},
+    {"EmptyValue", "[Option]\r\nDict=\r\n", "Option", "Dict", ""},
+    {"BlankValue", "[Option]\r\nDict= \t \r\n", "Option", "Dict", ""},
+    {"CommentLineIsSkipped", "[Option]\r\n;Dict=old\r\nDict=new\r\n", "Option", "Dict", "new"},
+    {"IndentedCommentIsSkipped", "[Option]\r\n  ;Dict=old\r\nDict=new\r\n", "Option", "Dict",
+     "new"},
+    {"NoInlineComments", "[Option]\r\nDict=a.txt ; b\r\n", "Option", "Dict", "a.txt ; b"},
+    {"SemicolonLaterInTheKeyIsNoComment", "[Option]\r\nDi;ct=x\r\n", "Option", "Di;ct", "x"},
+    {"ValueBytesKeptAsTheyAre", "[Option]\r\nDict=\xb3\xe9\xbd\xb1\0.txt\r\n"s, "Option", "Dict",
+     "\xb3\xe9\xbd\xb1\0.txt"s},
+};
+INSTANTIATE_TEST_SUITE_P(Values, IniReadTest, testing::ValuesIn(kValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ReadCase kLayoutCases[] = {
+    {"LfLines", "[Other]\nDict=no\n[Option]\nDict=x\n", "Option", "Dict", "x"},
+    {"CrLines", "[Other]\rDict=no\r[Option]\rDict=x\r", "Option", "Dict", "x"},
+    {"CrLfLines", "[Other]\r\nDict=no\r\n[Option]\r\nDict=x\r\n", "Option", "Dict", "x"},
+    {"MixedLineEnds", "[Other]\rDict=no\n[Option]\r\nDict=x", "Option", "Dict", "x"},
+    {"LfCrIsTwoLineEnds", "[Option]\n\rDict=x\n\r", "Option", "Dict", "x"},
+    {"FirstOfDuplicateKeysWins", "[Option]\r\nDict=first\r\ndict=second\r\n", "Option", "Dict",
+     "first"},
+    {"DuplicateSectionIsIgnored", "[Option]\r\nDict=first\r\n[OPTION]\r\nDict=second\r\n", "Option",
+     "Dict", "first"},
+    {"KeysOnlyInTheDuplicateSectionAreNotSeen",
+     "[Option]\r\nDict=x\r\n[Option]\r\nBackground=y\r\n", "Option", "Background", ""},
+    {"ByteOrderMarkHidesTheFirstHeader", "\xef\xbb\xbf[Option]\r\nDict=x\r\n", "Option", "Dict",
+     ""},
+    {"ByteOrderMarkLeavesLaterHeaders", "\xef\xbb\xbf[Other]\r\n[Option]\r\nDict=x\r\n", "Option",
+     "Dict", "x"},
+};
+INSTANTIATE_TEST_SUITE_P(Layout, IniReadTest, testing::ValuesIn(kLayoutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Writing a file's bytes ------------------------------------------------------------------
+
+struct WriteCase {
+  const char* name;
+  std::string before;
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class IniWriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWriteTest, ChangesOnlyTheOneLine) {
+  const WriteCase& c = GetParam();
+  const std::string written = WriteProfileStringTo(c.before, c.section, c.key, c.value);
+  EXPECT_EQ(written, c.after);
+  EXPECT_EQ(ReadProfileStringFrom(written, c.section, c.key), c.value);
+}
+
+const WriteCase kWriteCases[] = {
+    {"ExistingKeyKeepsItsPlaceAndSpelling",
+     "; settings\r\n[Option]\r\n  dICT  = old.txt \r\nBackground=bg.jpg\r\n", "Option", "Dict",
+     "new.txt", "; settings\r\n[Option]\r\ndICT=new.txt\r\nBackground=bg.jpg\r\n"},
+    {"OtherSectionsAndCommentsKeptByteForByte",
+     "top text\n[A]\nx = 1 ;c\n\n;[Option]\n[Option]\nDict=old\n\t; note\n[B]\r y=\"2\"\r",
+     "Option", "Dict", "new",
+     "top text\n[A]\nx = 1 ;c\n\n;[Option]\n[Option]\nDict=new\r\n\t; note\n[B]\r y=\"2\"\r"},
+    {"ExistingKeyOnTheLastLineWithoutLineBreak", "[Option]\nDict=old", "Option", "Dict", "new",
+     "[Option]\nDict=new\r\n"},
+    {"NewKeyAfterTheLastKeyLineOfItsSection",
+     "[Option]\r\nDict=a.txt\r\n; about the picture\r\n\r\n[Other]\r\nz=1\r\n", "Option",
+     "Background", "bg.jpg",
+     "[Option]\r\nDict=a.txt\r\nBackground=bg.jpg\r\n; about the "
+     "picture\r\n\r\n[Other]\r\nz=1\r\n"},
+    {"NewKeyRightAfterAHeaderWithoutKeys", "[Option]\r\n; nothing yet\r\n[Other]\r\nz=1\r\n",
+     "Option", "Dict", "a.txt", "[Option]\r\nDict=a.txt\r\n; nothing yet\r\n[Other]\r\nz=1\r\n"},
+    {"NewKeyAfterAHeaderWithoutLineBreak", "[Option]", "Option", "Dict", "a.txt",
+     "[Option]\r\nDict=a.txt\r\n"},
+    {"NewKeyAfterALastKeyLineWithoutLineBreak", "[Option]\nDict=a.txt", "Option", "Background",
+     "bg.jpg", "[Option]\nDict=a.txt\r\nBackground=bg.jpg\r\n"},
+    {"NewKeyAfterALoneCr", "[Option]\rDict=a.txt\r[Other]\r", "Option", "Background", "bg.jpg",
+     "[Option]\rDict=a.txt\rBackground=bg.jpg\r\n[Other]\r"},
+    {"NewSectionAppended", "[Other]\r\nz=1\r\n", "Option", "Dict", "a.txt",
+     "[Other]\r\nz=1\r\n[Option]\r\nDict=a.txt\r\n"},
+    {"NewSectionAfterALineBreakIsAdded", "[Other]\nz=1", "Option", "Dict", "a.txt",
+     "[Other]\nz=1\r\n[Option]\r\nDict=a.txt\r\n"},
+    {"NewSectionAfterAFinalCr", "[Other]\rz=1\r", "Option", "Dict", "a.txt",
+     "[Other]\rz=1\r[Option]\r\nDict=a.txt\r\n"},
+    {"NewSectionInAnEmptyFile", "", "Option", "Dict", "a.txt", "[Option]\r\nDict=a.txt\r\n"},
+    {"EmptyValueWrittenAsKeyEquals", "[Option]\r\nDict=old\r\n", "Option", "Dict", "",
+     "[Option]\r\nDict=\r\n"},
+    {"NewNamesAreWrittenTrimmed", "", " Option ", "\tDict ", "a.txt", "[Option]\r\nDict=a.txt\r\n"},
+    {"DuplicateSectionUpdatesTheFirst", "[Option]\r\nDict=a\r\n[option]\r\nDict=b\r\n", "Option",
+     "Dict", "c", "[Option]\r\nDict=c\r\n[option]\r\nDict=b\r\n"},
+    {"NewKeyGoesIntoTheFirstOfDuplicateSections", "[Option]\r\nx=1\r\n[Option]\r\ny=2\r\n",
+     "Option", "Dict", "c", "[Option]\r\nx=1\r\nDict=c\r\n[Option]\r\ny=2\r\n"},
+    {"DuplicateKeyUpdatesTheFirst", "[Option]\r\nDict=a\r\nDict=b\r\n", "Option", "Dict", "c",
+     "[Option]\r\nDict=c\r\nDict=b\r\n"},
+    {"ByteOrderMarkLineIsKeptAndNotAHeader", "\xef\xbb\xbf[Option]\r\nDict=a\r\n", "Option", "Dict",
+     "b", "\xef\xbb\xbf[Option]\r\nDict=a\r\n[Option]\r\nDict=b\r\n"},
+    {"NonAsciiValueWrittenAsGiven", "[Option]\r\nDict=a\r\n", "Option", "Dict",
+     "/home/\xe5\x90\x8d\xe5\x8d\x95.txt",
+     "[Option]\r\nDict=/home/\xe5\x90\x8d\xe5\x8d\x95.txt\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Bytes, IniWriteTest, testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniWriteBytes, ValueIsWrittenAsGivenEvenWhereReadingTrimsIt) {
+  const std::string written = WriteProfileStringTo("", "Option", "Dict", " \"a\" ");
+  EXPECT_EQ(written, "[Option]\r\nDict= \"a\" \r\n");
+  EXPECT_EQ(ReadProfileStringFrom(written, "Option", "Dict"), "a");
+}
+
+// Names or values that would not read back as the one line written.
+struct RefusedCase {
+  const char* name;
+  const char* section;
+  const char* key;
+  const char* value;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"CrInValue", "Option", "Dict", "a\rb"},
+    {"LfInValue", "Option", "Dict", "a\nb"},
+    {"CrLfInValue", "Option", "Dict", "a.txt\r\n[Other]"},
+    {"LfInKey", "Option", "Di\nct", "a"},
+    {"CrInSection", "Opt\rion", "Dict", "a"},
+    {"BracketInSection", "Opt]ion", "Dict", "a"},
+    {"EqualsInKey", "Option", "Di=ct", "a"},
+    {"KeyThatWouldBeAComment", "Option", " ;Dict", "a"},
+    {"KeyThatWouldBeAHeader", "Option", "[Dict", "a"},
+};
+
+TEST(IniWriteBytes, RefusesWhatWouldNotReadBack) {
+  for (const RefusedCase& c : kRefusedCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(WriteProfileStringTo("[Option]\r\nDict=x\r\n", c.section, c.key, c.value),
+                 std::invalid_argument);
+  }
+}
+
+// --- Files -------------------------------------------------------------------------------
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+mode_t ModeOf(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+std::vector<std::string> FolderListing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class IniFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "tovrani-ini-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& item : fs::recursive_directory_iterator(folder_, ignored)) {
+      fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The message the caller sees names the path exactly as the caller gave it.
+  void ExpectWriteRefused(const fs::path& file, const char* section, const char* key,
+                          const char* value) {
+    try {
+      WriteProfileString(file, section, key, value);
+      ADD_FAILURE() << "write to " << file << " was not refused";
+    } catch (const IniWriteError& error) {
+      EXPECT_EQ(std::string(error.what()), "Unable to write to " + file.string());
+    }
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty) {
+  WriteBytes(folder_ / "blocker", "[Option]\r\nDict=x\r\n");
+  const fs::path cases[] = {
+      folder_ / "missing.ini",
+      folder_,                              // a folder is no file
+      folder_ / "blocker" / "Kelvara.ini",  // the parent is a file
+      fs::path(),
+  };
+  for (const fs::path& file : cases) {
+    SCOPED_TRACE(file.string());
+    EXPECT_EQ(ReadProfileString(file, "Option", "Dict"), "");
+  }
+}
+
+TEST_F(IniFileTest, ReadsAFile) {
+  WriteBytes(folder_ / "Kelvara.ini", "[Option]\nDict = \"/data/list.txt\"\n");
+  EXPECT_EQ(ReadProfileString(folder_ / "Kelvara.ini", "option", "DICT"), "/data/list.txt");
+}
+
+TEST_F(IniFileTest, FifoIsNeitherReadNorReplacedAndNothingBlocks) {
+  const fs::path fifo = folder_ / "Kelvara.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(ReadProfileString(fifo, "Option", "Dict"), "");
+  ExpectWriteRefused(fifo, "Option", "Dict", "a");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(IniFileTest, WriteKeepsEveryOtherByte) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  const std::string before =
+      "; Tovrani\n\n[Window]\nLeft=10\n  Top = 20 \n\n[Option]\r\nDict=old.txt\r\n"
+      "Background=bg.jpg\r\n; trailing remark\r\n[Window]\rWidth=1";
+  WriteBytes(file, before);
+  WriteProfileString(file, "Option", "Dict", "new.txt");
+  EXPECT_EQ(ReadBytes(file),
+            "; Tovrani\n\n[Window]\nLeft=10\n  Top = 20 \n\n[Option]\r\nDict=new.txt\r\n"
+            "Background=bg.jpg\r\n; trailing remark\r\n[Window]\rWidth=1");
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+
+TEST_F(IniFileTest, WriteCreatesAMissingFileWithTheUmaskMode) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  const mode_t saved = ::umask(027);
+  WriteProfileString(file, "Option", "Dict", "");
+  ::umask(saved);
+  EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=\r\n");
+  EXPECT_EQ(ModeOf(file), 0640u);
+}
+
+TEST_F(IniFileTest, RewriteKeepsThePermissionBits) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  WriteBytes(file, "[Option]\r\nDict=a\r\n");
+  for (mode_t mode : {0604u, 0640u, 0600u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    WriteProfileString(file, "Option", "Dict", "b");
+    EXPECT_EQ(ModeOf(file), mode);
+  }
+  EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=b\r\n");
+}
+
+TEST_F(IniFileTest, WriteThroughASymbolicLinkKeepsTheLink) {
+  fs::create_directory(folder_ / "real");
+  const fs::path target = folder_ / "real" / "settings.ini";
+  const fs::path link = folder_ / "Kelvara.ini";
+  WriteBytes(target, "[Option]\r\nDict=a\r\n");
+  fs::create_symlink(target, link);
+  WriteProfileString(link, "Option", "Dict", "b");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(target), "[Option]\r\nDict=b\r\n");
+}
+
+TEST_F(IniFileTest, LineBreakOrBadNameIsRefusedAndTheFileLeftAlone) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  const std::string before = "[Option]\nDict=keep.txt\n";
+  WriteBytes(file, before);
+  for (const RefusedCase& c : kRefusedCases) {
+    SCOPED_TRACE(c.name);
+    ExpectWriteRefused(file, c.section, c.key, c.value);
+    EXPECT_EQ(ReadBytes(file), before);
+  }
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+
+TEST_F(IniFileTest, WriteTheSystemRefusesThrowsWithThePathAsGiven) {
+  WriteBytes(folder_ / "plain", "not a folder");
+  fs::create_directory(folder_ / "Kelvara.ini");
+  struct Case {
+    const char* name;
+    fs::path file;
+  };
+  const Case cases[] = {
+      {"ParentIsARegularFile", folder_ / "plain" / "Kelvara.ini"},
+      {"ParentSpelledOddly", fs::path(folder_.string() + "//plain/./Kelvara.ini")},
+      {"PathIsAFolder", folder_ / "Kelvara.ini"},
+      {"PathEndsInASlash", fs::path(folder_.string() + "/sub/")},
+      {"FolderIsMissing", folder_ / "missing" / "Kelvara.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectWriteRefused(c.file, "Option", "Dict", "a");
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "plain"), "not a folder");
+  EXPECT_TRUE(fs::is_directory(folder_ / "Kelvara.ini"));
+  EXPECT_EQ(FolderListing(folder_), (std::vector<std::string>{"Kelvara.ini", "plain"}));
+}
+
+// A file size limit makes write() fail the way a full disk does.
+TEST_F(IniFileTest, FailedWriteLeavesTheOriginalAndNoTemporaryFile) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  const std::string before = "[Option]\r\nDict=a\r\n";
+  WriteBytes(file, before);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = 64;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  ExpectWriteRefused(file, "Option", "Dict", std::string(200, 'x').c_str());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(ReadBytes(file), before);
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+
+TEST_F(IniFileTest, ReadOnlyFolderRefusesTheWrite) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const fs::path file = folder_ / "Kelvara.ini";
+  WriteBytes(file, "[Option]\r\nDict=a\r\n");
+  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  ExpectWriteRefused(file, "Option", "Dict", "b");
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=a\r\n");
+}
+
+TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  const fs::path file = folder_ / "Kelvara.ini";
+  WriteBytes(file, "[Other]\r\nkeep=1\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
+  EXPECT_EQ(ReadProfileString(file, "Other", "keep"), "");
+  ExpectWriteRefused(file, "Option", "Dict", "b");
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  EXPECT_EQ(ReadBytes(file), "[Other]\r\nkeep=1\r\n");
+}
+
+}  // namespace
+}  // namespace tovrani

@@ -1,1 +1,204 @@
-// placeholder
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "core/IniFile.h"
+#include "core/Settings.h"
+
+namespace tovrani {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each test gets its own program folder, so nothing touches the real settings.
+class SettingsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(testing::TempDir()) / "tovrani-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  fs::path Ini() const { return folder_ / kSettingsFileName; }
+  fs::path Sample() const { return folder_ / kSampleListName; }
+  void Remember(const std::string& dict, const std::string& background) {
+    WriteBytes(Ini(), "[Option]\r\nDict=" + dict + "\r\nBackground=" + background + "\r\n");
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(SettingsTest, FirstRunPicksTheSampleList) {
+  WriteBytes(Sample(), "张三\r\n");
+  const RememberedFiles files = LoadSettings(folder_);
+  EXPECT_EQ(files.Dict, (folder_ / "抽奖名单示例.txt").string());
+  EXPECT_EQ(files.Background, "");
+  EXPECT_FALSE(fs::exists(Ini())) << "loading never writes";
+}
+
+TEST_F(SettingsTest, FirstRunWithoutSampleRemembersNothing) {
+  const RememberedFiles files = LoadSettings(folder_);
+  EXPECT_EQ(files.Dict, "");
+  EXPECT_EQ(files.Background, "");
+}
+
+TEST_F(SettingsTest, ExistingRememberedFilesAreKept) {
+  const fs::path list = folder_ / "staff list.txt";
+  const fs::path picture = folder_ / "stage.jpg";
+  WriteBytes(list, "a\r\n");
+  WriteBytes(picture, "jpeg");
+  WriteBytes(Sample(), "sample\r\n");
+  Remember("\"" + list.string() + "\"", picture.string());
+  const RememberedFiles files = LoadSettings(folder_);
+  EXPECT_EQ(files.Dict, list.string());
+  EXPECT_EQ(files.Background, picture.string());
+}
+
+// What is left of a remembered list that is gone or is not a file.
+struct FallbackCase {
+  const char* name;
+  bool rememberedIsFolder;  // else it was deleted
+  bool samplePresent;
+  bool expectSample;
+};
+
+const FallbackCase kFallbackCases[] = {
+    {"DeletedListFallsBackToSample", false, true, true},
+    {"DeletedListWithoutSampleLeavesNothing", false, false, false},
+    {"FolderNamedLikeTheListFallsBackToSample", true, true, true},
+    {"FolderNamedLikeTheListWithoutSampleLeavesNothing", true, false, false},
+};
+
+TEST_F(SettingsTest, VanishedRememberedListFallsBackToTheSampleOrNothing) {
+  for (const FallbackCase& c : kFallbackCases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ignored;
+    const fs::path remembered = folder_ / "list.txt";
+    fs::remove_all(remembered, ignored);
+    fs::remove(Sample(), ignored);
+    if (c.rememberedIsFolder) fs::create_directory(remembered);
+    if (c.samplePresent) WriteBytes(Sample(), "sample\r\n");
+    Remember(remembered.string(), "");
+
+    EXPECT_EQ(LoadSettings(folder_).Dict, c.expectSample ? Sample().string() : std::string());
+  }
+}
+
+TEST_F(SettingsTest, SampleThatIsAFolderDoesNotCount) {
+  fs::create_directory(Sample());
+  EXPECT_EQ(LoadSettings(folder_).Dict, "");
+}
+
+TEST_F(SettingsTest, BackgroundIsKeptOnlyWhenItIsAnExistingFile) {
+  fs::create_directory(folder_ / "pictures");
+  WriteBytes(folder_ / "stage.jpg", "jpeg");
+  struct Case {
+    const char* name;
+    fs::path background;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ExistingFile", folder_ / "stage.jpg", (folder_ / "stage.jpg").string()},
+      {"Deleted", folder_ / "gone.jpg", ""},
+      {"Folder", folder_ / "pictures", ""},
+      {"Empty", fs::path(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remember("", c.background.string());
+    EXPECT_EQ(LoadSettings(folder_).Background, c.expected);
+  }
+}
+
+TEST_F(SettingsTest, SaveWritesBothKeysAlsoWhenEmpty) {
+  SaveSettings(folder_, {"", ""});
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\n");
+
+  SaveSettings(folder_, {"/data/list.txt", "/data/stage.jpg"});
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=/data/list.txt\r\nBackground=/data/stage.jpg\r\n");
+}
+
+TEST_F(SettingsTest, SaveKeepsOtherSectionsAndLines) {
+  WriteBytes(Ini(),
+             "; written by hand\n[Window]\nLeft=3\n[option]\nbackground = old.jpg\n"
+             "; the list comes next\n[Extra]\r\nx=1");
+  SaveSettings(folder_, {"/data/list.txt", ""});
+  EXPECT_EQ(ReadBytes(Ini()),
+            "; written by hand\n[Window]\nLeft=3\n[option]\nbackground=\r\n"
+            "Dict=/data/list.txt\r\n; the list comes next\n[Extra]\r\nx=1");
+}
+
+TEST_F(SettingsTest, SavedFilesComeBackOnTheNextRun) {
+  const fs::path list = folder_ / "名单 (2024).txt";
+  const fs::path picture = folder_ / "stage.jpg";
+  WriteBytes(list, "a\r\n");
+  WriteBytes(picture, "jpeg");
+  SaveSettings(folder_, {list.string(), picture.string()});
+  const RememberedFiles files = LoadSettings(folder_);
+  EXPECT_EQ(files.Dict, list.string());
+  EXPECT_EQ(files.Background, picture.string());
+}
+
+TEST_F(SettingsTest, SaveThatTheSystemRefusesNamesTheSettingsFile) {
+  const fs::path notAFolder = folder_ / "program";
+  WriteBytes(notAFolder, "a file, not a folder");
+  try {
+    SaveSettings(notAFolder, {"a.txt", ""});
+    FAIL() << "the save was not refused";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Unable to write to " + (notAFolder / "Kelvara.ini").string());
+  }
+  EXPECT_EQ(ReadBytes(notAFolder), "a file, not a folder");
+}
+
+TEST(RegularFileExistsTest, OnlyRegularFilesCount) {
+  const fs::path folder = fs::temp_directory_path();
+  std::string pattern = (folder / "tovrani-exists-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  WriteBytes(root / "file.txt", "x");
+  fs::create_directory(root / "folder");
+  fs::create_symlink(root / "file.txt", root / "link.txt");
+  fs::create_symlink(root / "gone.txt", root / "dangling.txt");
+  struct Case {
+    fs::path file;
+    bool expected;
+  };
+  const Case cases[] = {
+      {root / "file.txt", true},
+      {root / "link.txt", true},
+      {root / "folder", false},
+      {root / "missing.txt", false},
+      {root / "dangling.txt", false},
+      {root / "file.txt" / "below", false},
+      {fs::path(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    EXPECT_EQ(RegularFileExists(c.file), c.expected);
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tovrani
