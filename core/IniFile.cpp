@@ -248,9 +248,7 @@ bool ReplaceFile(const std::string& target, std::string_view bytes, const Existi
   std::filesystem::path folder = targetPath.parent_path();
   // Keep the temporary name within NAME_MAX whatever the file's own name.
   std::string stem = targetPath.filename().string().substr(0, 200);
-  std::string pattern = (folder.empty() ? std::filesystem::path(stem) : folder / stem).string();
-  pattern.insert(pattern.size() - stem.size(), ".");
-  pattern += ".XXXXXX";
+  std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
 
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) return false;

@@ -171,11 +171,8 @@ TEST_F(SettingsTest, SaveThatTheSystemRefusesNamesTheSettingsFile) {
   EXPECT_EQ(ReadBytes(notAFolder), "a file, not a folder");
 }
 
-TEST(RegularFileExistsTest, OnlyRegularFilesCount) {
-  const fs::path folder = fs::temp_directory_path();
-  std::string pattern = (folder / "tovrani-exists-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+TEST_F(SettingsTest, RegularFileExistsOnlyForRegularFiles) {
+  const fs::path& root = folder_;
   WriteBytes(root / "file.txt", "x");
   fs::create_directory(root / "folder");
   fs::create_symlink(root / "file.txt", root / "link.txt");
@@ -197,7 +194,6 @@ TEST(RegularFileExistsTest, OnlyRegularFilesCount) {
     SCOPED_TRACE(c.file.string());
     EXPECT_EQ(RegularFileExists(c.file), c.expected);
   }
-  fs::remove_all(root);
 }
 
 }  // namespace
