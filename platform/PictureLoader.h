@@ -28,4 +28,12 @@ QImage LoadPicture(const QString& file, QSize cover = {});
 // and its extension chooses the reader.
 QImage LoadPictureData(const QByteArray& data, const QString& name, QSize cover = {});
 
+// The most pixels (width × height) a picture may have; a header that claims more is refused
+// before anything is allocated for it.
+inline constexpr qint64 kMaxPicturePixels = 100'000'000;
+
+// Throws PictureError naming `name` when a picture of width × height pixels is over
+// kMaxPicturePixels.
+void CheckPictureSize(const QString& name, qint64 width, qint64 height);
+
 }  // namespace tovrani
