@@ -1,1 +1,7 @@
-int main() { return 0; }
+// Tovrani: a prize draw for the stage.
+#include "app/Program.h"
+
+int main(int argc, char** argv) {
+  tovrani::Program program(argc, argv);
+  return program.Run();
+}

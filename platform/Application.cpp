@@ -19,7 +19,6 @@ void ReportException(const std::exception& error) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle());
-  setApplicationDisplayName(QString());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -60,9 +60,9 @@ void StagePicture::LoadFromFile(const QString& file) {
 void StagePicture::PrepareScaled() {
   if (picture_.isNull() || size().isEmpty()) return;
   if (scaled_.size() == size()) return;
-  scaled_ = QPixmap::fromImage(
-      picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-          .convertToFormat(QImage::Format_RGB32));
+  scaled_ =
+      QPixmap::fromImage(picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32));
 }
 
 void StagePicture::paintEvent(QPaintEvent* event) {
@@ -181,7 +181,7 @@ void StageLabel::Relayout() {
       const Glyph& glyph = GlyphOf(font, indexes[i]);
       const QPoint pen(static_cast<int>(std::lround(left + positions[i].x())),
                        baseline_ + static_cast<int>(std::lround(positions[i].y() - ascent)));
-      placed_.push_back({&glyph, pen + glyph.Offset});
+      placed_.push_back({glyph.Image, pen + glyph.Offset});
     }
   }
 }
@@ -190,7 +190,7 @@ void StageLabel::paintEvent(QPaintEvent*) {
   Guarded([&] {
     if (placed_.isEmpty()) return;
     QPainter painter(this);
-    for (const PlacedGlyph& g : placed_) painter.drawImage(g.At, g.Source->Image);
+    for (const PlacedGlyph& g : placed_) painter.drawImage(g.At, g.Image);
   });
 }
 

@@ -65,7 +65,7 @@ class StageLabel : public QWidget {
     QPoint Offset;  // from the pen position on the baseline to the image's top left
   };
   struct PlacedGlyph {
-    const Glyph* Source;
+    QImage Image;  // shared with the cache, which may move its entries as it grows
     QPoint At;
   };
   const Glyph& GlyphOf(const QRawFont& font, quint32 index);

@@ -1,1 +1,228 @@
-// placeholder
+#include "ui/UnitSetting.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <utility>
+
+#include "core/Settings.h"
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextCodec.h"
+#include "ui/Unit1.h"
+
+namespace tovrani {
+
+TfrmSetting* frmSetting = nullptr;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kListFilter = QStringLiteral("*.txt|*.txt");
+const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
+const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
+
+}  // namespace
+
+std::vector<QString> DuplicateNotices(const std::vector<Entry>& duplicates, TextEncoding encoding) {
+  std::vector<QString> notices;
+  for (std::size_t i = 0; i < duplicates.size() && i < kDuplicateNoticeLimit; ++i) {
+    const Entry& d = duplicates[i];
+    notices.push_back(QStringLiteral("发现重复的名字：\r\n") + ShowText(d.Name, encoding) + u' ' +
+                      ShowText(d.Remark, encoding) + QStringLiteral("\r\n软件已自动去重!"));
+  }
+  if (duplicates.size() > kDuplicateNoticeLimit) {
+    notices.push_back(QStringLiteral("另有 %1 个重复的名字，软件已自动去重!")
+                          .arg(duplicates.size() - kDuplicateNoticeLimit));
+  }
+  return notices;
+}
+
+bool IsBlankPath(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() > 0x20) return false;
+  return true;
+}
+
+TfrmSetting::TfrmSetting(EntryPool& pool) : pool_(pool) {
+  CreateControls();
+  SetTabOrder();
+  ConnectHandlers();
+  Guarded([&] { FormCreate(); });
+}
+
+void TfrmSetting::CreateControls() {
+  setObjectName(QStringLiteral("frmSetting"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(522, 370);
+  setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
+  setSizeGripEnabled(false);
+  setAutoFillBackground(true);
+  QPalette menu = palette();
+  menu.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));  // the system's menu colour
+  setPalette(menu);
+
+  BtnStart = new QPushButton(QStringLiteral("开始抽奖"), this);
+  BtnStart->setObjectName(QStringLiteral("BtnStart"));
+  BtnStart->setGeometry(211, 331, 98, 32);
+  BtnStart->setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
+  BtnStart->setDefault(true);
+
+  GroupBox1 = new QGroupBox(this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(0, 0, 522, 329);
+
+  BtnExit = new QPushButton(QStringLiteral("退出"), this);
+  BtnExit->setObjectName(QStringLiteral("BtnExit"));
+  BtnExit->setGeometry(440, 336, 75, 25);
+
+  Label1 = new QLabel(QStringLiteral("抽奖名单："), GroupBox1);
+  Label1->setGeometry(13, 25, 73, 13);
+
+  EdtDict = new QLineEdit(GroupBox1);
+  EdtDict->setObjectName(QStringLiteral("EdtDict"));
+  EdtDict->setGeometry(24, 43, 383, 21);
+  EdtDict->setReadOnly(true);
+
+  BtnImp = new QPushButton(QStringLiteral("导入"), GroupBox1);
+  BtnImp->setObjectName(QStringLiteral("BtnImp"));
+  BtnImp->setGeometry(408, 43, 53, 22);
+
+  Label2 = new QLabel(QStringLiteral("说明：抽奖名单请放在文本（TXT）文件中，每行一条抽奖纪录。"
+                                     "抽奖名称 + 空格 + 备注信息，如："),
+                      GroupBox1);
+  Label2->setGeometry(24, 76, 465, 26);
+  Label2->setWordWrap(true);
+
+  Image1 = new QLabel(GroupBox1);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setPixmap(QPixmap(QStringLiteral(":/sample-list.png")));
+  Image1->setGeometry(160, 97, 220, 100);
+  Image1->adjustSize();
+
+  Memo1 = new QPlainTextEdit(GroupBox1);
+  Memo1->setGeometry(328, 97, 185, 89);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->hide();
+
+  Label3 = new QLabel(QStringLiteral("背景图片："), GroupBox1);
+  Label3->setGeometry(16, 233, 60, 13);
+
+  RbBackgroundDefault = new QRadioButton(QStringLiteral("默认"), GroupBox1);
+  RbBackgroundDefault->setObjectName(QStringLiteral("RbBackgroundDefault"));
+  RbBackgroundDefault->setGeometry(32, 257, 57, 17);
+  RbBackgroundDefault->setChecked(true);
+
+  RbBackgroundSelect = new QRadioButton(QStringLiteral("自定义"), GroupBox1);
+  RbBackgroundSelect->setObjectName(QStringLiteral("RbBackgroundSelect"));
+  RbBackgroundSelect->setGeometry(32, 281, 65, 17);
+
+  EdtBackground = new QLineEdit(GroupBox1);
+  EdtBackground->setObjectName(QStringLiteral("EdtBackground"));
+  EdtBackground->setGeometry(96, 281, 337, 21);
+  EdtBackground->setReadOnly(true);
+
+  Button2 = new QPushButton(QStringLiteral("选择"), GroupBox1);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(434, 278, 59, 25);
+
+  Image2 = new QLabel(GroupBox1);
+  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->setPixmap(QPixmap(QStringLiteral(":/lantern.png")));
+  Image2->setGeometry(460, 2, 60, 65);
+  Image2->setAttribute(Qt::WA_TranslucentBackground);
+  Image2->adjustSize();
+}
+
+void TfrmSetting::SetTabOrder() {
+  // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
+  // radio buttons, the picture edit, 选择, 导入.
+  const QList<QWidget*> order = {
+      BtnStart, EdtDict, RbBackgroundDefault, RbBackgroundSelect, EdtBackground, Button2,
+      BtnImp,   BtnExit};
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TfrmSetting::ConnectHandlers() {
+  ConnectGuarded(BtnStart, &QPushButton::clicked, this, &TfrmSetting::BtnStartClick);
+  ConnectGuarded(BtnExit, &QPushButton::clicked, this, &TfrmSetting::BtnExitClick);
+  ConnectGuarded(BtnImp, &QPushButton::clicked, this, &TfrmSetting::BtnImpClick);
+  ConnectGuarded(Button2, &QPushButton::clicked, this, &TfrmSetting::Button2Click);
+}
+
+void TfrmSetting::FormCreate() {
+  setWindowTitle(QStringLiteral("  ") + ApplicationTitle() + QStringLiteral(" 1.0"));
+  programFolder_ = tovrani::ProgramFolder();
+  const RememberedFiles files = LoadSettings(PathFromQString(programFolder_));
+  EdtDict->setText(QStringFromPath(files.Dict));
+  EdtBackground->setText(QStringFromPath(files.Background));
+  SkinData1.LoadFromStore(SkinStore1.Items.front());
+  SkinData1.SetActive(true);
+}
+
+void TfrmSetting::BtnImpClick() {
+  OpenDialog1.Filter = kListFilter;
+  if (OpenDialog1.Execute(this)) EdtDict->setText(OpenDialog1.FileName);
+}
+
+void TfrmSetting::Button2Click() {
+  OpenDialog1.Filter = kPictureFilter;
+  if (OpenDialog1.Execute(this)) EdtBackground->setText(OpenDialog1.FileName);
+}
+
+void TfrmSetting::BtnStartClick() {
+  if (IsBlankPath(EdtDict->text())) {
+    InfoMessage(this, kNoListNotice);
+    return;
+  }
+  // The pool is replaced only once the list has been read; a failure leaves the old one.
+  PoolBuild build = BuildPool(PathFromQString(EdtDict->text()));
+  pool_ = std::move(build.Pool);
+  for (const QString& notice : DuplicateNotices(build.Duplicates, pool_.Encoding))
+    InfoMessage(this, notice);
+
+  if (RbBackgroundSelect->isChecked() && FileExists(EdtBackground->text()))
+    Form1->Image1->LoadFromFile(EdtBackground->text());
+  Form1->ShowStage(this);
+}
+
+void TfrmSetting::BtnExitClick() { close(); }
+
+void TfrmSetting::FormClose() {
+  SaveSettings(PathFromQString(programFolder_), {PathFromQString(EdtDict->text()).string(),
+                                                 PathFromQString(EdtBackground->text()).string()});
+}
+
+void TfrmSetting::keyPressEvent(QKeyEvent* event) {
+  // Esc does not close the settings window; Enter goes to the focused or default button.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfrmSetting::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (const QScreen* screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+void TfrmSetting::closeEvent(QCloseEvent* event) {
+  // A settings file that cannot be written is reported, and the program still ends: only
+  // the remembered paths are lost.
+  Guarded([&] { FormClose(); });
+  event->accept();
+  QCoreApplication::quit();
+}
+
+}  // namespace tovrani

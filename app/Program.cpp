@@ -1,0 +1,26 @@
+#include "app/Program.h"
+
+#include <QIcon>
+
+namespace tovrani {
+
+Program::Program(int& argc, char** argv) : app_(argc, argv) {
+  app_.setApplicationName(ApplicationTitle());
+  app_.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+  settings_ = std::make_unique<TfrmSetting>(pool_);
+  frmSetting = settings_.get();
+  stage_ = std::make_unique<TForm1>(pool_, engine_);
+  Form1 = stage_.get();
+}
+
+Program::~Program() {
+  Form1 = nullptr;
+  frmSetting = nullptr;
+}
+
+int Program::Run() {
+  settings_->show();
+  return app_.exec();
+}
+
+}  // namespace tovrani

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Takes the README's two pictures from the real program in a real window under Xvfb:
+# the settings window, then the stage with a winner (Enter, Space, a moment, Space).
+#   tools/screenshots.sh [OUT_DIR]      (default: docs/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="$(realpath -m "${1:-docs}")"
+mkdir -p "$out"
+bash scripts/install-deps.sh --tools
+bash scripts/build.sh
+
+display=:77
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp &
+xvfb=$!
+work="$(mktemp -d)"
+cleanup() { kill "$program" "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+sleep 1
+
+# A copy of the built program in a folder of its own, so no settings file is touched.
+cp build/app/tovrani build/app/抽奖名单示例.txt "$work/"
+(cd "$work" && DISPLAY=$display QT_QPA_PLATFORM=xcb ./tovrani) &
+program=$!
+
+export DISPLAY=$display
+window=""
+for _ in $(seq 50); do
+  window=$(xdotool search --name "Tovrani 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "screenshots: the settings window did not appear" >&2; exit 1; }
+sleep 1
+import -window "$window" "$out/settings-window.png"
+
+xdotool windowfocus --sync "$window" key Return
+sleep 1
+# The sample list holds a repeated entrant on purpose: its notice comes first; OK closes it.
+for _ in $(seq 5); do
+  [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Tovrani" ] || break
+  xdotool key Return
+  sleep 0.5
+done
+# Xvfb has no window manager to hand the focus to the new full-screen stage; do it here.
+stage=""
+for _ in $(seq 25); do
+  stage=$(xdotool search --name "^Form1$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
+  sleep 0.2
+done
+[ -n "$stage" ] || { echo "screenshots: the stage did not appear" >&2; exit 1; }
+xdotool windowfocus --sync "$stage"
+sleep 0.3
+xdotool key space
+sleep 2
+xdotool key space
+sleep 0.5
+import -window root "$out/stage-winner.png"
+xdotool key Escape
+echo "screenshots: wrote $out/settings-window.png and $out/stage-winner.png"
