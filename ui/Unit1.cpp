@@ -53,8 +53,8 @@ void StagePicture::SetPicture(QImage picture) {
   update();
 }
 
-void StagePicture::LoadFromFile(const QString& file) {
-  SetPicture(LoadPicture(file, ScreenSize(this)));
+void StagePicture::LoadFromFile(const QString& file, QSize stage) {
+  SetPicture(LoadPicture(file, stage.isEmpty() ? ScreenSize(this) : stage));
 }
 
 void StagePicture::PrepareScaled() {

@@ -31,8 +31,9 @@ class StagePicture : public QWidget {
  public:
   explicit StagePicture(QWidget* parent);
   void SetPicture(QImage picture);
-  // Loads a picture file (.bmp, .jpg, .jpeg); throws PictureError.
-  void LoadFromFile(const QString& file);
+  // Loads a picture file (.bmp, .jpg, .jpeg) for a stage of the given size (none: the
+  // size of the screen the picture stands on); throws PictureError.
+  void LoadFromFile(const QString& file, QSize stage = {});
   bool HasPicture() const { return !picture_.isNull(); }
   const QImage& Picture() const { return picture_; }
   // Makes the scaled copy for the current size now, so no paint has to.

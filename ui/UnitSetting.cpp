@@ -186,7 +186,7 @@ void TfrmSetting::BtnStartClick() {
     InfoMessage(this, notice);
 
   if (RbBackgroundSelect->isChecked() && FileExists(EdtBackground->text()))
-    Form1->Image1->LoadFromFile(EdtBackground->text());
+    Form1->Image1->LoadFromFile(EdtBackground->text(), ScreenSize(this));  // the stage's screen
   Form1->ShowStage(this);
 }
 
