@@ -1,1 +1,948 @@
-// placeholder
+// The settings window driven as the organiser drives it, with the stage behind it: both
+// windows are built as the main routine builds them, in a temporary program folder, and
+// every notice, error report and file chooser is answered by a fake instead of a person.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/DrawEngine.h"
+#include "core/EntryPool.h"
+#include "core/IniFile.h"
+#include "platform/Dialogs.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextCodec.h"
+#include "ui/Unit1.h"
+#include "ui/UnitSetting.h"
+
+namespace tovrani {
+namespace {
+
+const QString kCaption = QStringLiteral("Tovrani");
+const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
+const QString kListQtFilter = QStringLiteral("*.txt (*.txt *.TXT)");
+const QString kPictureQtFilter = QStringLiteral("*.bmp;*.jpg (*.bmp *.BMP *.jpg *.JPG)");
+
+// GBK bytes of the names used in the GBK list.
+constexpr std::string_view kZhangSanGbk = "\xD5\xC5\xC8\xFD";         // 张三
+constexpr std::string_view kCaiWuBuGbk = "\xB2\xC6\xCE\xF1\xB2\xBF";  // 财务部
+constexpr std::string_view kLiSiGbk = "\xC0\xEE\xCB\xC4";             // 李四
+
+struct Box {
+  BoxIcon Icon;
+  QString Caption;
+  QString Text;
+};
+
+// Records every box and answers each file chooser with the next queued answer (cancel when
+// the queue is empty), so no handler ever waits for a person.
+class FakeDialogs : public DialogSeam {
+ public:
+  void ShowBox(QWidget*, BoxIcon icon, const QString& caption, const QString& text) override {
+    Boxes.push_back({icon, caption, text});
+  }
+  std::optional<QString> ChooseFile(QWidget*, const QString& qtFilter) override {
+    Filters.push_back(qtFilter);
+    if (Answers.empty()) return std::nullopt;
+    std::optional<QString> answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+
+  QStringList Texts() const {
+    QStringList texts;
+    for (const Box& box : Boxes) texts << box.Text;
+    return texts;
+  }
+
+  std::vector<Box> Boxes;
+  QStringList Filters;
+  std::deque<std::optional<QString>> Answers;
+};
+
+void WriteFile(const QString& path, std::string_view bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+            static_cast<qint64>(bytes.size()));
+}
+
+std::string ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+// A picture of one colour, in the format its extension names.
+void WritePicture(const QString& path, QSize size, QColor color) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(color);
+  ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+bool NearColor(QRgb actual, QColor expected, int tolerance) {
+  return std::abs(qRed(actual) - expected.red()) <= tolerance &&
+         std::abs(qGreen(actual) - expected.green()) <= tolerance &&
+         std::abs(qBlue(actual) - expected.blue()) <= tolerance;
+}
+
+void PressKey(QWidget* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+// Every table case prints as its name in test output.
+template <typename Case>
+requires requires(const Case& c) { c.Name; }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.Name;
+}
+
+std::vector<Entry> EntriesOf(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  std::vector<Entry> entries;
+  for (const auto& [name, remark] : pairs) entries.push_back({name, remark});
+  return entries;
+}
+
+class SettingWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.isValid());
+    folder_ = temp_.path() + u'/';
+    previousDialogs_ = SetDialogs(&dialogs_);
+    SetScreenSizeForTests(QSize(1024, 768));
+    SetProgramFolderForTests(folder_);
+  }
+
+  void TearDown() override {
+    Form1 = nullptr;
+    frmSetting = nullptr;
+    if (settings_) settings_->SkinData1.SetActive(false);
+    stage_.reset();
+    settings_.reset();
+    SetProgramFolderForTests(std::nullopt);
+    SetScreenSizeForTests(std::nullopt);
+    SetDialogs(previousDialogs_);
+  }
+
+  // Both windows, in the main routine's order: the settings window reads the settings file
+  // as it is created.
+  TfrmSetting& Open() {
+    settings_ = std::make_unique<TfrmSetting>(pool_);
+    frmSetting = settings_.get();
+    stage_ = std::make_unique<TForm1>(pool_, engine_);
+    Form1 = stage_.get();
+    return *settings_;
+  }
+
+  QString Path(const QString& name) const { return folder_ + name; }
+  QString SettingsFile() const { return Path(QStringLiteral("Kelvara.ini")); }
+  QString SampleList() const { return Path(QStringLiteral("抽奖名单示例.txt")); }
+
+  void WriteSettings(const QString& dict, const QString& background) {
+    WriteFile(SettingsFile(), ("[Option]\r\nDict=" + dict.toStdString() +
+                               "\r\nBackground=" + background.toStdString() + "\r\n"));
+  }
+
+  std::string Saved(const char* key) const {
+    return ReadProfileString(PathFromQString(SettingsFile()), "Option", key);
+  }
+
+  // Writes a list and points the window at it.
+  void UseList(std::string_view bytes, const QString& name = QStringLiteral("名单.txt")) {
+    WriteFile(Path(name), bytes);
+    settings_->EdtDict->setText(Path(name));
+  }
+
+  void Start() { settings_->BtnStart->click(); }
+
+  // One roll on the stage: start, a few ticks, stop. Returns the name the stage shows.
+  QString Roll(int ticks = 3) {
+    stage_->BitBtn2Click();
+    for (int i = 0; i < ticks; ++i) stage_->Timer1Timer();
+    stage_->BitBtn2Click();
+    return stage_->Label1->Text();
+  }
+
+  void LeaveStage() { stage_->BitBtn2KeyDown(Qt::Key_Escape); }
+
+  QString NameOf(size_t i) const { return ShowText(pool_.Entries.at(i).Name, pool_.Encoding); }
+
+  QTemporaryDir temp_;
+  QString folder_;
+  FakeDialogs dialogs_;
+  DialogSeam* previousDialogs_ = nullptr;
+  EntryPool pool_;
+  DrawEngine engine_{pool_};
+  std::unique_ptr<TfrmSetting> settings_;
+  std::unique_ptr<TForm1> stage_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The window
+
+TEST_F(SettingWindowTest, WindowHasItsCaptionAndAFixedSize) {
+  TfrmSetting& settings = Open();
+  EXPECT_EQ(settings.windowTitle(), QStringLiteral("  Tovrani 1.0"));
+  EXPECT_EQ(settings.size(), QSize(522, 370));
+  EXPECT_EQ(settings.minimumSize(), QSize(522, 370));
+  EXPECT_EQ(settings.maximumSize(), QSize(522, 370));
+  settings.show();
+  QApplication::processEvents();
+  EXPECT_EQ(settings.size(), QSize(522, 370));
+  EXPECT_FALSE(settings.Memo1->isVisible());
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+}
+
+TEST_F(SettingWindowTest, ControlsStandAtTheirDesignedPlaces) {
+  TfrmSetting& settings = Open();
+  settings.show();
+  QApplication::processEvents();
+  struct Control {
+    const char* Name;
+    QWidget* Widget;
+    QRect Geometry;
+    QString Text;  // a button's caption, where it has one
+  } controls[] = {
+      {"BtnStart", settings.BtnStart, QRect(211, 331, 98, 32), QStringLiteral("开始抽奖")},
+      {"BtnExit", settings.BtnExit, QRect(440, 336, 75, 25), QStringLiteral("退出")},
+      {"GroupBox1", settings.GroupBox1, QRect(0, 0, 522, 329), {}},
+      {"EdtDict", settings.EdtDict, QRect(24, 43, 383, 21), {}},
+      {"BtnImp", settings.BtnImp, QRect(408, 43, 53, 22), QStringLiteral("导入")},
+      {"RbBackgroundDefault", settings.RbBackgroundDefault, QRect(32, 257, 57, 17),
+       QStringLiteral("默认")},
+      {"RbBackgroundSelect", settings.RbBackgroundSelect, QRect(32, 281, 65, 17),
+       QStringLiteral("自定义")},
+      {"EdtBackground", settings.EdtBackground, QRect(96, 281, 337, 21), {}},
+      {"Button2", settings.Button2, QRect(434, 278, 59, 25), QStringLiteral("选择")},
+      {"Image1", settings.Image1, QRect(160, 97, 220, 100), {}},
+      {"Image2", settings.Image2, QRect(460, 2, 60, 65), {}},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_NE(c.Widget, nullptr);
+    EXPECT_EQ(c.Widget->geometry(), c.Geometry);
+    EXPECT_TRUE(c.Widget->isVisible());
+    if (auto* button = qobject_cast<QAbstractButton*>(c.Widget)) {
+      EXPECT_EQ(button->text(), c.Text);
+    }
+  }
+  EXPECT_TRUE(settings.BtnStart->isDefault());
+  EXPECT_FALSE(settings.BtnExit->isDefault());
+  EXPECT_TRUE(settings.EdtDict->isReadOnly());
+  EXPECT_TRUE(settings.EdtBackground->isReadOnly());
+  EXPECT_TRUE(settings.RbBackgroundDefault->isChecked());
+  EXPECT_FALSE(settings.RbBackgroundSelect->isChecked());
+  EXPECT_FALSE(settings.Image1->pixmap().isNull());
+  EXPECT_FALSE(settings.Image2->pixmap().isNull());
+  EXPECT_FALSE(settings.Memo1->isVisible());
+}
+
+TEST_F(SettingWindowTest, BackgroundChoicesExcludeEachOther) {
+  TfrmSetting& settings = Open();
+  settings.RbBackgroundSelect->click();
+  EXPECT_TRUE(settings.RbBackgroundSelect->isChecked());
+  EXPECT_FALSE(settings.RbBackgroundDefault->isChecked());
+  settings.RbBackgroundDefault->click();
+  EXPECT_TRUE(settings.RbBackgroundDefault->isChecked());
+  EXPECT_FALSE(settings.RbBackgroundSelect->isChecked());
+}
+
+// ---------------------------------------------------------------------------------------
+// First start: what the settings file and the program folder put in the edits
+
+enum class Remembered { kNoSettingsFile, kNothing, kExisting, kDeleted, kFolder };
+enum class Shown { kEmpty, kSample, kRememberedFile };
+
+struct FirstStartCase {
+  const char* Name;
+  Remembered Dict;
+  bool SamplePresent;
+  Remembered Background;
+  Shown DictShown;
+  bool BackgroundShown;
+};
+
+class SettingWindowFirstStartTest : public SettingWindowTest,
+                                    public ::testing::WithParamInterface<FirstStartCase> {};
+
+TEST_P(SettingWindowFirstStartTest, FillsTheEditsFromTheSettingsFileAndTheFolder) {
+  const FirstStartCase& c = GetParam();
+  const QString list = Path(QStringLiteral("年会名单.txt"));
+  const QString picture = Path(QStringLiteral("舞台.bmp"));
+  WriteFile(list, "林晓 市场部\r\n");
+  WritePicture(picture, QSize(8, 8), Qt::red);
+  if (c.SamplePresent) WriteFile(SampleList(), "王芳\r\n");
+
+  auto remembered = [](Remembered r, const QString& path) -> QString {
+    switch (r) {
+      case Remembered::kExisting:
+        return path;
+      case Remembered::kDeleted:
+        return path + QStringLiteral(".deleted");
+      case Remembered::kFolder:
+        return QStringLiteral("%1/").arg(QFileInfo(path).absolutePath());
+      default:
+        return {};
+    }
+  };
+  if (c.Dict != Remembered::kNoSettingsFile)
+    WriteSettings(remembered(c.Dict, list), remembered(c.Background, picture));
+
+  TfrmSetting& settings = Open();
+  switch (c.DictShown) {
+    case Shown::kEmpty:
+      EXPECT_EQ(settings.EdtDict->text(), QString());
+      break;
+    case Shown::kSample:
+      EXPECT_EQ(settings.EdtDict->text(), SampleList());
+      break;
+    case Shown::kRememberedFile:
+      EXPECT_EQ(settings.EdtDict->text(), list);
+      break;
+  }
+  EXPECT_EQ(settings.EdtBackground->text(), c.BackgroundShown ? picture : QString());
+  // A remembered picture is only offered: the built-in one stays selected.
+  EXPECT_TRUE(settings.RbBackgroundDefault->isChecked());
+  EXPECT_FALSE(settings.RbBackgroundSelect->isChecked());
+  EXPECT_EQ(settings.ProgramFolder(), folder_);
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingWindowFirstStartTest,
+    ::testing::Values(FirstStartCase{"NoSettingsNoSample", Remembered::kNoSettingsFile, false,
+                                     Remembered::kNoSettingsFile, Shown::kEmpty, false},
+                      FirstStartCase{"NoSettingsWithSample", Remembered::kNoSettingsFile, true,
+                                     Remembered::kNoSettingsFile, Shown::kSample, false},
+                      FirstStartCase{"EmptyKeysWithSample", Remembered::kNothing, true,
+                                     Remembered::kNothing, Shown::kSample, false},
+                      FirstStartCase{"RememberedListWinsOverSample", Remembered::kExisting, true,
+                                     Remembered::kNothing, Shown::kRememberedFile, false},
+                      FirstStartCase{"DeletedListFallsBackToSample", Remembered::kDeleted, true,
+                                     Remembered::kNothing, Shown::kSample, false},
+                      FirstStartCase{"DeletedListWithoutSample", Remembered::kDeleted, false,
+                                     Remembered::kNothing, Shown::kEmpty, false},
+                      FirstStartCase{"RememberedListIsAFolder", Remembered::kFolder, true,
+                                     Remembered::kFolder, Shown::kSample, false},
+                      FirstStartCase{"RememberedBackground", Remembered::kExisting, false,
+                                     Remembered::kExisting, Shown::kRememberedFile, true},
+                      FirstStartCase{"DeletedBackground", Remembered::kExisting, false,
+                                     Remembered::kDeleted, Shown::kRememberedFile, false}),
+    CaseName<FirstStartCase>);
+
+TEST_F(SettingWindowTest, ASettingsFileThatIsAFolderIsReadAsEmpty) {
+  ASSERT_TRUE(QDir().mkdir(SettingsFile()));
+  WriteFile(SampleList(), "王芳\r\n");
+  TfrmSetting& settings = Open();
+  EXPECT_EQ(settings.EdtDict->text(), SampleList());
+  EXPECT_EQ(settings.EdtBackground->text(), QString());
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting without a list
+
+TEST_F(SettingWindowTest, StartWithoutAListOnlyAsksForOne) {
+  TfrmSetting& settings = Open();
+  pool_.Entries = EntriesOf({{"林晓", "市场部"}, {"王芳", ""}});
+  pool_.Drawn = {true, false};
+  for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \t \r\n")}) {
+    SCOPED_TRACE(blank.toStdString());
+    dialogs_.Boxes.clear();
+    settings.EdtDict->setText(blank);
+    Start();
+    ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Information);
+    EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
+    EXPECT_EQ(dialogs_.Boxes[0].Text, kNoListNotice);
+    EXPECT_FALSE(stage_->isVisible());
+    EXPECT_EQ(pool_.Entries, EntriesOf({{"林晓", "市场部"}, {"王芳", ""}}));
+    EXPECT_EQ(pool_.Drawn, (std::vector<bool>{true, false}));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Repeated entrants
+
+TEST(SettingWindowDuplicateNotices, OneNoticeEachForTheFirstTenThenASum) {
+  auto repeats = [](int count) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i)
+      entries.push_back({"名" + std::to_string(i), "部" + std::to_string(i)});
+    return entries;
+  };
+  auto notice = [](const QString& name, const QString& remark) {
+    return QStringLiteral("发现重复的名字：\r\n") + name + u' ' + remark +
+           QStringLiteral("\r\n软件已自动去重!");
+  };
+  struct Case {
+    int Count;
+    size_t Notices;
+    QString Last;
+  } cases[] = {
+      {0, 0, {}},
+      {1, 1, notice("名0", "部0")},
+      {10, 10, notice("名9", "部9")},
+      {11, 11, QStringLiteral("另有 1 个重复的名字，软件已自动去重!")},
+      {13, 11, QStringLiteral("另有 3 个重复的名字，软件已自动去重!")},
+      {1000, 11, QStringLiteral("另有 990 个重复的名字，软件已自动去重!")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Count);
+    const std::vector<QString> notices = DuplicateNotices(repeats(c.Count), TextEncoding::Utf8);
+    ASSERT_EQ(notices.size(), c.Notices);
+    for (size_t i = 0; i < notices.size() && i < kDuplicateNoticeLimit; ++i) {
+      const QString n = QString::number(i);
+      EXPECT_EQ(notices[i], notice(QStringLiteral("名") + n, QStringLiteral("部") + n));
+    }
+    if (c.Notices > 0) {
+      EXPECT_EQ(notices.back(), c.Last);
+    }
+  }
+}
+
+TEST(SettingWindowDuplicateNotices, DecodeByTheListEncodingAndKeepTheSpaceForAnEmptyRemark) {
+  const std::vector<Entry> gbk = {{std::string(kZhangSanGbk), std::string(kCaiWuBuGbk)},
+                                  {std::string(kLiSiGbk), ""}};
+  const std::vector<QString> notices = DuplicateNotices(gbk, TextEncoding::Gbk);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0], QStringLiteral("发现重复的名字：\r\n张三 财务部\r\n软件已自动去重!"));
+  EXPECT_EQ(notices[1], QStringLiteral("发现重复的名字：\r\n李四 \r\n软件已自动去重!"));
+}
+
+struct RepeatCase {
+  const char* Name;
+  std::string List;
+  QStringList Notices;
+  size_t Entrants;
+};
+
+class SettingWindowRepeatTest : public SettingWindowTest,
+                                public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(SettingWindowRepeatTest, RepeatsAreNoticedInFileOrderAndDropped) {
+  const RepeatCase& c = GetParam();
+  Open();
+  UseList(c.List);
+  Start();
+  EXPECT_EQ(dialogs_.Texts(), c.Notices);
+  for (const Box& box : dialogs_.Boxes) {
+    EXPECT_EQ(box.Icon, BoxIcon::Information);
+    EXPECT_EQ(box.Caption, kCaption);
+  }
+  EXPECT_EQ(pool_.Entries.size(), c.Entrants);
+  EXPECT_TRUE(stage_->isVisible());
+}
+
+QString RepeatNotice(const char* nameAndRemark) {
+  return QStringLiteral("发现重复的名字：\r\n") + QString::fromUtf8(nameAndRemark) +
+         QStringLiteral("\r\n软件已自动去重!");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SettingWindowRepeatTest,
+    ::testing::Values(
+        RepeatCase{
+            "Utf8",
+            "张三 财务部\r\n李四 技术部\r\n张三 财务部\r\n王五\r\nalice Sales\r\n"
+            "王五\r\nALICE sales\r\n李四 销售部\r\n",
+            {RepeatNotice("张三 财务部"), RepeatNotice("王五 "), RepeatNotice("ALICE sales")},
+            5},
+        RepeatCase{"Gbk",
+                   std::string(kZhangSanGbk) + " " + std::string(kCaiWuBuGbk) + "\r\n" +
+                       std::string(kLiSiGbk) + "\r\n" + std::string(kZhangSanGbk) + " " +
+                       std::string(kCaiWuBuGbk) + "\r\n" + std::string(kLiSiGbk) + "\r\n",
+                   {RepeatNotice("张三 财务部"), RepeatNotice("李四 ")},
+                   2},
+        RepeatCase{"NoRepeats", "张三 财务部\r\n李四 技术部\r\n", {}, 2}),
+    CaseName<RepeatCase>);
+
+TEST_F(SettingWindowTest, ManyRepeatsGetTenNoticesAndOneSum) {
+  Open();
+  std::string list;
+  for (int i = 0; i < 15; ++i) list += "员工" + std::to_string(i) + " 部门\n";
+  for (int i = 0; i < 13; ++i) list += "员工" + std::to_string(i) + " 部门\n";
+  UseList(list);
+  Start();
+  QStringList expected;
+  for (int i = 0; i < 10; ++i)
+    expected << RepeatNotice(("员工" + std::to_string(i) + " 部门").c_str());
+  expected << QStringLiteral("另有 3 个重复的名字，软件已自动去重!");
+  EXPECT_EQ(dialogs_.Texts(), expected);
+  EXPECT_EQ(pool_.Entries.size(), 15u);
+  EXPECT_TRUE(stage_->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------
+// The file choosers
+
+struct ChooserCase {
+  const char* Name;
+  bool Pictures;  // 选择 for the background; otherwise 导入 for the list
+  bool Confirmed;
+};
+
+class SettingWindowChooserTest : public SettingWindowTest,
+                                 public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(SettingWindowChooserTest, ConfirmedPutsTheFullPathInTheEditCancelledChangesNothing) {
+  const ChooserCase& c = GetParam();
+  TfrmSetting& settings = Open();
+  QLineEdit* edit = c.Pictures ? settings.EdtBackground : settings.EdtDict;
+  QPushButton* button = c.Pictures ? settings.Button2 : settings.BtnImp;
+  const QString before = Path(QStringLiteral("之前的.txt"));
+  const QString chosen = Path(c.Pictures ? QStringLiteral("照片/舞台 背景.jpg")
+                                         : QStringLiteral("名单/2024 年会.txt"));
+  edit->setText(before);
+  dialogs_.Answers.push_back(c.Confirmed ? std::optional<QString>(chosen) : std::nullopt);
+
+  button->click();
+
+  EXPECT_EQ(dialogs_.Filters, QStringList{c.Pictures ? kPictureQtFilter : kListQtFilter});
+  EXPECT_EQ(edit->text(), c.Confirmed ? chosen : before);
+  QLineEdit* other = c.Pictures ? settings.EdtDict : settings.EdtBackground;
+  EXPECT_EQ(other->text(), QString());
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Choosers, SettingWindowChooserTest,
+                         ::testing::Values(ChooserCase{"ListConfirmed", false, true},
+                                           ChooserCase{"ListCancelled", false, false},
+                                           ChooserCase{"PictureConfirmed", true, true},
+                                           ChooserCase{"PictureCancelled", true, false}),
+                         CaseName<ChooserCase>);
+
+TEST_F(SettingWindowTest, EachChooserAsksWithItsOwnFilterWhicheverWentBefore) {
+  TfrmSetting& settings = Open();
+  settings.BtnImp->click();
+  settings.Button2->click();
+  settings.BtnImp->click();
+  EXPECT_EQ(dialogs_.Filters, (QStringList{kListQtFilter, kPictureQtFilter, kListQtFilter}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting a draw
+
+TEST_F(SettingWindowTest, StartShowsTheStageWithEveryEntrantDrawableAgain) {
+  Open();
+  UseList("林晓 市场部\r\n周雨桐 技术部 前端组\r\n陈浩然\t财务部\r\n王芳\r\n");
+  Start();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(
+      pool_.Entries,
+      EntriesOf(
+          {{"林晓", "市场部"}, {"周雨桐", "技术部 前端组"}, {"陈浩然", "财务部"}, {"王芳", ""}}));
+  EXPECT_EQ(pool_.Drawn, std::vector<bool>(4, false));
+
+  Roll();
+  Roll();
+  ASSERT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 2);
+  LeaveStage();
+  ASSERT_FALSE(stage_->isVisible());
+
+  Start();
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries.size(), 4u);
+  EXPECT_EQ(pool_.Drawn, std::vector<bool>(4, false));
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(SettingWindowTest, StartTakesTheListAsItIsNow) {
+  Open();
+  UseList("林晓 市场部\r\n");
+  Start();
+  LeaveStage();
+  UseList("王芳\r\n周雨桐 技术部\r\n");
+  Start();
+  EXPECT_EQ(pool_.Entries, EntriesOf({{"王芳", ""}, {"周雨桐", "技术部"}}));
+  EXPECT_TRUE(stage_->isVisible());
+}
+
+struct PictureCase {
+  const char* Name;
+  const char* File;
+  int Tolerance;  // JPEG is lossy
+};
+
+class SettingWindowPictureTest : public SettingWindowTest,
+                                 public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(SettingWindowPictureTest, CustomBackgroundIsLoadedOntoTheStage) {
+  const PictureCase& c = GetParam();
+  const QColor color(200, 30, 40);
+  WritePicture(Path(c.File), QSize(64, 48), color);
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\n");
+  settings.EdtBackground->setText(Path(c.File));
+  settings.RbBackgroundSelect->click();
+  Start();
+  ASSERT_TRUE(stage_->isVisible());
+  const QImage& picture = stage_->Image1->Picture();
+  EXPECT_EQ(picture.size(), QSize(64, 48));
+  EXPECT_TRUE(NearColor(picture.pixel(32, 24), color, c.Tolerance))
+      << std::hex << picture.pixel(32, 24);
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SettingWindowPictureTest,
+                         ::testing::Values(PictureCase{"Bmp", "背景.bmp", 0},
+                                           PictureCase{"Jpeg", "背景.jpg", 8}),
+                         CaseName<PictureCase>);
+
+TEST_F(SettingWindowTest, CustomBackgroundThatIsNotThereIsPassedOverSilently) {
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\n");
+  Start();
+  ASSERT_TRUE(stage_->Image1->HasPicture());
+  const qint64 builtIn = stage_->Image1->Picture().cacheKey();
+  LeaveStage();
+
+  for (const QString& missing : {Path(QStringLiteral("不在了.jpg")), QString(), folder_}) {
+    SCOPED_TRACE(missing.toStdString());
+    settings.EdtBackground->setText(missing);
+    settings.RbBackgroundSelect->click();
+    Start();
+    EXPECT_TRUE(stage_->isVisible());
+    EXPECT_EQ(stage_->Image1->Picture().cacheKey(), builtIn);
+    LeaveStage();
+  }
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(SettingWindowTest, DefaultKeepsTheLastLoadedCustomPicture) {
+  WritePicture(Path(QStringLiteral("红.bmp")), QSize(30, 20), Qt::red);
+  WritePicture(Path(QStringLiteral("蓝.bmp")), QSize(40, 10), Qt::blue);
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\n");
+  settings.RbBackgroundSelect->click();
+  settings.EdtBackground->setText(Path(QStringLiteral("红.bmp")));
+  Start();
+  LeaveStage();
+  settings.EdtBackground->setText(Path(QStringLiteral("蓝.bmp")));
+  Start();
+  ASSERT_EQ(stage_->Image1->Picture().size(), QSize(40, 10));
+  LeaveStage();
+
+  settings.RbBackgroundDefault->click();
+  Start();
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(stage_->Image1->Picture().size(), QSize(40, 10));
+  EXPECT_EQ(stage_->Image1->Picture().pixel(5, 5), QColor(Qt::blue).rgb());
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(SettingWindowTest, DamagedBackgroundIsReportedAndTheStageStaysHidden) {
+  std::string noise;
+  for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+  const QString damaged = Path(QStringLiteral("坏的 背景.jpg"));
+  WriteFile(damaged, noise);
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\n");
+  settings.EdtBackground->setText(damaged);
+  settings.RbBackgroundSelect->click();
+  Start();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(damaged)) << dialogs_.Boxes[0].Text.toStdString();
+  EXPECT_FALSE(stage_->isVisible());
+  EXPECT_FALSE(stage_->Image1->HasPicture());
+}
+
+struct UnreadableListCase {
+  const char* Name;
+  bool Folder;  // otherwise a file that is not there
+};
+
+class SettingWindowUnreadableListTest : public SettingWindowTest,
+                                        public ::testing::WithParamInterface<UnreadableListCase> {};
+
+TEST_P(SettingWindowUnreadableListTest, IsReportedAndThePreviousPoolKept) {
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\n王芳\r\n周雨桐 技术部\r\n");
+  Start();
+  Roll();
+  LeaveStage();
+  const std::vector<Entry> entries = pool_.Entries;
+  const std::vector<bool> drawn = pool_.Drawn;
+  ASSERT_EQ(std::count(drawn.begin(), drawn.end(), true), 1);
+
+  const QString bad = Path(QStringLiteral("没有的 名单.txt"));
+  if (GetParam().Folder) {
+    ASSERT_TRUE(QDir().mkdir(bad));
+  }
+  settings.EdtDict->setText(bad);
+  Start();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(bad)) << dialogs_.Boxes[0].Text.toStdString();
+  EXPECT_FALSE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries, entries);
+  EXPECT_EQ(pool_.Drawn, drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SettingWindowUnreadableListTest,
+                         ::testing::Values(UnreadableListCase{"Missing", false},
+                                           UnreadableListCase{"Folder", true}),
+                         CaseName<UnreadableListCase>);
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+struct EnterCase {
+  const char* Name;
+  QWidget* (*Focus)(TfrmSetting&);
+  enum { kStarts, kChoosesList, kChoosesPicture, kCloses } Effect;
+  bool ToWindow = false;  // the event goes to the window itself, not the focused control
+};
+
+class SettingWindowEnterTest : public SettingWindowTest,
+                               public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(SettingWindowEnterTest, PressesTheFocusedButtonOrElseStart) {
+  const EnterCase& c = GetParam();
+  TfrmSetting& settings = Open();
+  settings.show();
+  QApplication::processEvents();
+  QWidget* focus = c.Focus(settings);
+  focus->setFocus();
+  ASSERT_EQ(settings.focusWidget(), focus);
+
+  PressKey(c.ToWindow ? &settings : focus, Qt::Key_Return);
+
+  // With no list the start flow says so, which shows that 开始抽奖 was pressed.
+  const bool started = c.Effect == EnterCase::kStarts;
+  EXPECT_EQ(dialogs_.Texts(), started ? QStringList{kNoListNotice} : QStringList{});
+  QStringList filters;
+  if (c.Effect == EnterCase::kChoosesList) filters << kListQtFilter;
+  if (c.Effect == EnterCase::kChoosesPicture) filters << kPictureQtFilter;
+  EXPECT_EQ(dialogs_.Filters, filters);
+  EXPECT_EQ(settings.isVisible(), c.Effect != EnterCase::kCloses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Focus, SettingWindowEnterTest,
+    ::testing::Values(
+        EnterCase{"ListEdit", [](TfrmSetting& s) -> QWidget* { return s.EdtDict; },
+                  EnterCase::kStarts},
+        EnterCase{"ListEditKeyToWindow", [](TfrmSetting& s) -> QWidget* { return s.EdtDict; },
+                  EnterCase::kStarts, true},
+        EnterCase{"PictureEdit", [](TfrmSetting& s) -> QWidget* { return s.EdtBackground; },
+                  EnterCase::kStarts},
+        EnterCase{"RadioButton", [](TfrmSetting& s) -> QWidget* { return s.RbBackgroundSelect; },
+                  EnterCase::kStarts},
+        EnterCase{"StartButton", [](TfrmSetting& s) -> QWidget* { return s.BtnStart; },
+                  EnterCase::kStarts},
+        EnterCase{"ImportButton", [](TfrmSetting& s) -> QWidget* { return s.BtnImp; },
+                  EnterCase::kChoosesList},
+        EnterCase{"ChooseButton", [](TfrmSetting& s) -> QWidget* { return s.Button2; },
+                  EnterCase::kChoosesPicture},
+        EnterCase{"ExitButton", [](TfrmSetting& s) -> QWidget* { return s.BtnExit; },
+                  EnterCase::kCloses}),
+    CaseName<EnterCase>);
+
+TEST_F(SettingWindowTest, EscDoesNotCloseTheWindow) {
+  TfrmSetting& settings = Open();
+  settings.show();
+  QApplication::processEvents();
+  settings.EdtDict->setFocus();
+  PressKey(settings.EdtDict, Qt::Key_Escape);
+  PressKey(&settings, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(settings.isVisible());
+  EXPECT_FALSE(QFile::exists(SettingsFile()));
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+TEST_F(SettingWindowTest, ClosingRemembersBothPathsEitherWay) {
+  const std::vector<std::pair<const char*, void (*)(TfrmSetting&)>> ways = {
+      {"close", [](TfrmSetting& s) { s.close(); }},
+      {"退出", [](TfrmSetting& s) { s.BtnExit->click(); }},
+  };
+  for (const auto& [way, closeWindow] : ways) {
+    SCOPED_TRACE(way);
+    QFile::remove(SettingsFile());
+    TfrmSetting& settings = Open();
+    settings.show();
+    const QString list = Path(QStringLiteral("名单 2024.txt"));
+    const QString picture = Path(QStringLiteral("舞台.jpg"));
+    settings.EdtDict->setText(list);
+    settings.EdtBackground->setText(picture);
+    closeWindow(settings);
+    EXPECT_FALSE(settings.isVisible());
+    EXPECT_EQ(Saved("Dict"), list.toStdString());
+    EXPECT_EQ(Saved("Background"), picture.toStdString());
+    EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  }
+}
+
+TEST_F(SettingWindowTest, ClosingWritesEmptyKeysToo) {
+  TfrmSetting& settings = Open();
+  settings.show();
+  ASSERT_EQ(settings.EdtDict->text(), QString());
+  settings.close();
+  EXPECT_EQ(ReadFile(SettingsFile()), "[Option]\r\nDict=\r\nBackground=\r\n");
+}
+
+TEST_F(SettingWindowTest, ClosingKeepsTheRestOfTheSettingsFileByteForByte) {
+  const std::string head = "; written by hand\r\n[Window]\r\nLeft=10\r\nTop=20\r\n\r\n";
+  const std::string tail = "\r\n[Later]\nx=y\n[option2]\r\nDict=not ours\r\n";
+  WriteFile(SettingsFile(),
+            head + "[Option]\r\nDict=C:\\old.txt\r\nTheme=red\r\nBackground=old.jpg\r\n" + tail);
+  TfrmSetting& settings = Open();
+  const QString list = Path(QStringLiteral("名单.txt"));
+  settings.EdtDict->setText(list);
+  settings.close();
+
+  const std::string after = ReadFile(SettingsFile());
+  EXPECT_EQ(after, head + "[Option]\r\nDict=" + list.toStdString() +
+                       "\r\nTheme=red\r\nBackground=\r\n" + tail);
+  EXPECT_EQ(Saved("Dict"), list.toStdString());
+  EXPECT_EQ(Saved("Background"), "");
+  EXPECT_EQ(ReadProfileString(PathFromQString(SettingsFile()), "option2", "Dict"), "not ours");
+}
+
+struct UnwritableCase {
+  const char* Name;
+  enum { kSettingsFileIsAFolder, kProgramFolderIsAFile } How;
+};
+
+class SettingWindowUnwritableTest : public SettingWindowTest,
+                                    public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
+  QString settingsFile = SettingsFile();
+  if (GetParam().How == UnwritableCase::kSettingsFileIsAFolder) {
+    ASSERT_TRUE(QDir().mkdir(settingsFile));
+  } else {
+    const QString file = Path(QStringLiteral("不是文件夹"));
+    WriteFile(file, "x");
+    SetProgramFolderForTests(file + u'/');
+    settingsFile = file + QStringLiteral("/Kelvara.ini");
+  }
+  TfrmSetting& settings = Open();
+  settings.show();
+  settings.EdtDict->setText(Path(QStringLiteral("名单.txt")));
+  settings.close();
+  EXPECT_FALSE(settings.isVisible());
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("Unable to write to")));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(settingsFile))
+      << dialogs_.Boxes[0].Text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SettingWindowUnwritableTest,
+                         ::testing::Values(UnwritableCase{"SettingsFileIsAFolder",
+                                                          UnwritableCase::kSettingsFileIsAFolder},
+                                           UnwritableCase{"ProgramFolderIsAFile",
+                                                          UnwritableCase::kProgramFolderIsAFile}),
+                         CaseName<UnwritableCase>);
+
+TEST_F(SettingWindowTest, ReadOnlyProgramFolderIsReportedAtClose) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  const QString readOnly = Path(QStringLiteral("只读"));
+  ASSERT_TRUE(QDir().mkdir(readOnly));
+  ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+  SetProgramFolderForTests(readOnly + u'/');
+  TfrmSetting& settings = Open();
+  settings.show();
+  settings.close();
+  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_FALSE(settings.isVisible());
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("Unable to write to")));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(readOnly + QStringLiteral("/Kelvara.ini")));
+}
+
+// ---------------------------------------------------------------------------------------
+// A whole evening
+
+TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
+  const char* const names[] = {"林晓", "周雨桐", "陈浩然", "王芳", "赵磊", "孙悦",
+                               "李娜", "吴强",   "郑洁",   "冯涛", "何静", "Zoë Müller"};
+  std::string list;
+  for (const char* name : names) list += std::string(name) + " 部门" + name + "\r\n";
+  const QString listFile = Path(QStringLiteral("年会 名单.txt"));
+  WriteFile(listFile, list);
+
+  TfrmSetting& settings = Open();
+  settings.show();
+  QApplication::processEvents();
+  dialogs_.Answers.push_back(listFile);
+  settings.BtnImp->click();
+  ASSERT_EQ(settings.EdtDict->text(), listFile);
+
+  // One draw: the winners the stage's big label showed, which are the ones marked drawn.
+  auto draw = [&](int rolls) {
+    settings.BtnStart->click();
+    EXPECT_TRUE(stage_->isVisible());
+    EXPECT_EQ(pool_.Drawn, std::vector<bool>(std::size(names), false));
+    std::vector<QString> winners;
+    for (int roll = 0; roll < rolls; ++roll) {
+      const QString winner = Roll(2 + roll % 3);
+      EXPECT_TRUE(pool_.Drawn.at(static_cast<size_t>(engine_.Position())));
+      EXPECT_EQ(NameOf(static_cast<size_t>(engine_.Position())), winner);
+      EXPECT_EQ(std::count(winners.begin(), winners.end(), winner), 0)
+          << winner.toStdString() << " won twice";
+      winners.push_back(winner);
+    }
+    std::set<QString> drawn;
+    for (size_t i = 0; i < pool_.Entries.size(); ++i)
+      if (pool_.Drawn[i]) drawn.insert(NameOf(i));
+    EXPECT_EQ(drawn, std::set<QString>(winners.begin(), winners.end()));
+    // One roll left unfinished: Esc ends it without a winner.
+    stage_->BitBtn2Click();
+    stage_->Timer1Timer();
+    LeaveStage();
+    EXPECT_FALSE(stage_->isVisible());
+    EXPECT_FALSE(engine_.Running());
+    EXPECT_EQ(static_cast<size_t>(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true)),
+              winners.size());
+  };
+
+  draw(5);
+  draw(8);
+  EXPECT_EQ(pool_.Entries.size(), std::size(names));
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+
+  settings.BtnExit->click();
+  EXPECT_FALSE(settings.isVisible());
+  EXPECT_EQ(Saved("Dict"), listFile.toStdString());
+}
+
+}  // namespace
+}  // namespace tovrani
