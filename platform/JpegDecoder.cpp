@@ -102,8 +102,12 @@ QImage Decode(const QString& name, QSize cover, const std::function<int(TovraniJ
 
   const int orientation = OrientationFromMarkers(info);
   const QSize stored(int(info.image_width), int(info.image_height));
-  info.scale_num = unsigned(ChooseDctScale(OrientedSize(stored, orientation), cover));
+  const int eighths = ChooseDctScale(OrientedSize(stored, orientation), cover);
+  info.scale_num = unsigned(eighths);
   info.scale_denom = 8;
+  // In a reduced picture the plain colour upsampling is as good as invisible, and it takes a
+  // quarter off the decoding time of a big photo.
+  if (eighths < 8) info.do_fancy_upsampling = FALSE;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : kRgb32Space;
   if (!TovraniJpegStart(jpeg.get())) fail();

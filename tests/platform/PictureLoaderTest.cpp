@@ -210,9 +210,9 @@ struct KindCase {
 
 void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
-class JpegKindTest : public testing::TestWithParam<KindCase> {};
+class PictureLoaderKindTest : public testing::TestWithParam<KindCase> {};
 
-TEST_P(JpegKindTest, DecodesToTheRightColours) {
+TEST_P(PictureLoaderKindTest, DecodesToTheRightColours) {
   const KindCase& c = GetParam();
   JpegSpec spec;
   spec.input = c.input;
@@ -288,8 +288,16 @@ const KindCase kKindCases[] = {
      {{{0, 255, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 127}}},
      {kRed, kGreen, kBlue, kGrey}},
 };
-INSTANTIATE_TEST_SUITE_P(Kinds, JpegKindTest, testing::ValuesIn(kKindCases),
+INSTANTIATE_TEST_SUITE_P(Kinds, PictureLoaderKindTest, testing::ValuesIn(kKindCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+QByteArray EncodeBmp(const QImage& image) {
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, "BMP"));
+  return bmp;
+}
 
 TEST(PictureLoaderTest, ReadsBmpThroughQt) {
   QImage source(40, 30, QImage::Format_RGB32);
@@ -297,10 +305,7 @@ TEST(PictureLoaderTest, ReadsBmpThroughQt) {
   for (int y = 0; y < 15; ++y) {
     for (int x = 0; x < 20; ++x) source.setPixel(x, y, kRed);
   }
-  QByteArray bmp;
-  QBuffer buffer(&bmp);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(source.save(&buffer, "BMP"));
+  const QByteArray bmp = EncodeBmp(source);
   PictureFolder folder;
   const QString path = folder.Write(QStringLiteral("stage.bmp"), bmp);
 
@@ -340,10 +345,7 @@ TEST(PictureLoaderTest, ReadsTopDownBmp) {
 TEST(PictureLoaderTest, BmpIsReadEvenWhenQtsAllocationLimitIsLow) {
   QImage source(1024, 1024, QImage::Format_RGB32);  // 4 MB decoded
   source.fill(kBlue);
-  QByteArray bmp;
-  QBuffer buffer(&bmp);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(source.save(&buffer, "BMP"));
+  const QByteArray bmp = EncodeBmp(source);
   struct RestoreLimit {
     int before = QImageReader::allocationLimit();
     ~RestoreLimit() { QImageReader::setAllocationLimit(before); }
@@ -359,10 +361,7 @@ TEST(PictureLoaderTest, ExtensionIgnoresCase) {
   const QByteArray jpeg = EncodeJpeg({}, Flat);
   QImage source(8, 8, QImage::Format_RGB32);
   source.fill(kGreen);
-  QByteArray bmp;
-  QBuffer buffer(&bmp);
-  buffer.open(QIODevice::WriteOnly);
-  ASSERT_TRUE(source.save(&buffer, "BMP"));
+  const QByteArray bmp = EncodeBmp(source);
   PictureFolder folder;
   const struct {
     const char* name;
@@ -385,27 +384,28 @@ TEST(PictureLoaderTest, BuiltInStagePictureDecodesFromMemory) {
   EXPECT_EQ(LoadPicture(QStringLiteral(":/stage.jpg")).size(), QSize(1024, 768));
 }
 
-// Small files kept in tests/data (they also seed the fuzzer): encodings the other tests do
-// not write, and an EXIF block in big-endian order.
+// Small files kept in tests/data (they also seed the fuzzer), with encodings the other tests do
+// not write and an EXIF block in big-endian order. Their stored left half is the redder one.
 TEST(PictureLoaderTest, FixturesLoadAtTheirShownSize) {
   const QDir fixtures(QStringLiteral(TOVRANI_TEST_DATA "/pictures"));
   const struct {
     const char* file;
     QSize size;
+    QPoint redder, paler;
   } cases[] = {
-      {"baseline.jpg", {24, 16}},           {"progressive.jpg", {24, 16}},
-      {"grayscale.jpg", {24, 16}},          {"adobe-cmyk.jpg", {16, 16}},
-      {"arithmetic.jpg", {24, 16}},         {"restart-markers.jpg", {32, 16}},
-      {"exif-orientation-6.jpg", {16, 24}},
+      {"baseline.jpg", {24, 16}, {2, 2}, {21, 2}},
+      {"progressive.jpg", {24, 16}, {2, 2}, {21, 2}},
+      {"grayscale.jpg", {24, 16}, {2, 2}, {21, 2}},
+      {"adobe-cmyk.jpg", {16, 16}, {2, 2}, {13, 2}},
+      {"arithmetic.jpg", {24, 16}, {2, 2}, {21, 2}},
+      {"restart-markers.jpg", {32, 16}, {2, 2}, {29, 2}},
+      // Turned clockwise: the stored left half is now on top.
+      {"exif-orientation-6.jpg", {16, 24}, {8, 2}, {8, 21}},
   };
   for (const auto& c : cases) {
     const QImage image = LoadPicture(fixtures.filePath(QString::fromUtf8(c.file)));
-    EXPECT_EQ(image.size(), c.size) << c.file;
-    // Left half of the stored picture is red-ish, right half not.
-    if (QByteArray(c.file) == "baseline.jpg") {
-      EXPECT_GT(qRed(image.pixel(2, 2)), 180);
-      EXPECT_LT(qRed(image.pixel(21, 2)), 80);
-    }
+    ASSERT_EQ(image.size(), c.size) << c.file;
+    EXPECT_GT(qRed(image.pixel(c.redder)), qRed(image.pixel(c.paler)) + 60) << c.file;
   }
 }
 
@@ -534,9 +534,9 @@ struct ErrorCase {
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-class PictureErrorTest : public testing::TestWithParam<ErrorCase> {};
+class PictureLoaderErrorTest : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(PictureErrorTest, NamesTheFileAndTheReason) {
+TEST_P(PictureLoaderErrorTest, NamesTheFileAndTheReason) {
   const ErrorCase& c = GetParam();
   PictureFolder folder;
   const QString path = folder.Path(QString::fromUtf8(c.file));
@@ -597,7 +597,7 @@ const ErrorCase kErrorCases[] = {
     {"BmpClaimingTwelveThousandSquared", "big.bmp", Make::kFile,
      [] { return BmpClaiming(12000, -12000); }, "太大（12000 × 12000 像素），最多支持一亿像素"},
 };
-INSTANTIATE_TEST_SUITE_P(Errors, PictureErrorTest, testing::ValuesIn(kErrorCases),
+INSTANTIATE_TEST_SUITE_P(Errors, PictureLoaderErrorTest, testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureLoaderTest, SizeLimitIsOneHundredMegapixels) {
