@@ -1,1 +1,300 @@
-int main() { return 0; }
+// How long one tick of the roll takes on the stage: a new name from the draw engine, and
+// the repaint that puts it over the picture, offscreen at 1920x1080 and 3840x2160.
+//
+// The pool holds 2000 names of 2 to 4 common Chinese characters (fixed seed). For each size
+// the stage is shown, a roll started, and every tick timed as Timer1Timer() plus a
+// synchronous repaint of the name label, which is what a tick invalidates (the picture under
+// the label is repainted with it). The baseline is the same tick drawn the plain way:
+// QPainter::drawText of the same name into a widget of the label's size over the same
+// picture. A tick that shows a character for the first time also renders its glyph, so such
+// ticks are reported apart from the ticks whose characters the stage has drawn before.
+// A repaint of the whole picture per tick is timed too, for scale.
+// Usage: bench_stage_tick [ticks]
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QSet>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/DrawEngine.h"
+#include "core/EntryPool.h"
+#include "platform/Fonts.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextCodec.h"
+#include "ui/Unit1.h"
+
+namespace tovrani {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kNames = 2000;
+
+// Common surnames (a few compound ones) and the characters most often seen in given names.
+const char* const kSurnames[] = {
+    "王", "李", "张", "刘", "陈", "杨", "黄",   "赵",   "吴",   "周",  "徐", "孙", "马", "朱", "胡",
+    "郭", "何", "高", "林", "罗", "郑", "梁",   "谢",   "宋",   "唐",  "许", "韩", "冯", "邓", "曹",
+    "彭", "曾", "肖", "田", "董", "袁", "潘",   "于",   "蒋",   "蔡",  "余", "杜", "叶", "程", "苏",
+    "魏", "吕", "丁", "任", "沈", "姚", "卢",   "姜",   "崔",   "钟",  "谭", "陆", "汪", "范", "金",
+    "石", "廖", "贾", "夏", "韦", "方", "白",   "邹",   "孟",   "熊",  "秦", "邱", "江", "尹", "薛",
+    "段", "雷", "侯", "龙", "史", "陶", "黎",   "贺",   "顾",   "毛",  "郝", "龚", "邵", "万", "钱",
+    "严", "武", "戴", "莫", "孔", "汤", "欧阳", "司马", "上官", "诸葛"};
+const char* const kGiven[] = {
+    "伟", "芳", "娜", "秀", "英", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰",
+    "娟", "涛", "明", "超", "兰", "霞", "平", "刚", "桂", "华", "玉", "萍", "红", "建", "文",
+    "辉", "力", "鹏", "飞", "斌", "宇", "浩", "凯", "健", "俊", "帆", "帅", "旭", "宁", "龙",
+    "林", "欣", "晨", "阳", "佳", "琳", "雪", "梅", "婷", "慧", "倩", "颖", "怡", "嘉", "子",
+    "涵", "轩", "博", "睿", "思", "雨", "泽", "昊", "然", "天", "翔", "瑞", "志", "诚", "毅",
+    "鑫", "淑", "春", "晓", "丹", "亮", "峰", "海", "波", "云", "燕", "琴", "蓉", "薇", "鸿"};
+const char* const kDepartments[] = {"研发部",   "市场部",   "财务部", "人事部", "销售一部",
+                                    "销售二部", "客服中心", "行政部", "质量部", "采购部"};
+
+template <typename T, size_t N>
+const T& Pick(RandomSource& random, const T (&list)[N]) {
+  return list[random.Next(N)];
+}
+
+// Names of 2 to 4 characters: a surname of one or two, then one or two given characters.
+EntryPool MakePool() {
+  RandomSource random(20261215);
+  EntryPool pool;
+  pool.Encoding = TextEncoding::Utf8;
+  while (pool.Entries.size() < kNames) {
+    std::string name = Pick(random, kSurnames);
+    for (uint32_t k = 1 + random.Next(2); k > 0; --k) name += Pick(random, kGiven);
+    pool.Entries.push_back({name, Pick(random, kDepartments)});
+  }
+  pool.Drawn.assign(pool.Entries.size(), false);
+  return pool;
+}
+
+// The plain way to show a name: the text engine draws it on every paint.
+class PlainNameWidget : public QWidget {
+ public:
+  PlainNameWidget(QWidget* parent, const QFont& font) : QWidget(parent), font_(font) {
+    setAttribute(Qt::WA_TranslucentBackground);
+  }
+  void SetText(const QString& text) {
+    text_ = text;
+    update();
+  }
+  QString Text() const { return text_; }
+  int Paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++Paints;
+    QPainter painter(this);
+    painter.setFont(font_);
+    painter.setPen(QColor(0xFF, 0xFF, 0x00));
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+  }
+
+ private:
+  QFont font_;
+  QString text_;
+};
+
+// Counts the paints a widget really gets, so a figure is never the cost of painting nothing.
+class PaintCounter : public QObject {
+ public:
+  int Paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+struct Figures {
+  double Median = 0, P90 = 0, Max = 0;
+};
+
+Figures FiguresOf(std::vector<double> ms) {
+  if (ms.empty()) return {};
+  std::sort(ms.begin(), ms.end());
+  auto at = [&](double q) {
+    return ms[static_cast<size_t>(q * static_cast<double>(ms.size() - 1))];
+  };
+  return {at(0.5), at(0.9), ms.back()};
+}
+
+// Times `tick` `count` times; returns the milliseconds of each.
+std::vector<double> Time(int count, const std::function<void()>& tick) {
+  std::vector<double> ms;
+  ms.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const auto start = Clock::now();
+    tick();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return ms;
+}
+
+void PrintRow(const char* screen, const char* what, const Figures& f) {
+  std::printf("  %-10s %-44s %8.3f %8.3f %8.3f\n", screen, what, f.Median, f.P90, f.Max);
+}
+
+struct SizeResult {
+  Figures Tick, PlainTick;
+};
+
+// Splits the timed ticks by whether their name brought a character not shown before.
+struct Split {
+  std::vector<double> Known, New;
+};
+
+SizeResult MeasureAt(QSize screen, int ticks) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%dx%d", screen.width(), screen.height());
+  SetScreenSizeForTests(screen);
+  const StageLayout layout = LayoutForScreen(screen);
+
+  EntryPool pool = MakePool();
+  DrawEngine engine(pool);
+  TForm1 stage(pool, engine);
+  stage.show();
+  QApplication::processEvents();
+  PaintCounter labelPaints, picturePaints;
+  stage.Label1->installEventFilter(&labelPaints);
+  stage.Image1->installEventFilter(&picturePaints);
+
+  // The same picture, already scaled, under a name drawn by drawText; the same pool and
+  // engine, so the same names in the same order.
+  EntryPool plainPool = MakePool();
+  DrawEngine plainEngine(plainPool);
+  QWidget plain;
+  plain.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  plain.resize(screen);
+  auto* plainPicture = new StagePicture(&plain);
+  plainPicture->setGeometry(QRect(QPoint(0, 0), screen));
+  plainPicture->SetPicture(stage.Image1->Picture());
+  auto* plainName = new PlainNameWidget(&plain, FontOf(QStringLiteral("华文行楷"), 173));
+  plainName->setGeometry(layout.Name);
+  plain.show();
+  plainPicture->PrepareScaled();
+  QApplication::processEvents();
+
+  stage.BitBtn2Click();
+  plainEngine.ToggleDraw();
+  auto plainNext = [&] {
+    const Entry* entry = plainEngine.Tick();
+    plainName->SetText(ShowText(entry->Name, plainPool.Encoding));
+  };
+
+  // Runs `tick` `ticks` times and splits the times by `shown()`'s new characters.
+  auto timeSplit = [&](const std::function<void()>& tick, const std::function<QString()>& shown) {
+    Split split;
+    QSet<QChar> seen;
+    for (int i = 0; i < ticks; ++i) {
+      const auto start = Clock::now();
+      tick();
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      bool fresh = false;
+      for (QChar c : shown()) {
+        if (seen.contains(c)) continue;
+        seen.insert(c);
+        fresh = true;
+      }
+      (fresh ? split.New : split.Known).push_back(ms);
+    }
+    return split;
+  };
+
+  labelPaints.Paints = picturePaints.Paints = 0;
+  const Split stageTicks = timeSplit(
+      [&] {
+        stage.Timer1Timer();
+        stage.Label1->repaint();
+      },
+      [&] { return stage.Label1->Text(); });
+  const int labelPainted = labelPaints.Paints, picturePainted = picturePaints.Paints;
+  plainName->Paints = 0;
+  const Split plainTicks = timeSplit(
+      [&] {
+        plainNext();
+        plainName->repaint();
+      },
+      [&] { return plainName->Text(); });
+  const int plainPainted = plainName->Paints;
+
+  // The stage window itself has nothing to paint, and its own repaint() reaches no child
+  // here; the picture's repaint brings the labels standing on it along.
+  const Figures wholeStage = FiguresOf(Time(ticks, [&] {
+    stage.Timer1Timer();
+    stage.Image1->repaint();
+  }));
+  const Figures wholePlain = FiguresOf(Time(ticks, [&] {
+    plainNext();
+    plainPicture->repaint();
+  }));
+
+  const Figures tick = FiguresOf(stageTicks.Known);
+  const Figures plainTick = FiguresOf(plainTicks.Known);
+  auto label = [](const char* what, size_t count) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s (%zu ticks)", what, count);
+    return std::string(text);
+  };
+  const size_t known = stageTicks.Known.size(), fresh = stageTicks.New.size();
+  PrintRow(size, label("stage, drawn characters", known).c_str(), tick);
+  PrintRow(size, label("stage, a new character", fresh).c_str(), FiguresOf(stageTicks.New));
+  PrintRow(size, label("plain, drawn characters", known).c_str(), plainTick);
+  PrintRow(size, label("plain, a new character", fresh).c_str(), FiguresOf(plainTicks.New));
+  PrintRow(size, "stage, whole picture repainted", wholeStage);
+  PrintRow(size, "plain, whole picture repainted", wholePlain);
+  std::printf("  %-10s painted: name label %d, picture under it %d, plain name %d, of %d ticks\n",
+              size, labelPainted, picturePainted, plainPainted, ticks);
+
+  // The scaled picture is private to the stage, so whether a tick rescales it can only be
+  // told by time: one rescale at this size, against the ticks above.
+  stage.Image1->SetPicture(stage.Image1->Picture());
+  const auto start = Clock::now();
+  stage.Image1->PrepareScaled();
+  const double rescaleMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::printf("  %-10s one rescale of the picture takes %.1f ms, %.0fx a tick's median\n", size,
+              rescaleMs, tick.Median > 0 ? rescaleMs / tick.Median : 0.0);
+
+  stage.close();
+  plain.close();
+  return {tick, plainTick};
+}
+
+}  // namespace
+}  // namespace tovrani
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  using namespace tovrani;
+  const int ticks = std::max(argc > 1 ? std::atoi(argv[1]) : 800, 10);
+
+  std::printf("Stage tick, offscreen, %zu names, %d ticks per size; milliseconds\n", kNames, ticks);
+  std::printf("  %-10s %-44s %8s %8s %8s\n", "screen", "timed: tick = next name + repaint",
+              "median", "p90", "max");
+  bool met = true;
+  std::vector<std::string> summary;
+  for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
+    const SizeResult r = MeasureAt(screen, ticks);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "  %dx%d: tick median %.3f ms, p90 %.3f ms; drawText baseline %.3f / %.3f ms; "
+                  "baseline/stage %.1fx",
+                  screen.width(), screen.height(), r.Tick.Median, r.Tick.P90, r.PlainTick.Median,
+                  r.PlainTick.P90, r.Tick.Median > 0 ? r.PlainTick.Median / r.Tick.Median : 0.0);
+    summary.push_back(line);
+    met = met && r.Tick.P90 <= 0.5;
+  }
+  SetScreenSizeForTests(std::nullopt);
+  std::printf("Ticks whose characters the stage has drawn before:\n");
+  for (const std::string& line : summary) std::printf("%s\n", line.c_str());
+  std::printf("Goal, such a tick's p90 at most 0.5 ms at both sizes: %s\n",
+              met ? "met" : "NOT met");
+  return 0;
+}
