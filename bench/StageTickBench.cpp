@@ -2,15 +2,17 @@
 // the repaint that puts it over the picture, offscreen at 1920x1080 and 3840x2160.
 //
 // The pool holds 2000 names of 2 to 4 common Chinese characters (fixed seed). For each size
-// the stage is shown, a roll started, and every tick timed as Timer1Timer() plus a
-// synchronous repaint of the name label, which is what a tick invalidates (the picture under
-// the label is repainted with it). The baseline is the same tick drawn the plain way:
+// the stage is shown and left standing for three seconds (as before the first Space in the
+// hall, while it renders the glyphs of the list's names), a roll started, and every tick timed as
+// Timer1Timer() plus a synchronous repaint of the name label, which is what a tick invalidates (the
+// picture under the label is repainted with it). The baseline is the same tick drawn the plain way:
 // QPainter::drawText of the same name into a widget of the label's size over the same
-// picture. A tick that shows a character for the first time also renders its glyph, so such
-// ticks are reported apart from the ticks whose characters the stage has drawn before.
+// picture. A tick whose character the stage had not rendered yet renders its glyph too, so
+// ticks that show a character for the first time in the roll are reported apart.
 // A repaint of the whole picture per tick is timed too, for scale.
 // Usage: bench_stage_tick [ticks]
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPainter>
 #include <QSet>
@@ -150,6 +152,9 @@ struct Split {
   std::vector<double> Known, New;
 };
 
+// How long the shown stage waits before the roll starts, in milliseconds.
+constexpr qint64 kWaitBeforeRollMs = 3000;
+
 SizeResult MeasureAt(QSize screen, int ticks) {
   char size[32];
   std::snprintf(size, sizeof size, "%dx%d", screen.width(), screen.height());
@@ -180,6 +185,12 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   plain.show();
   plainPicture->PrepareScaled();
   QApplication::processEvents();
+
+  // As in the hall, the stage stands a moment before the first Space; meanwhile it renders
+  // the glyphs of the list's names a little at a time.
+  QElapsedTimer waiting;
+  waiting.start();
+  while (waiting.elapsed() < kWaitBeforeRollMs) QApplication::processEvents();
 
   stage.BitBtn2Click();
   plainEngine.ToggleDraw();

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGlyphRun>
 #include <QKeyEvent>
@@ -90,8 +91,25 @@ StageLabel::StageLabel(QWidget* parent, const QFont& font, QColor color)
 void StageLabel::SetText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  // A hidden label (the remark while rolling) is laid out only when it is shown.
+  if (!isVisible()) {
+    layoutPending_ = true;
+    return;
+  }
   Relayout();
   update();
+}
+
+void StageLabel::Prepare(const QString& text) {
+  ForEachGlyph(text, [](const Glyph&, QPoint) {});
+}
+
+void StageLabel::showEvent(QShowEvent*) {
+  Guarded([&] {
+    if (!layoutPending_) return;
+    layoutPending_ = false;
+    Relayout();
+  });
 }
 
 void StageLabel::resizeEvent(QResizeEvent*) {
@@ -100,7 +118,9 @@ void StageLabel::resizeEvent(QResizeEvent*) {
     // Latin descenders, so names do not jump up and down while rolling, and both fit.
     const QRawFont raw = QRawFont::fromFont(font_);
     qreal top = 0, bottom = 0;
-    for (const QString& sample : {QStringLiteral("国龍體"), QStringLiteral("AÅgjpyQ")}) {
+    // Accents above capitals (Å) reach higher than the Chinese characters; they are left
+    // out, so that the descenders of g, j, p and y are what must fit below.
+    for (const QString& sample : {QStringLiteral("国龍體鬱"), QStringLiteral("AgjpyQ")}) {
       QTextLayout layout(sample, font_);
       layout.beginLayout();
       layout.createLine();
@@ -151,9 +171,17 @@ const StageLabel::Glyph& StageLabel::GlyphOf(const QRawFont& font, quint32 index
 }
 
 void StageLabel::Relayout() {
+  layoutPending_ = false;
   placed_.clear();
-  if (text_.isEmpty()) return;
-  QTextLayout layout(text_, font_);
+  ForEachGlyph(text_, [&](const Glyph& glyph, QPoint pen) {
+    placed_.push_back({glyph.Image, pen + glyph.Offset});
+  });
+}
+
+template <typename OnGlyph>
+void StageLabel::ForEachGlyph(const QString& text, OnGlyph&& onGlyph) {
+  if (text.isEmpty()) return;
+  QTextLayout layout(text, font_);
   QTextOption option;
   option.setWrapMode(QTextOption::NoWrap);
   layout.setTextOption(option);
@@ -178,10 +206,9 @@ void StageLabel::Relayout() {
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
-      const Glyph& glyph = GlyphOf(font, indexes[i]);
       const QPoint pen(static_cast<int>(std::lround(left + positions[i].x())),
                        baseline_ + static_cast<int>(std::lround(positions[i].y() - ascent)));
-      placed_.push_back({glyph.Image, pen + glyph.Offset});
+      onGlyph(GlyphOf(font, indexes[i]), pen);
     }
   }
 }
@@ -227,11 +254,15 @@ void TForm1::CreateControls() {
   Timer1 = new QTimer(this);
   Timer1->setInterval(50);
   Timer1->setTimerType(Qt::PreciseTimer);
+
+  warmUp_ = new QTimer(this);
+  warmUp_->setInterval(0);
 }
 
 void TForm1::ConnectHandlers() {
   ConnectGuarded(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   ConnectGuarded(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+  ConnectGuarded(warmUp_, &QTimer::timeout, this, &TForm1::WarmUpGlyphs);
 }
 
 void TForm1::ShowStage(const QWidget* over) {
@@ -268,6 +299,27 @@ void TForm1::FormShow() {
   }
   Image1->PrepareScaled();
   BitBtn2->setFocus();
+  warmUp_->start();
+}
+
+void TForm1::WarmUpGlyphs() {
+  // A new pool starts over; glyphs already rendered are found in the cache at once.
+  if (warmedPool_ != &pool_ || warmedPoolSize_ != pool_.Entries.size()) {
+    warmedPool_ = &pool_;
+    warmedPoolSize_ = pool_.Entries.size();
+    warmedEntries_ = 0;
+  }
+  // A few milliseconds at a time, so the event loop, and the roll, never wait on it. A
+  // huge list is warmed only in part; its rarer characters render when they first show.
+  constexpr std::size_t kMostEntries = 20000;
+  QElapsedTimer slice;
+  slice.start();
+  while (warmedEntries_ < std::min(pool_.Entries.size(), kMostEntries) && slice.elapsed() < 4) {
+    const Entry& entry = pool_.Entries[warmedEntries_++];
+    Label1->Prepare(ShowText(entry.Name, pool_.Encoding));
+    Label3->Prepare(ShowText(entry.Remark, pool_.Encoding));
+  }
+  if (warmedEntries_ >= std::min(pool_.Entries.size(), kMostEntries)) warmUp_->stop();
 }
 
 void TForm1::Timer1Timer() {
@@ -320,7 +372,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   // However the stage is closed, a hidden stage never keeps rolling.
-  Guarded([&] { EndRoll(); });
+  Guarded([&] {
+    EndRoll();
+    warmUp_->stop();
+  });
   event->accept();
 }
 

@@ -55,10 +55,13 @@ class StageLabel : public QWidget {
   StageLabel(QWidget* parent, const QFont& font, QColor color);
   void SetText(const QString& text);
   QString Text() const { return text_; }
+  // Renders the glyphs of a text that may be shown later, so showing it costs little.
+  void Prepare(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   struct Glyph {
@@ -71,6 +74,9 @@ class StageLabel : public QWidget {
   };
   const Glyph& GlyphOf(const QRawFont& font, quint32 index);
   void Relayout();
+  // Lays out the text on one line at the label's baseline and hands each glyph on.
+  template <typename OnGlyph>
+  void ForEachGlyph(const QString& text, OnGlyph&& onGlyph);
 
   QFont font_;
   QColor color_;
@@ -78,6 +84,7 @@ class StageLabel : public QWidget {
   int baseline_ = 0;
   QHash<QString, Glyph> glyphs_;
   QList<PlacedGlyph> placed_;
+  bool layoutPending_ = false;  // the text changed while the label was hidden
 };
 
 class TForm1 : public QWidget {
@@ -108,9 +115,16 @@ class TForm1 : public QWidget {
   void CreateControls();
   void ConnectHandlers();
   void EndRoll();
+  void WarmUpGlyphs();
 
   EntryPool& pool_;
   DrawEngine& engine_;
+  // While the stage is up, the glyphs of the list's names are rendered a little at a time
+  // between ticks, so a name showing a character for the first time stays cheap too.
+  QTimer* warmUp_ = nullptr;
+  std::size_t warmedEntries_ = 0;
+  const EntryPool* warmedPool_ = nullptr;
+  std::size_t warmedPoolSize_ = 0;
 };
 
 }  // namespace tovrani
