@@ -3,12 +3,13 @@
 // scaling it down, and against Qt's own scaled decode. Each method runs in a child process of
 // its own (this program started again with --method), so that its peak memory is its own.
 //
-//   bench_background [runs]   (timed runs per child, default 3; each method gets three children
-//                             in turn, and the time shown is the median of all their runs)
+//   bench_background [runs]   (timed runs per child, default 3; each method gets five children
+//                             in turn, and the times shown are medians of all their runs)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 // jpeglib.h needs FILE and size_t declared before it.
@@ -40,7 +41,7 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kQuality = 90;
 const QSize kStage(1920, 1080);
-constexpr int kRounds = 3;  // children per method
+constexpr int kRounds = 5;  // children per method
 
 // Smooth gradients (a few slow waves across the frame) plus noise, with a fixed seed: it
 // compresses about as a photo does, a few bits a pixel at quality 90.
@@ -128,7 +129,14 @@ const Method* FindMethod(const std::string& key) {
   return nullptr;
 }
 
-// Prints "width height ms ms …" for the parent: the output size and each timed run.
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Prints "width height wall cpu wall cpu …" for the parent: the output size, then the wall
+// and processor milliseconds of each timed run.
 int RunChild(int argc, char** argv, const Method& method, const QString& file, int runs) {
   QCoreApplication app(argc, argv);  // Qt's image plugins are found through it
   if (method.load == nullptr) {
@@ -139,7 +147,9 @@ int RunChild(int argc, char** argv, const Method& method, const QString& file, i
   std::string times;
   for (int run = 0; run <= runs; ++run) {  // run 0 warms the caches and is not counted
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuMs();
     const QImage image = method.load(file);
+    const double cpu = CpuMs() - cpuStart;
     const auto stop = std::chrono::steady_clock::now();
     if (image.isNull()) {
       std::fprintf(stderr, "%s: no picture\n", method.key);
@@ -147,8 +157,8 @@ int RunChild(int argc, char** argv, const Method& method, const QString& file, i
     }
     size = image.size();
     if (run > 0) {
-      times +=
-          ' ' + std::to_string(std::chrono::duration<double, std::milli>(stop - start).count());
+      const double wall = std::chrono::duration<double, std::milli>(stop - start).count();
+      times += ' ' + std::to_string(wall) + ' ' + std::to_string(cpu);
     }
   }
   std::printf("%d %d%s\n", size.width(), size.height(), times.c_str());
@@ -157,18 +167,21 @@ int RunChild(int argc, char** argv, const Method& method, const QString& file, i
 
 // --- In the parent: one child per method ---------------------------------------------------
 
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 struct Figures {
-  std::vector<double> times;
+  std::vector<double> wallMs;
+  std::vector<double> cpuMs;
   int width = 0;
   int height = 0;
   double peakMb = 0;  // the largest of the method's children
 
-  double MedianMs() const {
-    if (times.empty()) return 0;
-    std::vector<double> sorted = times;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
+  double Wall() const { return Median(wallMs); }
+  double Cpu() const { return Median(cpuMs); }
 };
 
 // Starts this program again for one method; adds its times and peak memory to `figures`.
@@ -200,7 +213,10 @@ bool RunMethod(const Method& method, const std::string& file, int runs, Figures&
   figures.peakMb = std::max(figures.peakMb, double(usage.ru_maxrss) / 1024.0);  // KiB on Linux
   std::istringstream fields(output);
   if (!(fields >> figures.width >> figures.height)) return false;
-  for (double ms; fields >> ms;) figures.times.push_back(ms);
+  for (double wall, cpu; fields >> wall >> cpu;) {
+    figures.wallMs.push_back(wall);
+    figures.cpuMs.push_back(cpu);
+  }
   return true;
 }
 
@@ -224,13 +240,14 @@ int main(int argc, char** argv) {
   struct stat info {};
   stat(file.c_str(), &info);
   std::printf(
-      "A %d × %d photo-like JPEG (quality %d, %.1f MB) as the background of a %d × %d "
-      "stage.\nTime: median of %d runs per method (%d children of %d runs, after a warm-up run "
-      "each).\nPeak memory: the children's largest ru_maxrss.\n\n",
+      "A %d × %d photo-like JPEG (quality %d, %.1f MB) as the background of a %d × %d stage.\n"
+      "Times: medians of %d runs per method (%d children of %d runs, after a warm-up run each),\n"
+      "as wall-clock time and as processor time (which other programs on the machine disturb\n"
+      "less). Peak memory: the largest ru_maxrss of the method's children.\n\n",
       kWidth, kHeight, kQuality, double(info.st_size) / (1024 * 1024), kStage.width(),
       kStage.height(), kRounds * runs, kRounds, runs);
-  std::printf("%-38s %12s %11s %11s %17s\n", "method", "output", "time (ms)", "peak (MB)",
-              "above idle (MB)");
+  std::printf("%-38s %12s %10s %10s %10s %11s\n", "method", "output", "wall (ms)", "cpu (ms)",
+              "peak (MB)", "above idle");
 
   // Rounds in turn, so that whatever else the machine is doing weighs on every method alike.
   Figures results[std::size(kMethods)];
@@ -246,20 +263,22 @@ int main(int argc, char** argv) {
     const Figures& f = results[i];
     const std::string output =
         kMethods[i].load ? std::to_string(f.width) + " x " + std::to_string(f.height) : "-";
-    std::printf("%-38s %12s %11.1f %11.1f %17.1f\n", kMethods[i].title, output.c_str(),
-                f.MedianMs(), f.peakMb, f.peakMb - results[0].peakMb);
+    std::printf("%-38s %12s %10.1f %10.1f %10.1f %11.1f\n", kMethods[i].title, output.c_str(),
+                f.Wall(), f.Cpu(), f.peakMb, f.peakMb - results[0].peakMb);
   }
 
   const Figures &idle = results[0], &a = results[1], &b = results[2], &c = results[3],
                 &aScaled = results[4];
   const auto above = [&idle](const Figures& f) { return f.peakMb - idle.peakMb; };
-  std::printf("\n");
-  std::printf("a / b  time   %.2f   (goal <= 0.70)\n", a.MedianMs() / b.MedianMs());
-  std::printf("a / b  peak   %.2f   (goal <= 0.35; above idle %.2f)\n", a.peakMb / b.peakMb,
-              above(a) / above(b));
-  std::printf("a / c  time   %.2f   (goal <= 1.00)\n", a.MedianMs() / c.MedianMs());
-  std::printf("a / c  peak   %.2f   (above idle %.2f)\n", a.peakMb / c.peakMb, above(a) / above(c));
-  std::printf("a+ / c time   %.2f   (both give the stage's exact cover size)\n",
-              aScaled.MedianMs() / c.MedianMs());
+  std::printf("\n%-8s %6s %6s %6s %12s   %s\n", "ratio", "wall", "cpu", "peak", "above idle",
+              "goal");
+  std::printf("%-8s %6.2f %6.2f %6.2f %12.2f   %s\n", "a / b", a.Wall() / b.Wall(),
+              a.Cpu() / b.Cpu(), a.peakMb / b.peakMb, above(a) / above(b),
+              "time <= 0.70, peak <= 0.35");
+  std::printf("%-8s %6.2f %6.2f %6.2f %12.2f   %s\n", "a / c", a.Wall() / c.Wall(),
+              a.Cpu() / c.Cpu(), a.peakMb / c.peakMb, above(a) / above(c), "time <= 1.00");
+  std::printf("%-8s %6.2f %6.2f %6.2f %12.2f   %s\n", "a+ / c", aScaled.Wall() / c.Wall(),
+              aScaled.Cpu() / c.Cpu(), aScaled.peakMb / c.peakMb, above(aScaled) / above(c),
+              "(both give exactly the stage's cover size)");
   return 0;
 }
