@@ -33,7 +33,7 @@ namespace {
 
 using Sample = std::array<int, 4>;
 
-struct JpegSpec {
+struct JpegRecipe {
   int width = 64;
   int height = 64;
   J_COLOR_SPACE input = JCS_RGB;       // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
@@ -49,7 +49,7 @@ int ComponentsOf(J_COLOR_SPACE space) {
   return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
 }
 
-QByteArray EncodeJpeg(const JpegSpec& spec, const std::function<Sample(int x, int y)>& pixel) {
+QByteArray EncodeJpeg(const JpegRecipe& recipe, const std::function<Sample(int x, int y)>& pixel) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -57,29 +57,30 @@ QByteArray EncodeJpeg(const JpegSpec& spec, const std::function<Sample(int x, in
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
   jpeg_mem_dest(&info, &out, &outSize);
-  info.image_width = JDIMENSION(spec.width);
-  info.image_height = JDIMENSION(spec.height);
-  info.input_components = ComponentsOf(spec.input);
-  info.in_color_space = spec.input;
+  info.image_width = JDIMENSION(recipe.width);
+  info.image_height = JDIMENSION(recipe.height);
+  info.input_components = ComponentsOf(recipe.input);
+  info.in_color_space = recipe.input;
   jpeg_set_defaults(&info);
-  if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, spec.stored);
-  if (spec.input == JCS_CMYK) info.write_Adobe_marker = spec.adobeMarker;
-  jpeg_set_quality(&info, spec.quality, TRUE);
-  if (spec.progressive) jpeg_simple_progression(&info);
-  if (!spec.scans.empty()) {
-    info.scan_info = spec.scans.data();
-    info.num_scans = int(spec.scans.size());
+  if (recipe.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, recipe.stored);
+  if (recipe.input == JCS_CMYK) info.write_Adobe_marker = recipe.adobeMarker;
+  jpeg_set_quality(&info, recipe.quality, TRUE);
+  if (recipe.progressive) jpeg_simple_progression(&info);
+  if (!recipe.scans.empty()) {
+    info.scan_info = recipe.scans.data();
+    info.num_scans = int(recipe.scans.size());
   }
   jpeg_start_compress(&info, TRUE);
-  if (!spec.app1.isEmpty()) {
-    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(spec.app1.constData()),
-                      unsigned(spec.app1.size()));
+  if (!recipe.app1.isEmpty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1,
+                      reinterpret_cast<const JOCTET*>(recipe.app1.constData()),
+                      unsigned(recipe.app1.size()));
   }
   const int components = info.input_components;
-  std::vector<JSAMPLE> row(std::size_t(spec.width * components));
+  std::vector<JSAMPLE> row(std::size_t(recipe.width * components));
   while (info.next_scanline < info.image_height) {
     const int y = int(info.next_scanline);
-    for (int x = 0; x < spec.width; ++x) {
+    for (int x = 0; x < recipe.width; ++x) {
       const Sample s = pixel(x, y);
       for (int c = 0; c < components; ++c) row[std::size_t(x * components + c)] = JSAMPLE(s[c]);
     }
@@ -214,13 +215,13 @@ class PictureLoaderKindTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(PictureLoaderKindTest, DecodesToTheRightColours) {
   const KindCase& c = GetParam();
-  JpegSpec spec;
-  spec.input = c.input;
-  spec.stored = c.stored;
-  spec.adobeMarker = c.adobeMarker;
-  spec.progressive = c.progressive;
-  const QByteArray jpeg =
-      EncodeJpeg(spec, [&](int x, int y) { return c.samples[std::size_t((y / 32) * 2 + x / 32)]; });
+  JpegRecipe recipe;
+  recipe.input = c.input;
+  recipe.stored = c.stored;
+  recipe.adobeMarker = c.adobeMarker;
+  recipe.progressive = c.progressive;
+  const QByteArray jpeg = EncodeJpeg(
+      recipe, [&](int x, int y) { return c.samples[std::size_t((y / 32) * 2 + x / 32)]; });
 
   const QImage image = LoadPictureData(jpeg, QStringLiteral("kind.jpg"));
 
@@ -412,11 +413,11 @@ TEST(PictureLoaderTest, FixturesLoadAtTheirShownSize) {
 // --- Damaged data: what was decoded is shown; what cannot be decoded is refused -------------
 
 TEST(PictureLoaderTest, TruncatedJpegShowsWhatWasDecoded) {
-  JpegSpec spec;
-  spec.width = 256;
-  spec.height = 256;
-  spec.quality = 90;
-  const QByteArray whole = EncodeJpeg(spec, PhotoLike(7));
+  JpegRecipe recipe;
+  recipe.width = 256;
+  recipe.height = 256;
+  recipe.quality = 90;
+  const QByteArray whole = EncodeJpeg(recipe, PhotoLike(7));
   const qsizetype scan = FindMarker(whole, 0xDA);
   ASSERT_GT(scan, 0);
   const QByteArray cut = whole.left(scan + (whole.size() - scan) / 2);
@@ -438,11 +439,11 @@ TEST(PictureLoaderTest, TruncatedJpegShowsWhatWasDecoded) {
 }
 
 TEST(PictureLoaderTest, TruncatedProgressiveJpegStillLoads) {
-  JpegSpec spec;
-  spec.width = 128;
-  spec.height = 128;
-  spec.progressive = true;
-  const QByteArray whole = EncodeJpeg(spec, PhotoLike(11));
+  JpegRecipe recipe;
+  recipe.width = 128;
+  recipe.height = 128;
+  recipe.progressive = true;
+  const QByteArray whole = EncodeJpeg(recipe, PhotoLike(11));
   const QImage image = LoadPictureData(whole.left(whole.size() * 2 / 3), QStringLiteral("p.jpg"));
   EXPECT_EQ(image.size(), QSize(128, 128));
 }
@@ -450,9 +451,9 @@ TEST(PictureLoaderTest, TruncatedProgressiveJpegStillLoads) {
 // Damaged copies of a small picture: each one either loads or is refused with PictureError,
 // and a few flipped bytes in the entropy-coded data still give a picture.
 TEST(PictureLoaderTest, DamagedJpegsLoadOrFailCleanly) {
-  JpegSpec spec;
-  spec.progressive = true;
-  const QByteArray original = EncodeJpeg(spec, PhotoLike(3));
+  JpegRecipe recipe;
+  recipe.progressive = true;
+  const QByteArray original = EncodeJpeg(recipe, PhotoLike(3));
   std::mt19937 random(2024);
   int loaded = 0;
   int refused = 0;
@@ -475,10 +476,10 @@ TEST(PictureLoaderTest, DamagedJpegsLoadOrFailCleanly) {
 // bit); a file that is nothing but scans would keep the decoder busy for minutes, so past a
 // limit no real picture reaches it is refused.
 TEST(PictureLoaderTest, JpegWithHundredsOfScansIsRefused) {
-  JpegSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.input = JCS_GRAYSCALE;
+  JpegRecipe recipe;
+  recipe.width = 16;
+  recipe.height = 16;
+  recipe.input = JCS_GRAYSCALE;
   const auto scan = [](int ss, int se, int ah, int al) {
     jpeg_scan_info s{};
     s.comps_in_scan = 1;
@@ -490,10 +491,10 @@ TEST(PictureLoaderTest, JpegWithHundredsOfScansIsRefused) {
   };
   // Every coefficient alone, then refined one bit at a time: 64 × 11 scans.
   for (int k = 0; k < 64; ++k) {
-    spec.scans.push_back(scan(k, k, 0, 10));
-    for (int bit = 10; bit > 0; --bit) spec.scans.push_back(scan(k, k, bit, bit - 1));
+    recipe.scans.push_back(scan(k, k, 0, 10));
+    for (int bit = 10; bit > 0; --bit) recipe.scans.push_back(scan(k, k, bit, bit - 1));
   }
-  const QByteArray jpeg = EncodeJpeg(spec, Flat);
+  const QByteArray jpeg = EncodeJpeg(recipe, Flat);
 
   try {
     LoadPictureData(jpeg, QStringLiteral("scans.jpg"));
@@ -656,24 +657,24 @@ TEST(PictureLoaderTest, DecodesAtTheChosenScale) {
       {800, 400, 6, {100, 200}, {100, 200}},
   };
   for (const auto& c : cases) {
-    JpegSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    if (c.orientation != 1) spec.app1 = OrientationPayload(c.orientation);
+    JpegRecipe recipe;
+    recipe.width = c.width;
+    recipe.height = c.height;
+    if (c.orientation != 1) recipe.app1 = OrientationPayload(c.orientation);
     const QImage image =
-        LoadPictureData(EncodeJpeg(spec, Flat), QStringLiteral("big.jpg"), c.cover);
+        LoadPictureData(EncodeJpeg(recipe, Flat), QStringLiteral("big.jpg"), c.cover);
     EXPECT_EQ(image.size(), c.expected) << c.width << "×" << c.height;
     EXPECT_TRUE(ColourNear(image.pixel(image.width() / 2, image.height() / 2), qRgb(200, 120, 40)));
   }
 }
 
 TEST(PictureLoaderTest, ExifOrientationSixTurnsThePictureClockwise) {
-  JpegSpec spec;
-  spec.width = 64;
-  spec.height = 32;
-  spec.app1 = OrientationPayload(6, false);
+  JpegRecipe recipe;
+  recipe.width = 64;
+  recipe.height = 32;
+  recipe.app1 = OrientationPayload(6, false);
   // Top half red, bottom half blue: turned clockwise, the top goes to the right.
-  const QByteArray jpeg = EncodeJpeg(spec, [](int, int y) {
+  const QByteArray jpeg = EncodeJpeg(recipe, [](int, int y) {
     return y < 16 ? Sample{255, 0, 0, 0} : Sample{0, 0, 255, 0};
   });
 
@@ -746,12 +747,12 @@ TEST(PictureLoaderTest, ExifOrientationIsReadDefensively) {
 }
 
 TEST(PictureLoaderTest, DamagedExifIsIgnored) {
-  JpegSpec spec;
-  spec.width = 64;
-  spec.height = 32;
+  JpegRecipe recipe;
+  recipe.width = 64;
+  recipe.height = 32;
   QByteArray exif = OrientationPayload(6);
-  spec.app1 = exif.left(exif.size() - 10);
-  const QImage image = LoadPictureData(EncodeJpeg(spec, Flat), QStringLiteral("exif.jpg"));
+  recipe.app1 = exif.left(exif.size() - 10);
+  const QImage image = LoadPictureData(EncodeJpeg(recipe, Flat), QStringLiteral("exif.jpg"));
   EXPECT_EQ(image.size(), QSize(64, 32));
 }
 
