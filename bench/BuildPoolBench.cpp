@@ -117,9 +117,10 @@ int main(int argc, char** argv) {
   const double peakMb = usage.ru_maxrss / 1024.0;
 
   const int runs = 15;
-  const double readMs = MedianMs(runs, [&] { (void)tovrani::ReadWholeFile(file).size(); });
-  const double buildMs =
-      MedianMs(runs, [&] { (void)tovrani::BuildPool(file).Pool.Entries.size(); });
+  // Each child keeps what it made until it exits, so only the making is timed, not the
+  // freeing (the program keeps its pool too).
+  const double readMs = MedianMs(runs, [&] { new std::string(tovrani::ReadWholeFile(file)); });
+  const double buildMs = MedianMs(runs, [&] { new tovrani::PoolBuild(tovrani::BuildPool(file)); });
 
   std::printf("entries: %zu, repeats: %zu\n", entries, duplicates);
   std::printf("(a) read the file:   median %.2f ms over %d fresh processes\n", readMs, runs);

@@ -7,6 +7,7 @@
 #include "core/EntryPool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,42 +38,85 @@ uint64_t Load64(const char* p) {
   return w;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), checked by a
+// state machine whose states are bit offsets: each byte's row holds, for every state, the
+// next state at that state's offset, so one shift per byte moves it on. A whole list goes
+// through this before it is split, so it has to run at close to memory speed.
+namespace utf8 {
+enum State : uint64_t {
+  kError = 0,
+  kAccept = 6,
+  kNeed1 = 12,    // one continuation byte to come
+  kNeed2 = 18,    // two
+  kNeed3 = 24,    // three
+  kAfterE0 = 30,  // then A0..BF, or the form is overlong
+  kAfterED = 36,  // then 80..9F, or it is a surrogate
+  kAfterF0 = 42,  // then 90..BF, or the form is overlong
+  kAfterF4 = 48,  // then 80..8F, or it is above U+10FFFF
+};
+
+constexpr uint64_t Next(uint64_t state, unsigned b) {
+  const bool cont = b >= 0x80 && b <= 0xBF;
+  switch (state) {
+    case kAccept:
+      if (b < 0x80) return kAccept;
+      if (b >= 0xC2 && b <= 0xDF) return kNeed1;
+      if (b == 0xE0) return kAfterE0;
+      if (b == 0xED) return kAfterED;
+      if (b >= 0xE1 && b <= 0xEF) return kNeed2;
+      if (b == 0xF0) return kAfterF0;
+      if (b >= 0xF1 && b <= 0xF3) return kNeed3;
+      if (b == 0xF4) return kAfterF4;
+      return kError;
+    case kNeed1:
+      return cont ? kAccept : kError;
+    case kNeed2:
+      return cont ? kNeed1 : kError;
+    case kNeed3:
+      return cont ? kNeed2 : kError;
+    case kAfterE0:
+      return b >= 0xA0 && b <= 0xBF ? kNeed1 : kError;
+    case kAfterED:
+      return b >= 0x80 && b <= 0x9F ? kNeed1 : kError;
+    case kAfterF0:
+      return b >= 0x90 && b <= 0xBF ? kNeed2 : kError;
+    case kAfterF4:
+      return b >= 0x80 && b <= 0x8F ? kNeed2 : kError;
+    default:
+      return kError;
+  }
+}
+
+constexpr std::array<uint64_t, 256> MakeRows() {
+  std::array<uint64_t, 256> rows{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (uint64_t state = kAccept; state <= kAfterF4; state += 6)
+      rows[b] |= Next(state, b) << state;
+  return rows;
+}
+constexpr std::array<uint64_t, 256> kRows = MakeRows();
+}  // namespace utf8
+
 bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
+  uint64_t state = utf8::kAccept;
+  unsigned seen = 0;
   size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n && (Load64(s.data() + i) & 0x8080808080808080ull) == 0) {
-      i += 8;
-      continue;
+    // Runs of ASCII between characters skip the machine eight bytes at a time.
+    if ((state & 63) == utf8::kAccept) {
+      while (i + 8 <= n && (Load64(s.data() + i) & 0x8080808080808080ull) == 0) i += 8;
     }
-    const unsigned c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
+    const size_t chunkEnd = std::min(n, i + 64);
+    for (; i < chunkEnd; ++i) {
+      seen |= p[i];
+      state = utf8::kRows[p[i]] >> (state & 63);
     }
-    hasHighByte = true;
-    auto cont = [&](size_t k) { return i + k < n && (p[i + k] & 0xC0) == 0x80; };
-    if (c < 0xC2) return false;
-    if (c < 0xE0) {
-      if (!cont(1)) return false;
-      i += 2;
-    } else if (c < 0xF0) {
-      if (!cont(1) || !cont(2)) return false;
-      if (c == 0xE0 && p[i + 1] < 0xA0) return false;   // overlong
-      if (c == 0xED && p[i + 1] >= 0xA0) return false;  // surrogate
-      i += 3;
-    } else if (c < 0xF5) {
-      if (!cont(1) || !cont(2) || !cont(3)) return false;
-      if (c == 0xF0 && p[i + 1] < 0x90) return false;   // overlong
-      if (c == 0xF4 && p[i + 1] >= 0x90) return false;  // above U+10FFFF
-      i += 4;
-    } else {
-      return false;
-    }
+    if ((state & 63) == utf8::kError) return false;
   }
-  return true;
+  hasHighByte = hasHighByte || (seen & 0x80) != 0;
+  return (state & 63) == utf8::kAccept;
 }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
@@ -130,6 +174,21 @@ struct Record {
   uint64_t Hash = 0;
 };
 
+// Asks for large pages behind a big, still untouched array: filling it then takes a few
+// hundred page faults instead of tens of thousands.
+void PreferLargePages(const void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kLargePage = 2u << 20;
+  if (bytes < 4 * kLargePage) return;
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // Open addressing over entry indices; slot value 0 is empty, otherwise index + 1.
 class EntryIndex {
  public:
@@ -167,6 +226,10 @@ class EntryIndex {
     uint32_t IndexPlusOne = 0;
   };
   void Reset(size_t capacity) {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    slots_.reserve(capacity);
+    PreferLargePages(slots_.data(), capacity * sizeof(Slot));
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
     count_ = 0;
@@ -177,11 +240,24 @@ class EntryIndex {
   size_t count_ = 0;
 };
 
+// How many bytes of an eight-byte word equal `c` (exactly, without carries between bytes).
+int CountByte(uint64_t w, char c) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x = w ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+  const uint64_t matches = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 where equal
+  return static_cast<int>(((matches >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 size_t EstimateLines(std::string_view bytes) {
-  size_t lf = 0, cr = 0;
-  for (char c : bytes) {
-    lf += c == '\n';
-    cr += c == '\r';
+  size_t lf = 0, cr = 0, i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const uint64_t w = Load64(bytes.data() + i);
+    lf += CountByte(w, '\n');
+    cr += CountByte(w, '\r');
+  }
+  for (; i < bytes.size(); ++i) {
+    lf += bytes[i] == '\n';
+    cr += bytes[i] == '\r';
   }
   // CR LF files count once; files that mix lone CRs and LFs may need the table to grow.
   return std::max(lf, cr) + 1;
@@ -267,6 +343,7 @@ PoolBuild ParseList(std::string_view fileBytes) {
 
   const size_t expected = EstimateLines(fileBytes);
   pool.Entries.reserve(expected);
+  PreferLargePages(pool.Entries.data(), expected * sizeof(Entry));
   EntryIndex index(expected);
   std::string foldedName, foldedRemark;
 
@@ -286,8 +363,9 @@ PoolBuild ParseList(std::string_view fileBytes) {
       const Entry& e = pool.Entries[i];
       return SameFolded(e.Name, r.Name, encoding) && SameFolded(e.Remark, r.Remark, encoding);
     });
-    auto& target = duplicate ? build.Duplicates : pool.Entries;
-    target.push_back(Entry{std::string(r.Name), std::string(r.Remark)});
+    Entry& entry = (duplicate ? build.Duplicates : pool.Entries).emplace_back();
+    entry.Name.assign(r.Name);
+    entry.Remark.assign(r.Remark);
   };
 
   // Records are hashed a batch ahead of the table look-ups, so the look-ups find their
@@ -360,8 +438,11 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
 
   // The size the file reports is only a hint: read until the end, growing as needed.
   std::string bytes;
-  bytes.resize(S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1
-                                                         : 65536);
+  const size_t expected =
+      S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 65536;
+  bytes.reserve(expected);
+  PreferLargePages(bytes.data(), expected);
+  bytes.resize(expected);
   size_t used = 0;
   for (;;) {
     if (used == bytes.size()) bytes.resize(bytes.size() * 2);
