@@ -210,8 +210,16 @@ TEST(ParseList, VeryLongLineStaysOneEntry) {
 TEST(ParseList, ManyEntriesKeepOrderAndFindEveryRepeat) {
   // Enough entries to outgrow the table sized from a mixed-line-end estimate.
   std::string bytes;
-  for (int i = 0; i < 5000; ++i) bytes += "N" + std::to_string(i) + (i % 2 ? "\r" : "\n");
-  for (int i = 0; i < 5000; i += 7) bytes += "n" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 5000; ++i) {
+    bytes += 'N';
+    bytes += std::to_string(i);
+    bytes += i % 2 ? '\r' : '\n';
+  }
+  for (int i = 0; i < 5000; i += 7) {
+    bytes += 'n';
+    bytes += std::to_string(i);
+    bytes += "\r\n";
+  }
   const PoolBuild build = ParseList(bytes);
   ASSERT_EQ(build.Pool.Entries.size(), 5000u);
   EXPECT_EQ(build.Pool.Entries[4999].Name, "N4999");

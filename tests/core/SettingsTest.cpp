@@ -67,7 +67,7 @@ TEST_F(SettingsTest, ExistingRememberedFilesAreKept) {
   WriteBytes(list, "a\r\n");
   WriteBytes(picture, "jpeg");
   WriteBytes(Sample(), "sample\r\n");
-  Remember("\"" + list.string() + "\"", picture.string());
+  Remember(std::string(1, '"').append(list.string()).append(1, '"'), picture.string());
   const RememberedFiles files = LoadSettings(folder_);
   EXPECT_EQ(files.Dict, list.string());
   EXPECT_EQ(files.Background, picture.string());
