@@ -153,17 +153,27 @@ uint64_t Mix(uint64_t h, uint64_t w) {
   return h ^ (h >> 29);
 }
 
+// The 1 to 7 bytes at p, zero-extended, without a call to memcpy.
+uint64_t LoadTail(const char* p, size_t n) {
+  if (n >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);  // overlaps `low` by 8 - n bytes, with the same bytes
+    return low | (static_cast<uint64_t>(high) << ((n - 4) * 8));
+  }
+  uint64_t w = static_cast<unsigned char>(p[0]);
+  if (n > 1) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[1])) << 8;
+  if (n > 2) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[2])) << 16;
+  return w;
+}
+
 template <bool kFold>
 uint64_t HashBytes(uint64_t h, std::string_view s) {
   const char* p = s.data();
   size_t n = s.size();
   h = Mix(h, n);
   for (; n >= 8; n -= 8, p += 8) h = Mix(h, kFold ? FoldWord(Load64(p)) : Load64(p));
-  if (n > 0) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = Mix(h, kFold ? FoldWord(w) : w);
-  }
+  if (n > 0) h = Mix(h, kFold ? FoldWord(LoadTail(p, n)) : LoadTail(p, n));
   return h;
 }
 
@@ -200,15 +210,15 @@ class EntryIndex {
   // Looks for an equal entry; when there is none, claims a slot for `newIndex`.
   template <typename Equal>
   bool FindOrInsert(uint64_t hash, uint32_t newIndex, Equal&& equal) {
-    const auto tag = static_cast<uint32_t>(hash >> 32);
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32) & ~indexMask_;
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.IndexPlusOne == 0) {
-        slot = {tag, newIndex + 1};
+      uint32_t& slot = slots_[i];
+      if (slot == 0) {
+        slot = tag | (newIndex + 1);
         ++count_;
         return false;
       }
-      if (slot.Tag == tag && equal(slot.IndexPlusOne - 1)) return true;
+      if ((slot & ~indexMask_) == tag && equal((slot & indexMask_) - 1)) return true;
     }
   }
 
@@ -221,23 +231,25 @@ class EntryIndex {
   }
 
  private:
-  struct Slot {
-    uint32_t Tag = 0;
-    uint32_t IndexPlusOne = 0;
-  };
+  // A slot is 0 when empty, else the entry's index + 1 in its low bits and, while the table
+  // holds fewer than 2^24 entries, eight bits of the hash above them, so that most slots of
+  // other entries are passed over without a look at the entry itself. Four bytes a slot
+  // keep the table small enough to stay mostly in cache.
   void Reset(size_t capacity) {
     slots_.clear();
     slots_.shrink_to_fit();
     slots_.reserve(capacity);
-    PreferLargePages(slots_.data(), capacity * sizeof(Slot));
-    slots_.assign(capacity, Slot{});
+    PreferLargePages(slots_.data(), capacity * sizeof(uint32_t));
+    slots_.assign(capacity, 0);
     mask_ = capacity - 1;
     count_ = 0;
+    indexMask_ = capacity / 2 < (1u << 24) - 1 ? (1u << 24) - 1 : ~0u;
   }
 
-  std::vector<Slot> slots_;
+  std::vector<uint32_t> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
+  uint32_t indexMask_ = 0;
 };
 
 // How many bytes of an eight-byte word equal `c` (exactly, without carries between bytes).
@@ -263,21 +275,35 @@ size_t EstimateLines(std::string_view bytes) {
   return std::max(lf, cr) + 1;
 }
 
+// The first LF or CR at or after p, or end. Eight bytes at a time: a word is looked at
+// closely only when it holds a byte below 0x0E.
+const char* FindLineBreak(const char* p, const char* const end) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  while (end - p >= 8) {
+    const uint64_t w = Load64(p);
+    const uint64_t below = (w - 0x0E * kOnes) & ~w & (0x80 * kOnes);
+    if (below == 0) {
+      p += 8;
+      continue;
+    }
+    // The lowest flagged byte is a true one; it may be a TAB or another control byte.
+    p += std::countr_zero(below) / 8;
+    if (*p == '\n' || *p == '\r') return p;
+    ++p;
+  }
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
 // Splits the bytes into lines (CR LF, LF or a lone CR) and hands each non-empty one on.
 template <typename OnLine>
 void ForEachLine(std::string_view bytes, OnLine&& onLine) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
-  const char* lf = nullptr;  // the next LF at or after p, or end
   while (p < end) {
-    if (lf < p) {
-      lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-      if (lf == nullptr) lf = end;
-    }
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', lf - p));
-    const char* lineEnd = cr ? cr : lf;
+    const char* lineEnd = FindLineBreak(p, end);
     const char* next = lineEnd + 1;
-    if (cr && cr + 1 == lf) next = lf + 1;  // CR LF
+    if (lineEnd < end && *lineEnd == '\r' && next < end && *next == '\n') ++next;  // CR LF
     if (lineEnd > p) onLine(std::string_view(p, lineEnd - p));
     p = next;
   }
