@@ -10,31 +10,14 @@
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/TextCodec.h"
+#include "tests/FakeDialogs.h"
 
 namespace tovrani {
 namespace {
 
-struct RecordedBox {
-  BoxIcon Icon;
-  QString Caption;
-  QString Text;
-};
-
-class RecordingDialogs : public DialogSeam {
- public:
-  void ShowBox(QWidget*, BoxIcon icon, const QString& caption, const QString& text) override {
-    Boxes.push_back({icon, caption, text});
-  }
-  std::optional<QString> ChooseFile(QWidget*, const QString&) override { return std::nullopt; }
-  std::vector<RecordedBox> Boxes;
-};
-
 class PlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override { previous_ = SetDialogs(&dialogs_); }
-  void TearDown() override { SetDialogs(previous_); }
-  RecordingDialogs dialogs_;
-  DialogSeam* previous_ = nullptr;
+  FakeDialogs dialogs_;
 };
 
 TEST(ErrorReportText, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt) {

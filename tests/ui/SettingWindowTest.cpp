@@ -33,6 +33,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
+#include "tests/FakeDialogs.h"
 #include "ui/Unit1.h"
 #include "ui/UnitSetting.h"
 
@@ -48,38 +49,6 @@ const QString kPictureQtFilter = QStringLiteral("*.bmp;*.jpg (*.bmp *.BMP *.jpg 
 constexpr std::string_view kZhangSanGbk = "\xD5\xC5\xC8\xFD";         // 张三
 constexpr std::string_view kCaiWuBuGbk = "\xB2\xC6\xCE\xF1\xB2\xBF";  // 财务部
 constexpr std::string_view kLiSiGbk = "\xC0\xEE\xCB\xC4";             // 李四
-
-struct Box {
-  BoxIcon Icon;
-  QString Caption;
-  QString Text;
-};
-
-// Records every box and answers each file chooser with the next queued answer (cancel when
-// the queue is empty), so no handler ever waits for a person.
-class FakeDialogs : public DialogSeam {
- public:
-  void ShowBox(QWidget*, BoxIcon icon, const QString& caption, const QString& text) override {
-    Boxes.push_back({icon, caption, text});
-  }
-  std::optional<QString> ChooseFile(QWidget*, const QString& qtFilter) override {
-    Filters.push_back(qtFilter);
-    if (Answers.empty()) return std::nullopt;
-    std::optional<QString> answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-
-  QStringList Texts() const {
-    QStringList texts;
-    for (const Box& box : Boxes) texts << box.Text;
-    return texts;
-  }
-
-  std::vector<Box> Boxes;
-  QStringList Filters;
-  std::deque<std::optional<QString>> Answers;
-};
 
 void WriteFile(const QString& path, std::string_view bytes) {
   QFile file(path);
@@ -135,7 +104,6 @@ class SettingWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(temp_.isValid());
     folder_ = temp_.path() + u'/';
-    previousDialogs_ = SetDialogs(&dialogs_);
     SetScreenSizeForTests(QSize(1024, 768));
     SetProgramFolderForTests(folder_);
   }
@@ -148,7 +116,6 @@ class SettingWindowTest : public ::testing::Test {
     settings_.reset();
     SetProgramFolderForTests(std::nullopt);
     SetScreenSizeForTests(std::nullopt);
-    SetDialogs(previousDialogs_);
   }
 
   // Both windows, in the main routine's order: the settings window reads the settings file
@@ -197,7 +164,6 @@ class SettingWindowTest : public ::testing::Test {
   QTemporaryDir temp_;
   QString folder_;
   FakeDialogs dialogs_;
-  DialogSeam* previousDialogs_ = nullptr;
   EntryPool pool_;
   DrawEngine engine_{pool_};
   std::unique_ptr<TfrmSetting> settings_;

@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
 #include "platform/SystemInfo.h"
+#include "tests/FakeDialogs.h"
 #include "ui/Unit1.h"
 
 namespace tovrani {
@@ -26,16 +27,6 @@ namespace {
 
 constexpr int kNameHeight = 182;
 constexpr int kRemarkHeight = 81;
-
-// Any box a handler raises is a failure here; recording it keeps the test from waiting.
-class RecordingDialogs : public DialogSeam {
- public:
-  void ShowBox(QWidget*, BoxIcon, const QString&, const QString& text) override {
-    Boxes.push_back(text);
-  }
-  std::optional<QString> ChooseFile(QWidget*, const QString&) override { return std::nullopt; }
-  QStringList Boxes;
-};
 
 // Where a label's ink lies: the grab of a stage label is transparent around its glyphs.
 struct Ink {
@@ -107,16 +98,13 @@ std::vector<Entry> EntriesOf(std::vector<std::string> names) {
 
 class StageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previousDialogs_ = SetDialogs(&dialogs_);
-    SetScreenSizeForTests(QSize(1024, 768));
-  }
+  void SetUp() override { SetScreenSizeForTests(QSize(1024, 768)); }
 
   void TearDown() override {
     stage_.reset();
     SetScreenSizeForTests(std::nullopt);
-    SetDialogs(previousDialogs_);
-    EXPECT_TRUE(dialogs_.Boxes.isEmpty()) << dialogs_.Boxes.join(u'\n').toStdString();
+    // Any box a handler raises is a failure here.
+    EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
   }
 
   void Fill(std::vector<Entry> entries, TextEncoding encoding = TextEncoding::Utf8) {
@@ -158,8 +146,7 @@ class StageTest : public ::testing::Test {
     return QString::fromStdString(pool_.Entries.at(static_cast<size_t>(position)).Remark);
   }
 
-  RecordingDialogs dialogs_;
-  DialogSeam* previousDialogs_ = nullptr;
+  FakeDialogs dialogs_;
   EntryPool pool_;
   DrawEngine engine_{pool_};
   std::unique_ptr<TForm1> stage_;
