@@ -6,6 +6,7 @@ namespace tovrani {
 
 Program::Program(int& argc, char** argv) : app_(argc, argv) {
   app_.setApplicationName(ApplicationTitle());
+  app_.setApplicationVersion(QStringLiteral("1.0.0.0"));
   app_.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
   settings_ = std::make_unique<TfrmSetting>(pool_);
   frmSetting = settings_.get();
