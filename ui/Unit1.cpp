@@ -299,16 +299,12 @@ void TForm1::FormShow() {
   }
   Image1->PrepareScaled();
   BitBtn2->setFocus();
+  // Each showing follows a new build of the pool: warm its glyphs from the start.
+  warmedEntries_ = 0;
   warmUp_->start();
 }
 
 void TForm1::WarmUpGlyphs() {
-  // A new pool starts over; glyphs already rendered are found in the cache at once.
-  if (warmedPool_ != &pool_ || warmedPoolSize_ != pool_.Entries.size()) {
-    warmedPool_ = &pool_;
-    warmedPoolSize_ = pool_.Entries.size();
-    warmedEntries_ = 0;
-  }
   // A few milliseconds at a time, so the event loop, and the roll, never wait on it. A
   // huge list is warmed only in part; its rarer characters render when they first show.
   constexpr std::size_t kMostEntries = 20000;

@@ -122,9 +122,7 @@ class TForm1 : public QWidget {
   // While the stage is up, the glyphs of the list's names are rendered a little at a time
   // between ticks, so a name showing a character for the first time stays cheap too.
   QTimer* warmUp_ = nullptr;
-  std::size_t warmedEntries_ = 0;
-  const EntryPool* warmedPool_ = nullptr;
-  std::size_t warmedPoolSize_ = 0;
+  std::size_t warmedEntries_ = 0;  // glyphs already rendered are found in the cache at once
 };
 
 }  // namespace tovrani
