@@ -320,7 +320,9 @@ bool SplitRecord(std::string_view line, Record& record) {
   return true;
 }
 
-bool SameFolded(std::string_view a, std::string_view b, TextEncoding encoding) {
+}  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b, TextEncoding encoding) {
   if (a.size() != b.size()) return false;
   const size_t n = a.size();
   if (encoding == TextEncoding::Utf8) {
@@ -344,8 +346,6 @@ bool SameFolded(std::string_view a, std::string_view b, TextEncoding encoding) {
   return true;
 }
 
-}  // namespace
-
 TextEncoding DetectEncoding(std::string_view bytes) {
   bool hasHighByte = false;
   if (bytes.starts_with(kUtf8Bom)) {
@@ -353,10 +353,6 @@ TextEncoding DetectEncoding(std::string_view bytes) {
                                                                    : TextEncoding::Gbk;
   }
   return IsValidUtf8(bytes, hasHighByte) && hasHighByte ? TextEncoding::Utf8 : TextEncoding::Gbk;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b, TextEncoding encoding) {
-  return SameFolded(a, b, encoding);
 }
 
 PoolBuild ParseList(std::string_view fileBytes) {
@@ -387,7 +383,8 @@ PoolBuild ParseList(std::string_view fileBytes) {
     const auto newIndex = static_cast<uint32_t>(pool.Entries.size());
     const bool duplicate = index.FindOrInsert(r.Hash, newIndex, [&](uint32_t i) {
       const Entry& e = pool.Entries[i];
-      return SameFolded(e.Name, r.Name, encoding) && SameFolded(e.Remark, r.Remark, encoding);
+      return SameIgnoringCase(e.Name, r.Name, encoding) &&
+             SameIgnoringCase(e.Remark, r.Remark, encoding);
     });
     Entry& entry = (duplicate ? build.Duplicates : pool.Entries).emplace_back();
     entry.Name.assign(r.Name);

@@ -14,6 +14,7 @@
 #include "core/Settings.h"
 #include "platform/SystemInfo.h"
 #include "tests/FakeDialogs.h"
+#include "tests/TempFolder.h"
 
 namespace tovrani {
 namespace {
@@ -23,17 +24,11 @@ namespace fs = std::filesystem;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "tovrani-program-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     SetProgramFolderForTests(QString::fromStdString(folder_.string() + "/"));
   }
-  void TearDown() override {
-    SetProgramFolderForTests(std::nullopt);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path folder_;
+  void TearDown() override { SetProgramFolderForTests(std::nullopt); }
+  TempFolder temp_{"tovrani-program"};
+  const fs::path folder_ = temp_.Path();
 };
 
 TEST_F(ProgramTest, OnlyTheSettingsWindowShowsAndClosingItWritesTheSettingsAndEnds) {

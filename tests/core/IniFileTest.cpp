@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/IniFile.h"
+#include "tests/TempFolder.h"
 
 namespace tovrani {
 namespace {
@@ -245,20 +246,6 @@ std::vector<std::string> FolderListing(const fs::path& folder) {
 
 class IniFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "tovrani-ini-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    for (const auto& item : fs::recursive_directory_iterator(folder_, ignored)) {
-      fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(folder_, ignored);
-  }
-
   // The message the caller sees names the path exactly as the caller gave it.
   void ExpectWriteRefused(const fs::path& file, const char* section, const char* key,
                           const char* value) {
@@ -270,7 +257,8 @@ class IniFileTest : public testing::Test {
     }
   }
 
-  fs::path folder_;
+  TempFolder temp_{"tovrani-ini"};
+  const fs::path folder_ = temp_.Path();
 };
 
 TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty) {

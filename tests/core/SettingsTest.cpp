@@ -9,6 +9,7 @@
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "tests/TempFolder.h"
 
 namespace tovrani {
 namespace {
@@ -28,23 +29,14 @@ void WriteBytes(const fs::path& file, std::string_view bytes) {
 // Each test gets its own program folder, so nothing touches the real settings.
 class SettingsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "tovrani-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
   fs::path Ini() const { return folder_ / kSettingsFileName; }
   fs::path Sample() const { return folder_ / kSampleListName; }
   void Remember(const std::string& dict, const std::string& background) {
     WriteBytes(Ini(), "[Option]\r\nDict=" + dict + "\r\nBackground=" + background + "\r\n");
   }
 
-  fs::path folder_;
+  TempFolder temp_{"tovrani-settings"};
+  const fs::path folder_ = temp_.Path();
 };
 
 TEST_F(SettingsTest, FirstRunPicksTheSampleList) {
