@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
   const int runs = 15;
   // Each child keeps what it made until it exits, so only the making is timed, not the
   // freeing (the program keeps its pool too).
-  const double readMs = MedianMs(runs, [&] { new std::string(tovrani::ReadWholeFile(file)); });
+  const double readMs = MedianMs(
+      runs, [&] { new std::string(tovrani::ReadWholeFile(file, tovrani::kMostListBytes)); });
   const double buildMs = MedianMs(runs, [&] { new tovrani::PoolBuild(tovrani::BuildPool(file)); });
 
   std::printf("entries: %zu, repeats: %zu\n", entries, duplicates);

@@ -6,11 +6,7 @@
 // the batch is checked, so the table's cache misses overlap instead of queueing.
 #include "core/EntryPool.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -119,6 +115,134 @@ bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
   return (state & 63) == utf8::kAccept;
 }
 
+// How many well-formed multi-byte UTF-8 characters the bytes hold, and how many malformed
+// pieces (each maximal piece that cannot start or continue a character counts once, as a
+// decoder replaces it by one replacement character).
+struct Utf8Census {
+  size_t Valid = 0;
+  size_t Invalid = 0;
+};
+
+Utf8Census CountUtf8(std::string_view s) {
+  Utf8Census census;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n && (Load64(s.data() + i) & 0x8080808080808080ull) == 0) i += 8;
+    if (i >= n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    // Run the strict machine from this byte until it accepts or fails.
+    uint64_t state = utf8::kRows[p[i]] >> utf8::kAccept & 63;
+    size_t j = i + 1;
+    while (state != utf8::kError && state != utf8::kAccept && j < n) {
+      state = utf8::kRows[p[j]] >> state & 63;
+      if (state != utf8::kError) ++j;
+    }
+    if (state == utf8::kAccept) {
+      ++census.Valid;
+    } else {
+      ++census.Invalid;
+      j = std::max(j, i + 1);
+    }
+    i = j;
+  }
+  return census;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  bool ignored = false;
+  return IsValidUtf8(s, ignored);
+}
+
+// Whether every byte of a GBK text is part of a character of code page 936: ASCII, 0x80
+// (the euro sign), or a lead byte 0x81..0xFE followed by a trail byte 0x40..0x7E or
+// 0x80..0xFE.
+bool IsCleanGbk(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    while (i + 8 <= n && (Load64(s.data() + i) & 0x8080808080808080ull) == 0) i += 8;
+    if (i >= n) break;
+    const unsigned c = p[i];
+    if (c <= 0x80) {
+      ++i;
+      continue;
+    }
+    if (c == 0xFF || i + 1 >= n) return false;
+    const unsigned t = p[i + 1];
+    if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
+    i += 2;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 (after its byte-order mark) to UTF-8. Core has no text codec library of its own
+// and this one is a few lines. An unpaired surrogate, or an odd last byte, becomes U+FFFD;
+// the 1-based numbers of the lines where that happened go to `badLines`, counted the way
+// the list's lines are (CR LF, LF or a lone CR ends a line).
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::vector<size_t>& badLines) {
+  std::string out;
+  out.reserve(bytes.size() / 2 * 3 / 2 + 4);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t units = bytes.size() / 2;
+  auto unit = [&](size_t i) -> char16_t {
+    return bigEndian ? static_cast<char16_t>(p[2 * i] << 8 | p[2 * i + 1])
+                     : static_cast<char16_t>(p[2 * i + 1] << 8 | p[2 * i]);
+  };
+  size_t line = 1;
+  auto replace = [&] {
+    AppendUtf8(out, U'\uFFFD');
+    if (badLines.empty() || badLines.back() != line) badLines.push_back(line);
+  };
+  for (size_t i = 0; i < units; ++i) {
+    const char16_t u = unit(i);
+    if (u == u'\r') {
+      out += '\r';
+      if (i + 1 < units && unit(i + 1) == u'\n') {
+        out += '\n';
+        ++i;
+      }
+      ++line;
+    } else if (u == u'\n') {
+      out += '\n';
+      ++line;
+    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+               unit(i + 1) <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      replace();
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  if (bytes.size() % 2 != 0) replace();
+  return out;
+}
+
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 
 // Folds the ASCII capitals of eight bytes at once; bytes of 0x80 and above stay.
@@ -182,22 +306,8 @@ struct Record {
   std::string_view Name;
   std::string_view Remark;
   uint64_t Hash = 0;
+  size_t Line = 0;
 };
-
-// Asks for large pages behind a big, still untouched array: filling it then takes a few
-// hundred page faults instead of tens of thousands.
-void PreferLargePages(const void* data, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kLargePage = 2u << 20;
-  if (bytes < 4 * kLargePage) return;
-  const auto begin = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kLargePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
 
 // Open addressing over entry indices; slot value 0 is empty, otherwise index + 1.
 class EntryIndex {
@@ -295,26 +405,49 @@ const char* FindLineBreak(const char* p, const char* const end) {
   return p;
 }
 
-// Splits the bytes into lines (CR LF, LF or a lone CR) and hands each non-empty one on.
+// Splits the bytes into lines (CR LF, LF or a lone CR) and hands each non-empty one on,
+// with its 1-based number among all the lines of the file.
 template <typename OnLine>
 void ForEachLine(std::string_view bytes, OnLine&& onLine) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
+  size_t number = 0;
   while (p < end) {
     const char* lineEnd = FindLineBreak(p, end);
     const char* next = lineEnd + 1;
     if (lineEnd < end && *lineEnd == '\r' && next < end && *next == '\n') ++next;  // CR LF
-    if (lineEnd > p) onLine(std::string_view(p, lineEnd - p));
+    ++number;
+    if (lineEnd > p) {
+      if (!onLine(std::string_view(p, lineEnd - p), number)) return;
+    }
     p = next;
   }
 }
 
-// Trims, turns TABs into spaces and splits at the first space. False for an empty record.
-bool SplitRecord(std::string_view line, Record& record) {
+// A sheet saved as tab-separated text: every line that holds more than blanks holds a TAB.
+bool EveryLineHoldsATab(std::string_view bytes) {
+  bool any = false, every = true;
+  ForEachLine(bytes, [&](std::string_view line, size_t) {
+    if (Trim(line).empty()) return true;
+    any = true;
+    every = line.find('\t') != std::string_view::npos;
+    return every;
+  });
+  return any && every;
+}
+
+// Trims and splits a line into name and remark: at the first space or TAB, or, in a
+// tab-separated sheet, at the first TAB. False for a line of blanks only. TABs left in the
+// remark are turned into spaces by the caller.
+bool SplitRecord(std::string_view line, bool tabSeparated, Record& record) {
   const std::string_view trimmed = Trim(line);
   if (trimmed.empty()) return false;
   size_t p = 0;
-  while (p < trimmed.size() && trimmed[p] != ' ' && trimmed[p] != '\t') ++p;
+  if (tabSeparated) {
+    p = std::min(trimmed.find('\t'), trimmed.size());
+  } else {
+    while (p < trimmed.size() && trimmed[p] != ' ' && trimmed[p] != '\t') ++p;
+  }
   record.Name = Trim(trimmed.substr(0, p));
   record.Remark = p < trimmed.size() ? Trim(trimmed.substr(p + 1)) : std::string_view();
   return true;
@@ -346,34 +479,102 @@ bool SameIgnoringCase(std::string_view a, std::string_view b, TextEncoding encod
   return true;
 }
 
-TextEncoding DetectEncoding(std::string_view bytes) {
+namespace {
+
+struct Detection {
+  TextEncoding Encoding;
+  bool WellFormedUtf8;  // every byte after any byte-order mark is part of a UTF-8 character
+};
+
+Detection Detect(std::string_view bytes) {
+  // A few stray bytes (a Latin-1 "José" pasted into a UTF-8 list) must not turn a whole
+  // list into mojibake, while a GBK list read as UTF-8 is mostly malformed: in GBK text
+  // only about one character in ten happens to form a well-formed UTF-8 sequence.
+  const bool bom = bytes.starts_with(kUtf8Bom);
+  if (bom) bytes.remove_prefix(kUtf8Bom.size());
   bool hasHighByte = false;
-  if (bytes.starts_with(kUtf8Bom)) {
-    return IsValidUtf8(bytes.substr(kUtf8Bom.size()), hasHighByte) ? TextEncoding::Utf8
-                                                                   : TextEncoding::Gbk;
+  if (IsValidUtf8(bytes, hasHighByte))
+    return {bom || hasHighByte ? TextEncoding::Utf8 : TextEncoding::Gbk, true};
+  const Utf8Census census = CountUtf8(bytes);
+  const bool utf8 =
+      bom ? census.Valid + 1 >= census.Invalid : census.Valid >= kUtf8Majority * census.Invalid;
+  return {utf8 ? TextEncoding::Utf8 : TextEncoding::Gbk, false};
+}
+
+}  // namespace
+
+TextEncoding DetectEncoding(std::string_view bytes) { return Detect(bytes).Encoding; }
+
+bool LooksLikeBinaryFile(std::string_view b) {
+  auto at = [&](size_t offset, std::string_view signature) {
+    return b.size() >= offset + signature.size() && b.substr(offset, signature.size()) == signature;
+  };
+  using namespace std::string_view_literals;
+  if (at(0, "PK\x03\x04"sv) || at(0, "PK\x05\x06"sv) || at(0, "PK\x07\x08"sv)) return true;
+  if (at(0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"sv)) return true;  // OLE compound file
+  if (at(0, "%PDF-"sv) || at(0, "\x89PNG\r\n\x1A\n"sv) || at(0, "\xFF\xD8\xFF"sv)) return true;
+  if (at(0, "GIF87a"sv) || at(0, "GIF89a"sv) ||
+      at(0,
+         "\x7F"
+         "ELF"sv))
+    return true;
+  // "BM" and "MZ" can begin a name, so the rest of the header must agree: a bitmap's four
+  // reserved bytes are zero; a program's header points at its "PE" signature.
+  if (at(0, "BM"sv) && at(6, "\0\0\0\0"sv)) return true;
+  if (at(0, "MZ"sv) && b.size() >= 64) {
+    const auto* u = reinterpret_cast<const unsigned char*>(b.data());
+    const size_t pe = u[60] | u[61] << 8 | size_t{u[62]} << 16 | size_t{u[63]} << 24;
+    if (at(pe, "PE\0\0"sv)) return true;
   }
-  return IsValidUtf8(bytes, hasHighByte) && hasHighByte ? TextEncoding::Utf8 : TextEncoding::Gbk;
+  return false;
 }
 
 PoolBuild ParseList(std::string_view fileBytes) {
   PoolBuild build;
   EntryPool& pool = build.Pool;
-  pool.Encoding = DetectEncoding(fileBytes);
-  if (pool.Encoding == TextEncoding::Utf8 && fileBytes.starts_with(kUtf8Bom))
-    fileBytes.remove_prefix(kUtf8Bom.size());
+
+  // Excel's "Unicode 文本" is UTF-16 with a byte-order mark; it is read as UTF-8 from here.
+  std::string converted;
+  std::vector<size_t> convertedBadLines;
+  const bool utf16le = fileBytes.starts_with("\xFF\xFE");
+  const bool utf16be = fileBytes.starts_with("\xFE\xFF");
+  if (utf16le || utf16be) {
+    converted = Utf16ToUtf8(fileBytes.substr(2), utf16be, convertedBadLines);
+    fileBytes = converted;
+    pool.Encoding = TextEncoding::Utf8;
+  }
+  // Whether each kept record has to be looked at for bytes that are not text: not when the
+  // whole list is well-formed UTF-8, which is the common case.
+  bool checkUtf8 = false;
+  if (!utf16le && !utf16be) {
+    const Detection detection = Detect(fileBytes);
+    pool.Encoding = detection.Encoding;
+    checkUtf8 = pool.Encoding == TextEncoding::Utf8 && !detection.WellFormedUtf8;
+    if (pool.Encoding == TextEncoding::Utf8 && fileBytes.starts_with(kUtf8Bom))
+      fileBytes.remove_prefix(kUtf8Bom.size());
+  }
   const TextEncoding encoding = pool.Encoding;
+  const bool tabSeparated = EveryLineHoldsATab(fileBytes);
 
   const size_t expected = EstimateLines(fileBytes);
   pool.Entries.reserve(expected);
   PreferLargePages(pool.Entries.data(), expected * sizeof(Entry));
   EntryIndex index(expected);
   std::string foldedName, foldedRemark;
+  auto nextBadLine = convertedBadLines.begin();
 
   auto hashOf = [&](std::string_view name, std::string_view remark) {
     if (encoding == TextEncoding::Utf8) return HashBytes<true>(HashBytes<true>(0, name), remark);
     FoldGbkInto(name, foldedName);
     FoldGbkInto(remark, foldedRemark);
     return HashBytes<false>(HashBytes<false>(0, foldedName), foldedRemark);
+  };
+  auto unreadable = [&](const Record& r) {
+    while (nextBadLine != convertedBadLines.end() && *nextBadLine < r.Line) ++nextBadLine;
+    if (nextBadLine != convertedBadLines.end() && *nextBadLine == r.Line) return true;
+    if (checkUtf8) return !IsValidUtf8(r.Name) || !IsValidUtf8(r.Remark);
+    if (encoding == TextEncoding::Gbk) return !IsCleanGbk(r.Name) || !IsCleanGbk(r.Remark);
+    return false;
   };
   auto commit = [&](const Record& r) {
     if (index.Full()) {
@@ -386,6 +587,7 @@ PoolBuild ParseList(std::string_view fileBytes) {
       return SameIgnoringCase(e.Name, r.Name, encoding) &&
              SameIgnoringCase(e.Remark, r.Remark, encoding);
     });
+    if (!duplicate && unreadable(r)) build.UnreadableLines.push_back(r.Line);
     Entry& entry = (duplicate ? build.Duplicates : pool.Entries).emplace_back();
     entry.Name.assign(r.Name);
     entry.Remark.assign(r.Remark);
@@ -401,9 +603,10 @@ PoolBuild ParseList(std::string_view fileBytes) {
     for (size_t i = 0; i < filled; ++i) commit(batch[i]);
     filled = 0;
   };
-  ForEachLine(fileBytes, [&](std::string_view line) {
+  ForEachLine(fileBytes, [&](std::string_view line, size_t number) {
     Record& r = batch[filled];
-    if (!SplitRecord(line, r)) return;
+    if (!SplitRecord(line, tabSeparated, r)) return true;
+    r.Line = number;
     if (r.Remark.find('\t') != std::string_view::npos) {
       std::string& storage = remarkStorage[filled];
       storage.assign(r.Remark);
@@ -414,6 +617,7 @@ PoolBuild ParseList(std::string_view fileBytes) {
     r.Hash = hashOf(r.Name, r.Remark);
     index.Prefetch(r.Hash);
     if (++filled == kBatch) flush();
+    return true;
   });
   flush();
 
@@ -421,68 +625,14 @@ PoolBuild ParseList(std::string_view fileBytes) {
   return build;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(file, ec);
-  const std::string shown = (ec ? file : full).string();
-  auto fail = [&](int error) -> FileError {
-    const char* reason = nullptr;
-    switch (error) {
-      case ENOENT:
-        reason = "文件不存在";
-        break;
-      case EACCES:
-      case EPERM:
-        reason = "没有读取权限";
-        break;
-      case EISDIR:
-        reason = "这是一个文件夹，不是文件";
-        break;
-      case ENOMEM:
-        reason = "内存不足";
-        break;
-      default:
-        reason = std::strerror(error);
-        break;
-    }
-    return FileError("无法读取文件“" + shown + "”：" + reason);
-  };
-
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw fail(errno);
-  if (S_ISDIR(info.st_mode)) throw fail(EISDIR);
-
-  // The size the file reports is only a hint: read until the end, growing as needed.
-  std::string bytes;
-  const size_t expected =
-      S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 65536;
-  bytes.reserve(expected);
-  PreferLargePages(bytes.data(), expected);
-  bytes.resize(expected);
-  size_t used = 0;
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw fail(errno);
-    }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
 PoolBuild BuildPool(const std::filesystem::path& listFile) {
-  return ParseList(ReadWholeFile(listFile));
+  const std::string bytes = ReadWholeFile(listFile, kMostListBytes);
+  if (LooksLikeBinaryFile(bytes)) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(listFile, ec);
+    throw FileError(ec ? listFile : full, FileProblem::kNotText);
+  }
+  return ParseList(bytes);
 }
 
 }  // namespace tovrani

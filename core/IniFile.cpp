@@ -11,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/FileReader.h"
+
 namespace tovrani {
 
 namespace {
@@ -171,27 +173,17 @@ struct ExistingFile {
   struct stat info {};
 };
 
-// Only a regular file is read. O_NONBLOCK keeps a FIFO under the file's name from
-// blocking the open; it is then turned away as not a regular file.
+// Read the way every file of the program is read: only a regular file, of a sane size.
 ExistingFile ReadExisting(const std::string& path) {
   ExistingFile file;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    file.outcome = (errno == ENOENT) ? ReadOutcome::kMissing : ReadOutcome::kFailed;
+  try {
+    const OpenFile opened = OpenForReading(path, kMostSettingsBytes);
+    if (::fstat(opened.Descriptor(), &file.info) != 0) return file;
+    file.bytes = ReadAll(opened, path, kMostSettingsBytes);
+  } catch (const FileError& error) {
+    if (error.Problem() == FileProblem::kMissing && error.Errno() == ENOENT)
+      file.outcome = ReadOutcome::kMissing;
     return file;
-  }
-  FileDescriptor guard(fd);
-  if (::fstat(fd, &file.info) != 0 || !S_ISREG(file.info.st_mode)) return file;
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      file.bytes.clear();
-      return file;
-    }
-    file.bytes.append(buffer, static_cast<std::size_t>(got));
   }
   file.outcome = ReadOutcome::kRead;
   return file;

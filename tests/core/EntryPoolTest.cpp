@@ -8,8 +8,16 @@
 #include <vector>
 
 #include "core/EntryPool.h"
+#include "tests/TempFolder.h"
 
 namespace tovrani {
+
+// Entries print as their two texts when a comparison fails.
+void PrintTo(const Entry& entry, std::ostream* out) {
+  *out << '(' << ::testing::PrintToString(entry.Name) << ", "
+       << ::testing::PrintToString(entry.Remark) << ')';
+}
+
 namespace {
 
 // GBK bytes of the names the cases use, spelled out so the source file stays UTF-8.
@@ -145,9 +153,14 @@ std::vector<ListCase> ListCases() {
        {{"Tom", ""}},
        {},
        TextEncoding::Utf8},
-      {"byte-order mark before invalid UTF-8 stays text",
+      {"byte-order mark before a stray byte is still UTF-8",
        kBom + "a \xFF",
-       {{kBom + "a", "\xFF"}},
+       {{"a", "\xFF"}},
+       {},
+       TextEncoding::Utf8},
+      {"byte-order mark before mostly malformed bytes stays text",
+       kBom + "a \xFF\xFE",
+       {{kBom + "a", "\xFF\xFE"}},
        {},
        TextEncoding::Gbk},
       {"pure ASCII is GBK", "Tom Sales", {{"Tom", "Sales"}}, {}, TextEncoding::Gbk},
@@ -294,31 +307,225 @@ TEST(BuildPool, BuildingTwiceGivesTheSamePool) {
   EXPECT_EQ(second.Pool.Drawn, std::vector<bool>(3, false));
 }
 
-TEST(BuildPool, UnreadableFilesNameTheFullPathAndTheReason) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tovrani-pool";
-  std::filesystem::create_directories(folder / "sub");
-  std::filesystem::current_path(folder);
+TEST(BuildPool, UnreadableFilesNameTheFullPathAndTheProblem) {
+  const TempFolder folder("tovrani-pool");
+  std::filesystem::create_directories(folder.Path() / "sub");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
   struct Case {
     std::filesystem::path Path;
-    std::string FullPath;
-    std::string Reason;
+    std::filesystem::path FullPath;
+    FileProblem Problem;
   } cases[] = {
-      {"missing.txt", (folder / "missing.txt").string(), "文件不存在"},
-      {folder / "sub", (folder / "sub").string(), "文件夹"},
+      {"missing.txt", folder.Path() / "missing.txt", FileProblem::kMissing},
+      {folder.Path() / "sub", folder.Path() / "sub", FileProblem::kFolder},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.FullPath);
+    SCOPED_TRACE(c.FullPath.string());
     try {
       BuildPool(c.Path);
       ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
-      const std::string text = e.what();
-      EXPECT_NE(text.find(c.FullPath), std::string::npos) << text;
-      EXPECT_NE(text.find(c.Reason), std::string::npos) << text;
+      EXPECT_EQ(e.Path(), c.FullPath);
+      EXPECT_EQ(e.Problem(), c.Problem);
     }
   }
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(folder);
+  std::filesystem::current_path(previous);
+}
+
+// Bytes of a UTF-16 file: a byte-order mark, then each code unit in the given order.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : text) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+struct UnicodeCase {
+  const char* Title;
+  std::string Bytes;
+  std::vector<Entry> Entries;
+  std::vector<size_t> UnreadableLines;
+};
+
+TEST(ParseList, Utf16ListsBecomeUtf8) {
+  const std::u16string sheet = u"张三\t市场部\r\n李四\t技术部\r\n";
+  const std::vector<Entry> sheetEntries = {{"张三", "市场部"}, {"李四", "技术部"}};
+  const UnicodeCase cases[] = {
+      {"little-endian, as Excel saves it", Utf16(sheet, false), sheetEntries, {}},
+      {"big-endian", Utf16(sheet, true), sheetEntries, {}},
+      {"a character beyond the basic plane", Utf16(u"\U0001F389 x", false), {{"🎉", "x"}}, {}},
+      {"an unpaired high surrogate",
+       Utf16(u"a\nb\xD800"
+             u"c x\n",
+             false),
+       {{"a", ""}, {"b�c", "x"}},
+       {2}},
+      {"an unpaired low surrogate on the third line",
+       Utf16(u"a\r\rb\xDC00", true),
+       {{"a", ""}, {"b�", ""}},
+       {3}},
+      {"an odd last byte", Utf16(u"a\nb", false) + "\x41", {{"a", ""}, {"b�", ""}}, {2}},
+      {"only the mark", Utf16(u"", false), {}, {}},
+  };
+  for (const UnicodeCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const PoolBuild build = ParseList(c.Bytes);
+    EXPECT_EQ(build.Pool.Encoding, TextEncoding::Utf8);
+    EXPECT_EQ(build.Pool.Entries, c.Entries);
+    EXPECT_EQ(build.UnreadableLines, c.UnreadableLines);
+  }
+}
+
+TEST(ParseList, TabSeparatedSheetsKeepNamesWithSpacesWhole) {
+  struct Case {
+    const char* Title;
+    std::string Bytes;
+    std::vector<Entry> Entries;
+  } cases[] = {
+      {"every line holds a TAB",
+       "John Smith\tSales\r\nMary Ann Lee\tR&D  Lab\r\n",
+       {{"John Smith", "Sales"}, {"Mary Ann Lee", "R&D  Lab"}}},
+      {"further columns join the remark with spaces",
+       "John Smith\tSales\t\tBeijing\t\n",
+       {{"John Smith", "Sales  Beijing"}}},
+      {"an empty remark column",
+       "John Smith\t\nMary Lee\tHR\n",
+       {{"John Smith", ""}, {"Mary Lee", "HR"}}},
+      {"blank lines do not count", "John Smith\tSales\n\n \t \n", {{"John Smith", "Sales"}}},
+      {"one line without a TAB keeps the first-space rule",
+       "John Smith\tSales\nMary Lee HR\n",
+       {{"John", "Smith Sales"}, {"Mary", "Lee HR"}}},
+      {"spaces only keep the first-space rule", "John Smith Sales\n", {{"John", "Smith Sales"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    EXPECT_EQ(ParseList(c.Bytes).Pool.Entries, c.Entries);
+  }
+}
+
+TEST(ParseList, AFewBadBytesNeverTurnTheWholeListToMojibake) {
+  const std::string latin1Jose = "Jos\xE9";
+  const UnicodeCase cases[] = {
+      {"a Latin-1 name in a UTF-8 list",
+       "张三 市场部\n\n" + latin1Jose + " Sales\n李四 技术部\n王五\n",
+       {{"张三", "市场部"}, {latin1Jose, "Sales"}, {"李四", "技术部"}, {"王五", ""}},
+       {3}},
+      {"a repeat of an unreadable line is not reported twice",
+       latin1Jose + "\n张三 市场部\n李四 技术部\n王五 财务部\n" + latin1Jose + "\n",
+       {{latin1Jose, ""}, {"张三", "市场部"}, {"李四", "技术部"}, {"王五", "财务部"}},
+       {1}},
+  };
+  for (const UnicodeCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const PoolBuild build = ParseList(c.Bytes);
+    EXPECT_EQ(build.Pool.Encoding, TextEncoding::Utf8);
+    EXPECT_EQ(build.Pool.Entries, c.Entries);
+    EXPECT_EQ(build.UnreadableLines, c.UnreadableLines);
+  }
+}
+
+TEST(ParseList, GbkListsStayGbkAndReportBytesOutsideTheCodePage) {
+  struct Case {
+    const char* Title;
+    std::string Bytes;
+    std::vector<size_t> UnreadableLines;
+  } cases[] = {
+      {"a clean list", kZhangSan + " " + kShiChangBu + "\r\n" + kLiSi + " " + kJiShuBu, {}},
+      {"the euro sign is text", kZhangSan + " \x80", {}},
+      {"0xFF is not", kZhangSan + " x\r\n" + kLiSi + "\xFF " + kJiShuBu + "\r\n", {2}},
+      {"a lead byte without its trail byte",
+       kZhangSan + "\r\n\r\n" + kLiSi + "\xB2 " + kJiShuBu + "\r\n" + kWangWu + " \xCA",
+       {3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const PoolBuild build = ParseList(c.Bytes);
+    EXPECT_EQ(build.Pool.Encoding, TextEncoding::Gbk);
+    EXPECT_EQ(build.UnreadableLines, c.UnreadableLines);
+  }
+}
+
+TEST(DetectEncoding, MalformedUtf8MustBeOutnumberedFourToOne) {
+  const std::string zhang = "张";  // one well-formed three-byte character
+  struct Case {
+    std::string Bytes;
+    TextEncoding Encoding;
+  } cases[] = {
+      {zhang + zhang + zhang + zhang + "\xE9", TextEncoding::Utf8},
+      {zhang + zhang + zhang + "\xE9", TextEncoding::Gbk},
+      {zhang + zhang + zhang + zhang + "\xE9\xE9", TextEncoding::Gbk},
+      {zhang + zhang + zhang + zhang + zhang + zhang + zhang + zhang + "\xE9 \xE9",
+       TextEncoding::Utf8},
+      {"Jos\xE9", TextEncoding::Gbk},
+      {kZhangSan + " " + kShiChangBu + "\n" + kLiSi + " " + kJiShuBu, TextEncoding::Gbk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    EXPECT_EQ(DetectEncoding(c.Bytes), c.Encoding);
+  }
+}
+
+TEST(LooksLikeBinaryFile, KnowsCommonFormatsAndNotNames) {
+  std::string program(128, '\0');
+  program.replace(0, 2, "MZ");
+  program[60] = 64;
+  program.replace(64, 4, std::string("PE\0\0", 4));
+  struct Case {
+    std::string Bytes;
+    bool Binary;
+  } cases[] = {
+      {std::string("PK\x03\x04\x14\0\x06\0", 8), true},  // .xlsx, .docx
+      {std::string("PK\x05\x06\0\0", 6), true},
+      {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", true},  // .xls, .doc
+      {"%PDF-1.7\n", true},
+      {"\x89PNG\r\n\x1A\n\0\0", true},
+      {"\xFF\xD8\xFF\xE0", true},
+      {"GIF89a\x01", true},
+      {std::string("BM\x36\0\0\0\0\0\0\0", 10), true},
+      {"\x7F"
+       "ELF\x02\x01",
+       true},
+      {program, true},
+      {"BMW 销售部\n", false},
+      {"MZ Wang 市场部\n" + std::string(100, ' '), false},
+      {"PKU 北京大学\n", false},
+      {"GIF 设计部\n", false},
+      {"\xFF\xFEJ\0", false},  // UTF-16 text
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes.substr(0, 12));
+    EXPECT_EQ(LooksLikeBinaryFile(c.Bytes), c.Binary);
+  }
+}
+
+TEST(BuildPool, RefusesASpreadsheetOrAnyBinaryFileAsNotText) {
+  const TempFolder folder("tovrani-pool");
+  const std::filesystem::path sheet = folder.Path() / "名单.txt";
+  std::ofstream(sheet, std::ios::binary)
+      << std::string("PK\x03\x04\x14\0\x06\0[Content_Types].xml", 27);
+  try {
+    BuildPool(sheet);
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.Problem(), FileProblem::kNotText);
+    EXPECT_EQ(e.Path(), sheet);
+  }
+}
+
+TEST(BuildPool, ReadsAUtf16ListAndReportsItsUnreadableLines) {
+  const TempFolder folder("tovrani-pool");
+  const std::filesystem::path list = folder.Path() / "unicode.txt";
+  std::ofstream(list, std::ios::binary)
+      << Utf16(u"姓名\t部门\r\n张三\t市场部\r\n李\xDC00四\t技术部\r\n", false);
+  const PoolBuild build = BuildPool(list);
+  EXPECT_EQ(build.Pool.Encoding, TextEncoding::Utf8);
+  EXPECT_EQ(build.Pool.Entries,
+            (std::vector<Entry>{{"姓名", "部门"}, {"张三", "市场部"}, {"李�四", "技术部"}}));
+  EXPECT_EQ(build.UnreadableLines, std::vector<size_t>{3});
 }
 
 }  // namespace
