@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FileMessages.h"
 #include "platform/TextCodec.h"
 
 namespace tovrani {
@@ -13,7 +14,11 @@ QString ErrorReportText(const QString& errorText) {
 void ReportError(const QString& errorText) { ShowErrorBox(ErrorReportText(errorText)); }
 
 void ReportException(const std::exception& error) {
-  // Our errors carry UTF-8 text; a path in them may hold any bytes.
+  if (const auto* fileError = dynamic_cast<const FileError*>(&error)) {
+    ReportError(DescribeFileError(*fileError));
+    return;
+  }
+  // Our other errors carry UTF-8 text.
   ReportError(QString::fromUtf8(error.what()));
 }
 

@@ -38,9 +38,8 @@ void Guarded(Handler&& handler) noexcept {
 // Connects a signal to a handler through the guard.
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 void ConnectGuarded(Sender* sender, Signal signal, Receiver* receiver, Handler handler) {
-  QObject::connect(sender, signal, receiver, [receiver, handler](auto&&...) {
-    Guarded([&] { (receiver->*handler)(); });
-  });
+  QObject::connect(sender, signal, receiver,
+                   [receiver, handler](auto&&...) { Guarded([&] { (receiver->*handler)(); }); });
 }
 
 // The application object: sets the title and catches what a guard might have missed.

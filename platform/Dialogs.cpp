@@ -11,8 +11,7 @@ namespace {
 
 class RealDialogs final : public DialogSeam {
  public:
-  void ShowBox(QWidget* owner, BoxIcon icon, const QString& caption,
-               const QString& text) override {
+  void ShowBox(QWidget* owner, BoxIcon icon, const QString& caption, const QString& text) override {
     QMessageBox box(icon == BoxIcon::Stop ? QMessageBox::Critical : QMessageBox::Information,
                     caption, text, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);

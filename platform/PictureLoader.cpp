@@ -10,8 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/FileMessages.h"
 #include "platform/JpegDecoder.h"
+#include "platform/TextCodec.h"
 
 namespace tovrani {
 namespace {
@@ -32,36 +36,8 @@ PictureKind KindOf(const QString& name) {
                          .toStdString());
 }
 
-[[noreturn]] void ThrowCannotOpen(const QString& name, const QString& reason) {
-  throw PictureError(QStringLiteral("无法打开图片“%1”：%2").arg(name, reason).toStdString());
-}
-
 [[noreturn]] void ThrowEmpty(const QString& name) {
   throw PictureError(QStringLiteral("无法读取图片“%1”：文件是空的").arg(name).toStdString());
-}
-
-QString ReasonFromErrno(int error) {
-  switch (error) {
-    case ENOENT:
-      return QStringLiteral("文件不存在");
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("没有读取权限");
-    case EISDIR:
-      return QStringLiteral("这是一个文件夹");
-    default:
-      return QStringLiteral("读取失败（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
-  }
-}
-
-// Checks what can be told before opening: a missing file, a folder, or a device or pipe
-// (whose reading could block forever).
-void CheckIsReadableFile(const QString& file) {
-  const QFileInfo info(file);
-  if (!info.exists()) ThrowCannotOpen(file, QStringLiteral("文件不存在"));
-  if (info.isDir()) ThrowCannotOpen(file, QStringLiteral("这是一个文件夹"));
-  if (!info.isFile()) ThrowCannotOpen(file, QStringLiteral("这不是一个普通文件"));
-  if (info.size() == 0) ThrowEmpty(file);
 }
 
 // Qt refuses a BMP header claiming more pixels than it would ever read, without telling the
@@ -106,6 +82,17 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+QImage LoadResource(const QString& file, QSize cover) {
+  QFile device(file);
+  if (!device.open(QIODevice::ReadOnly))
+    throw PictureError(QStringLiteral("无法读取图片“%1”").arg(file).toStdString());
+  return LoadPictureData(device.readAll(), file, cover);
+}
+
+[[noreturn]] void ThrowUnreadable(const FileError& error) {
+  throw PictureError(DescribeFileError(error).toStdString());
+}
+
 }  // namespace
 
 void CheckPictureSize(const QString& name, qint64 width, qint64 height) {
@@ -118,26 +105,39 @@ void CheckPictureSize(const QString& name, qint64 width, qint64 height) {
 }
 
 QImage LoadPicture(const QString& file, QSize cover) {
-  const PictureKind kind = KindOf(file);
-  CheckIsReadableFile(file);
   // Files inside the program's resources (":/…") are only reachable through QFile.
-  if (kind == PictureKind::kBmp || file.startsWith(QLatin1Char(':'))) {
-    QFile device(file);
-    if (!device.open(QIODevice::ReadOnly)) {
-      ThrowCannotOpen(file, device.error() == QFileDevice::PermissionsError
-                                ? QStringLiteral("没有读取权限")
-                                : QStringLiteral("读取失败（%1）").arg(device.errorString()));
+  if (file.startsWith(QLatin1Char(':'))) return LoadResource(file, cover);
+  return LoadPicture(PathFromQString(file), cover);
+}
+
+QImage LoadPicture(const std::filesystem::path& file, QSize cover) {
+  const QString name = DisplayPath(file);
+  const PictureKind kind = KindOf(name);
+  std::optional<OpenFile> opened;
+  try {
+    opened.emplace(OpenForReading(file, kMostPictureBytes));
+  } catch (const FileError& error) {
+    ThrowUnreadable(error);
+  }
+  if (opened->Size() == 0) ThrowEmpty(name);
+  if (kind == PictureKind::kBmp) {
+    std::string bytes;
+    try {
+      bytes = ReadAll(*opened, file, kMostPictureBytes);
+    } catch (const FileError& error) {
+      ThrowUnreadable(error);
     }
-    if (kind == PictureKind::kBmp) return ReadBmp(&device, file);
-    return DecodeJpeg(device.readAll(), file, cover);
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    buffer.open(QIODevice::ReadOnly);
+    return ReadBmp(&buffer, name);
   }
   // A JPEG is streamed from the file rather than read whole, which keeps a big photo's
   // compressed bytes out of memory while it is decoded.
-  errno = 0;
-  const std::unique_ptr<std::FILE, FileCloser> stream(
-      std::fopen(QFile::encodeName(file).constData(), "rb"));
-  if (!stream) ThrowCannotOpen(file, ReasonFromErrno(errno));
-  return DecodeJpegFile(stream.get(), file, cover);
+  const std::unique_ptr<std::FILE, FileCloser> stream(::fdopen(opened->Descriptor(), "rb"));
+  if (!stream) ThrowUnreadable(FileError(file, FileProblem::kReadFailed, errno));
+  opened->Release();
+  return DecodeJpegFile(stream.get(), name, cover);
 }
 
 QImage LoadPictureData(const QByteArray& data, const QString& name, QSize cover) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tovrani {
@@ -23,6 +24,8 @@ class PictureError : public std::runtime_error {
 // or unreadable file, a picture claiming more than 100 megapixels, or undecodable data.
 // A JPEG with corrupt data that still decodes shows what was decoded.
 QImage LoadPicture(const QString& file, QSize cover = {});
+// The same for a path that stays the system's bytes (a name need not be UTF-8).
+QImage LoadPicture(const std::filesystem::path& file, QSize cover = {});
 
 // The same for bytes already in memory (the built-in picture); `name` is used in messages
 // and its extension chooses the reader.

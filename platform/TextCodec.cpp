@@ -17,6 +17,10 @@ QString ShowText(std::string_view bytes, TextEncoding encoding) {
   closed.append('\n');
   QString text = gbk.decode(closed);
   if (text.endsWith(u'\n')) text.chop(1);
+  // Byte 0xFF is no character of code page 936; ICU's GBK table still gives it a private-use
+  // code point (U+F8F5), which a font shows as a box or nothing at all. It is not text, so
+  // it shows as every other such byte does.
+  text.replace(QChar(0xF8F5), QChar::ReplacementCharacter);
   return text;
 }
 
@@ -25,5 +29,35 @@ std::filesystem::path PathFromQString(const QString& path) {
 }
 
 QString QStringFromPath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+QString DisplayPath(const std::filesystem::path& path) {
+  const std::string& bytes = path.native();
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (!utf8.hasError()) return text;
+  return ShowText(bytes, TextEncoding::Gbk);
+}
+
+std::filesystem::path PathFromChosen(const QString& chosen) {
+  const std::filesystem::path direct = PathFromQString(chosen);
+  std::error_code ec;
+  if (std::filesystem::exists(direct, ec)) return direct;
+  std::filesystem::path resolved;
+  for (const std::filesystem::path& part : direct) {
+    std::filesystem::path next = resolved / part;
+    if (!resolved.empty() && !std::filesystem::exists(next, ec)) {
+      const QString wanted = QFile::decodeName(part.native().c_str());
+      for (const auto& item : std::filesystem::directory_iterator(resolved, ec)) {
+        const std::filesystem::path name = item.path().filename();
+        if (QFile::decodeName(name.native().c_str()) == wanted || DisplayPath(name) == wanted) {
+          next = resolved / name;
+          break;
+        }
+      }
+    }
+    resolved = std::move(next);
+  }
+  return resolved;
+}
 
 }  // namespace tovrani

@@ -17,4 +17,14 @@ QString ShowText(std::string_view bytes, TextEncoding encoding);
 std::filesystem::path PathFromQString(const QString& path);
 QString QStringFromPath(const std::string& path);
 
+// A path as the organiser should read it. A name is normally UTF-8; one that is not (a
+// file unzipped from an archive made on Chinese Windows keeps GBK bytes) is shown as GBK.
+// Only the display is decoded: the path itself stays the bytes it is.
+QString DisplayPath(const std::filesystem::path& path);
+
+// The path behind a file the system's file chooser returned. A chooser shows names that
+// are not UTF-8 with replacement characters and returns them so; each such part of the
+// path is matched back to the folder entry whose name shows the same.
+std::filesystem::path PathFromChosen(const QString& chosen);
+
 }  // namespace tovrani

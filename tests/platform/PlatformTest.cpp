@@ -2,15 +2,21 @@
 // decoding by encoding, the file filter conversion, and the font stand-ins.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFontInfo>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/FileMessages.h"
 #include "platform/Fonts.h"
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
+#include "tests/TempFolder.h"
 
 namespace tovrani {
 namespace {
@@ -71,6 +77,9 @@ TEST(ShowText, DecodesByTheListsEncodingAndNeverFails) {
       {"R&D <b>", TextEncoding::Gbk, "R&D <b>"},
       {"张三", TextEncoding::Utf8, "张三"},
       {"a\xFF", TextEncoding::Utf8, QString("a") + QChar(0xFFFD)},
+      {"a\xFF", TextEncoding::Gbk, QString("a") + QChar(0xFFFD)},
+      {"\x80", TextEncoding::Gbk, "€"},
+      {"\x81 x", TextEncoding::Gbk, QString(QChar(0xFFFD)) + " x"},
       {"", TextEncoding::Gbk, ""},
   };
   for (const Case& c : cases) {
@@ -81,6 +90,63 @@ TEST(ShowText, DecodesByTheListsEncodingAndNeverFails) {
   const QString broken = ShowText("\xD5\xC5\x81", TextEncoding::Gbk);
   EXPECT_TRUE(broken.startsWith("张"));
   EXPECT_EQ(broken, QString("张") + QChar(0xFFFD));
+}
+
+TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
+  const std::filesystem::path list = "/tmp/名单.txt";
+  struct Case {
+    FileError Error;
+    QString Text;
+  } cases[] = {
+      {FileError(list, FileProblem::kMissing, ENOENT), "无法读取文件“/tmp/名单.txt”：文件不存在"},
+      {FileError(list, FileProblem::kNoPermission, EACCES),
+       "无法读取文件“/tmp/名单.txt”：没有读取权限"},
+      {FileError(list, FileProblem::kFolder),
+       "无法读取文件“/tmp/名单.txt”：这是一个文件夹，不是文件"},
+      {FileError(list, FileProblem::kNotRegularFile),
+       "无法读取文件“/tmp/名单.txt”：这不是一个普通文件（可能是设备或管道）"},
+      {FileError(list, FileProblem::kTooLarge, 0, std::uint64_t{3} << 30),
+       "无法读取文件“/tmp/名单.txt”：文件太大（3072 MB）"},
+      {FileError(list, FileProblem::kReadFailed, EIO),
+       "无法读取文件“/tmp/名单.txt”：读取时出错（错误代码 5）"},
+      {FileError("/tmp/\xC3\xFB\xB5\xA5.txt", FileProblem::kMissing),
+       "无法读取文件“/tmp/名单.txt”：文件不存在"},  // a GBK name shows readably
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text.toStdString());
+    EXPECT_EQ(DescribeFileError(c.Error), c.Text);
+  }
+  const QString notText = DescribeFileError(FileError(list, FileProblem::kNotText));
+  EXPECT_TRUE(notText.contains("“/tmp/名单.txt”不是文本格式的抽奖名单")) << notText.toStdString();
+  EXPECT_TRUE(notText.contains("另存为")) << notText.toStdString();
+  EXPECT_TRUE(notText.contains("“文本文件(制表符分隔)”")) << notText.toStdString();
+}
+
+TEST_F(PlatformTest, AFileErrorIsReportedInWords) {
+  Guarded([] { throw FileError("/tmp/名单.txt", FileProblem::kFolder); });
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Text, "无法读取文件“/tmp/名单.txt”：这是一个文件夹，不是文件.");
+}
+
+TEST(PathFromChosen, FindsTheFileBehindANameThatIsNotUtf8) {
+  const TempFolder folder("tovrani-chosen");
+  const std::string gbkFolder = "\xB3\xE9\xBD\xB1";    // 抽奖
+  const std::string gbkFile = "\xC3\xFB\xB5\xA5.txt";  // 名单.txt
+  std::filesystem::create_directory(folder.Path() / gbkFolder);
+  const std::filesystem::path file = folder.Path() / gbkFolder / gbkFile;
+  std::ofstream(file) << "张三 市场部\n";
+  const std::filesystem::path plain = folder.Path() / "名单.txt";
+  std::ofstream(plain) << "x\n";
+
+  // What a file chooser gives back for them: names decoded as the system decodes them.
+  const QString chosen = QFile::decodeName(file.native().c_str());
+  EXPECT_EQ(PathFromChosen(chosen), file);
+  EXPECT_EQ(PathFromChosen(QFile::decodeName(plain.native().c_str())), plain);
+  EXPECT_EQ(DisplayPath(file),
+            QFile::decodeName(folder.Path().native().c_str()) + "/抽奖/名单.txt");
+  // A file that is not there stays what was given.
+  const QString missing = QFile::decodeName(folder.Path().native().c_str()) + "/nobody.txt";
+  EXPECT_EQ(PathFromChosen(missing), PathFromQString(missing));
 }
 
 TEST(QtFilterFromBars, ConvertsDescriptionPatternPairs) {

@@ -1,0 +1,47 @@
+#include "platform/FileMessages.h"
+
+#include "platform/TextCodec.h"
+
+namespace tovrani {
+namespace {
+
+QString Megabytes(std::uint64_t bytes) {
+  return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 0) +
+         QStringLiteral(" MB");
+}
+
+}  // namespace
+
+QString DescribeFileError(const FileError& error) {
+  const QString file = DisplayPath(error.Path());
+  QString reason;
+  switch (error.Problem()) {
+    case FileProblem::kNotText:
+      return QStringLiteral(
+                 "“%1”不是文本格式的抽奖名单（它像是 Excel 表格、Word 文档、图片或程序）。"
+                 "请在 Excel 中选择“另存为”，保存类型选“文本文件(制表符分隔)”，"
+                 "然后导入保存好的文本文件")
+          .arg(file);
+    case FileProblem::kMissing:
+      reason = QStringLiteral("文件不存在");
+      break;
+    case FileProblem::kNoPermission:
+      reason = QStringLiteral("没有读取权限");
+      break;
+    case FileProblem::kFolder:
+      reason = QStringLiteral("这是一个文件夹，不是文件");
+      break;
+    case FileProblem::kNotRegularFile:
+      reason = QStringLiteral("这不是一个普通文件（可能是设备或管道）");
+      break;
+    case FileProblem::kTooLarge:
+      reason = QStringLiteral("文件太大（%1）").arg(Megabytes(error.Size()));
+      break;
+    case FileProblem::kReadFailed:
+      reason = QStringLiteral("读取时出错（错误代码 %1）").arg(error.Errno());
+      break;
+  }
+  return QStringLiteral("无法读取文件“%1”：%2").arg(file, reason);
+}
+
+}  // namespace tovrani
