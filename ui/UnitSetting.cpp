@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QStringList>
 #include <utility>
 
 #include "core/Settings.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
+#include "platform/PictureLoader.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 #include "ui/Unit1.h"
@@ -24,6 +26,8 @@ namespace {
 const QString kListFilter = QStringLiteral("*.txt|*.txt");
 const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
+// A name in a notice is cut here: a message box as wide as the screen holds no more.
+constexpr qsizetype kNoticeTextChars = 200;
 
 }  // namespace
 
@@ -31,8 +35,10 @@ std::vector<QString> DuplicateNotices(const std::vector<Entry>& duplicates, Text
   std::vector<QString> notices;
   for (std::size_t i = 0; i < duplicates.size() && i < kDuplicateNoticeLimit; ++i) {
     const Entry& d = duplicates[i];
-    notices.push_back(QStringLiteral("发现重复的名字：\r\n") + ShowText(d.Name, encoding) + u' ' +
-                      ShowText(d.Remark, encoding) + QStringLiteral("\r\n软件已自动去重!"));
+    notices.push_back(QStringLiteral("发现重复的名字：\r\n") +
+                      ShowTextAtMost(d.Name, encoding, kNoticeTextChars) + u' ' +
+                      ShowTextAtMost(d.Remark, encoding, kNoticeTextChars) +
+                      QStringLiteral("\r\n软件已自动去重!"));
   }
   if (duplicates.size() > kDuplicateNoticeLimit) {
     notices.push_back(QStringLiteral("另有 %1 个重复的名字，软件已自动去重!")
@@ -45,6 +51,34 @@ bool IsBlankPath(const QString& text) {
   for (QChar c : text)
     if (c.unicode() > 0x20) return false;
   return true;
+}
+
+QString UnreadableLinesNotice(const QString& listFile, const std::vector<std::size_t>& lines) {
+  QStringList numbers;
+  for (std::size_t i = 0; i < lines.size() && i < kUnreadableLinesShown; ++i)
+    numbers << QString::number(lines[i]);
+  QString more;
+  if (lines.size() > kUnreadableLinesShown)
+    more = QStringLiteral("以及另外 %1 行").arg(lines.size() - kUnreadableLinesShown);
+  return QStringLiteral(
+             "名单文件“%1”的第 %2 行%3有无法识别的字符，它们会显示为“%4”。"
+             "请检查名单文件，改正这些行。")
+      .arg(listFile, numbers.join(QStringLiteral("、")), more,
+           QString(QChar::ReplacementCharacter));
+}
+
+QString EmptyListNotice(const QString& listFile) {
+  return QStringLiteral("名单文件“%1”中没有任何名字，请检查名单文件后再开始抽奖。").arg(listFile);
+}
+
+void PathEdit::SetPath(const std::filesystem::path& path) {
+  path_ = path;
+  shown_ = DisplayPath(path);
+  setText(shown_);
+}
+
+std::filesystem::path PathEdit::Path() const {
+  return text() == shown_ ? path_ : PathFromQString(text());
 }
 
 TfrmSetting::TfrmSetting(EntryPool& pool) : pool_(pool) {
@@ -83,7 +117,7 @@ void TfrmSetting::CreateControls() {
   Label1 = new QLabel(QStringLiteral("抽奖名单："), GroupBox1);
   Label1->setGeometry(13, 25, 73, 13);
 
-  EdtDict = new QLineEdit(GroupBox1);
+  EdtDict = new PathEdit(GroupBox1);
   EdtDict->setObjectName(QStringLiteral("EdtDict"));
   EdtDict->setGeometry(24, 43, 383, 21);
   EdtDict->setReadOnly(true);
@@ -121,7 +155,7 @@ void TfrmSetting::CreateControls() {
   RbBackgroundSelect->setObjectName(QStringLiteral("RbBackgroundSelect"));
   RbBackgroundSelect->setGeometry(32, 281, 65, 17);
 
-  EdtBackground = new QLineEdit(GroupBox1);
+  EdtBackground = new PathEdit(GroupBox1);
   EdtBackground->setObjectName(QStringLiteral("EdtBackground"));
   EdtBackground->setGeometry(96, 281, 337, 21);
   EdtBackground->setReadOnly(true);
@@ -158,20 +192,20 @@ void TfrmSetting::FormCreate() {
   setWindowTitle(QStringLiteral("  ") + ApplicationTitle() + QStringLiteral(" 1.0"));
   programFolder_ = tovrani::ProgramFolder();
   const RememberedFiles files = LoadSettings(PathFromQString(programFolder_));
-  EdtDict->setText(QStringFromPath(files.Dict));
-  EdtBackground->setText(QStringFromPath(files.Background));
+  EdtDict->SetPath(files.Dict);
+  EdtBackground->SetPath(files.Background);
   SkinData1.LoadFromStore(SkinStore1.Items.front());
   SkinData1.SetActive(true);
 }
 
 void TfrmSetting::BtnImpClick() {
   OpenDialog1.Filter = kListFilter;
-  if (OpenDialog1.Execute(this)) EdtDict->setText(OpenDialog1.FileName);
+  if (OpenDialog1.Execute(this)) EdtDict->SetPath(PathFromChosen(OpenDialog1.FileName));
 }
 
 void TfrmSetting::Button2Click() {
   OpenDialog1.Filter = kPictureFilter;
-  if (OpenDialog1.Execute(this)) EdtBackground->setText(OpenDialog1.FileName);
+  if (OpenDialog1.Execute(this)) EdtBackground->SetPath(PathFromChosen(OpenDialog1.FileName));
 }
 
 void TfrmSetting::BtnStartClick() {
@@ -180,21 +214,30 @@ void TfrmSetting::BtnStartClick() {
     return;
   }
   // The pool is replaced only once the list has been read; a failure leaves the old one.
-  PoolBuild build = BuildPool(PathFromQString(EdtDict->text()));
+  const std::filesystem::path list = EdtDict->Path();
+  PoolBuild build = BuildPool(list);
   pool_ = std::move(build.Pool);
+  // The audience never sees an empty stage: the organiser hears of it here.
+  if (pool_.Entries.empty()) {
+    InfoMessage(this, EmptyListNotice(DisplayPath(list)));
+    return;
+  }
+  if (!build.UnreadableLines.empty())
+    InfoMessage(this, UnreadableLinesNotice(DisplayPath(list), build.UnreadableLines));
   for (const QString& notice : DuplicateNotices(build.Duplicates, pool_.Encoding))
     InfoMessage(this, notice);
 
-  if (RbBackgroundSelect->isChecked() && FileExists(EdtBackground->text()))
-    Form1->Image1->LoadFromFile(EdtBackground->text(), ScreenSize(this));  // the stage's screen
+  const std::filesystem::path picture = EdtBackground->Path();
+  if (RbBackgroundSelect->isChecked() && RegularFileExists(picture))
+    Form1->Image1->SetPicture(LoadPicture(picture, ScreenSize(this)));  // the stage's screen
   Form1->ShowStage(this);
 }
 
 void TfrmSetting::BtnExitClick() { close(); }
 
 void TfrmSetting::FormClose() {
-  SaveSettings(PathFromQString(programFolder_), {PathFromQString(EdtDict->text()).string(),
-                                                 PathFromQString(EdtBackground->text()).string()});
+  SaveSettings(PathFromQString(programFolder_),
+               {EdtDict->Path().string(), EdtBackground->Path().string()});
 }
 
 void TfrmSetting::keyPressEvent(QKeyEvent* event) {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QString>
 #include <cstddef>
+#include <filesystem>
 #include <vector>
 
 #include "core/EntryPool.h"
@@ -37,6 +38,28 @@ std::vector<QString> DuplicateNotices(const std::vector<Entry>& duplicates, Text
 // True when the text is empty once bytes of 0x20 and below are removed from both ends.
 bool IsBlankPath(const QString& text);
 
+// The notice that a list holds lines with bytes that are not text: the first ten line
+// numbers, then how many more.
+QString UnreadableLinesNotice(const QString& listFile, const std::vector<std::size_t>& lines);
+inline constexpr std::size_t kUnreadableLinesShown = 10;
+
+// The notice that a list holds no one to draw.
+QString EmptyListNotice(const QString& listFile);
+
+// A read-only edit that shows a path readably and keeps the path's own bytes, so a name
+// that is not UTF-8 goes back to the system, and into the settings file, unchanged.
+class PathEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  void SetPath(const std::filesystem::path& path);
+  // The path on show: the bytes it was set with, or the bytes of text set by other means.
+  std::filesystem::path Path() const;
+
+ private:
+  std::filesystem::path path_;
+  QString shown_;
+};
+
 class TfrmSetting : public QDialog {
  public:
   explicit TfrmSetting(EntryPool& pool);
@@ -45,7 +68,7 @@ class TfrmSetting : public QDialog {
   QGroupBox* GroupBox1 = nullptr;
   QPushButton* BtnExit = nullptr;
   QLabel* Label1 = nullptr;
-  QLineEdit* EdtDict = nullptr;
+  PathEdit* EdtDict = nullptr;
   QPushButton* BtnImp = nullptr;
   QLabel* Label2 = nullptr;
   QLabel* Image1 = nullptr;
@@ -53,7 +76,7 @@ class TfrmSetting : public QDialog {
   QLabel* Label3 = nullptr;
   QRadioButton* RbBackgroundDefault = nullptr;
   QRadioButton* RbBackgroundSelect = nullptr;
-  QLineEdit* EdtBackground = nullptr;
+  PathEdit* EdtBackground = nullptr;
   QPushButton* Button2 = nullptr;
   QLabel* Image2 = nullptr;
   OpenDialog OpenDialog1;

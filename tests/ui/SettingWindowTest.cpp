@@ -2,6 +2,7 @@
 // windows are built as the main routine builds them, in a temporary program folder, and
 // every notice, error report and file chooser is answered by a fake instead of a person.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -908,6 +911,167 @@ TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
   settings.BtnExit->click();
   EXPECT_FALSE(settings.isVisible());
   EXPECT_EQ(Saved("Dict"), listFile.toStdString());
+}
+
+// ---------------------------------------------------------------------------------------
+// Lists as organisers make them
+
+TEST_F(SettingWindowTest, AnEmptyListIsSaidHereAndTheStageStaysClosed) {
+  for (std::string_view bytes : {std::string_view(""), std::string_view("\r\n \t\r\n\r\n")}) {
+    Open();
+    UseList(bytes, QStringLiteral("空 名单.txt"));
+    dialogs_.Boxes.clear();
+    Start();
+    ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Information);
+    EXPECT_EQ(dialogs_.Boxes[0].Text, EmptyListNotice(Path(QStringLiteral("空 名单.txt"))));
+    EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(Path(QStringLiteral("空 名单.txt"))));
+    EXPECT_FALSE(stage_->isVisible());
+  }
+}
+
+TEST(UnreadableLinesNotice, GivesTheFirstTenLinesThenHowManyMore) {
+  struct Case {
+    std::vector<std::size_t> Lines;
+    QString Text;
+  } cases[] = {
+      {{3},
+       "名单文件“/x/名单.txt”的第 3 "
+       "行有无法识别的字符，它们会显示为“�”。请检查名单文件，改正这些行。"},
+      {{3, 7, 12},
+       "名单文件“/x/名单.txt”的第 3、7、12 "
+       "行有无法识别的字符，它们会显示为“�”。请检查名单文件，改正这些行。"},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+       "名单文件“/x/名单.txt”的第 1、2、3、4、5、6、7、8、9、10 行以及另外 3 行有无法识别的字符，"
+       "它们会显示为“�”。请检查名单文件，改正这些行。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Lines.size());
+    EXPECT_EQ(UnreadableLinesNotice(QStringLiteral("/x/名单.txt"), c.Lines), c.Text);
+  }
+}
+
+TEST_F(SettingWindowTest, UnreadableLinesAreToldOnceBeforeTheStageOpens) {
+  Open();
+  std::string list = "张三 市场部\r\n";
+  for (int i = 0; i < 12; ++i) list += "Jos\xE9 " + std::to_string(i) + "\r\n";
+  // Enough Chinese that the twelve stray bytes are clearly the exception.
+  for (const char* name : {"李四", "王五", "赵六", "孙七", "周八", "吴九", "郑十"})
+    list += std::string(name) + " 年会筹备委员会\r\n";
+  UseList(list);
+  Start();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u) << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_EQ(dialogs_.Boxes[0].Text,
+            UnreadableLinesNotice(Path(QStringLiteral("名单.txt")),
+                                  {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Encoding, TextEncoding::Utf8);
+  EXPECT_EQ(NameOf(0), "张三");
+  EXPECT_EQ(NameOf(1), QString("Jos") + QChar::ReplacementCharacter);
+}
+
+struct RefusedListCase {
+  const char* Name;
+  enum { kFifo, kDevice, kSpreadsheet } Kind;
+  const char* Reason;
+};
+
+class SettingWindowRefusedListTest : public SettingWindowTest,
+                                     public ::testing::WithParamInterface<RefusedListCase> {};
+
+TEST_P(SettingWindowRefusedListTest, IsRefusedAtOnceAndThePreviousPoolKept) {
+  const RefusedListCase& c = GetParam();
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\n王芳\r\n");
+  Start();
+  LeaveStage();
+  const std::vector<Entry> entries = pool_.Entries;
+
+  QString bad = Path(QStringLiteral("名单.txt"));
+  switch (c.Kind) {
+    case RefusedListCase::kFifo:
+      bad = Path(QStringLiteral("管道.txt"));
+      ASSERT_EQ(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+      break;
+    case RefusedListCase::kDevice:
+      bad = QStringLiteral("/dev/zero");
+      break;
+    case RefusedListCase::kSpreadsheet:
+      WriteFile(bad, std::string_view("PK\x03\x04\x14\0\x06\0[Content_Types].xml", 27));
+      break;
+  }
+  settings.EdtDict->setText(bad);
+  Start();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(bad)) << dialogs_.Boxes[0].Text.toStdString();
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QString::fromUtf8(c.Reason)))
+      << dialogs_.Boxes[0].Text.toStdString();
+  EXPECT_FALSE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries, entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SettingWindowRefusedListTest,
+    ::testing::Values(RefusedListCase{"Fifo", RefusedListCase::kFifo, "不是一个普通文件"},
+                      RefusedListCase{"Device", RefusedListCase::kDevice, "不是一个普通文件"},
+                      RefusedListCase{"Spreadsheet", RefusedListCase::kSpreadsheet,
+                                      "不是文本格式的抽奖名单"}),
+    CaseName<RefusedListCase>);
+
+TEST_F(SettingWindowTest, ARepeatedHugeNameIsCutInItsNotice) {
+  Open();
+  const std::string huge(5'000'000, 'x');
+  UseList(huge + " A\r\n" + huge + " A\r\n");
+  Start();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_LT(dialogs_.Boxes[0].Text.size(), 1000);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.startsWith("发现重复的名字：\r\nxxxx"));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QChar(0x2026)));
+  EXPECT_TRUE(stage_->isVisible());
+}
+
+TEST_F(SettingWindowTest, FileNamesThatAreNotUtf8OpenAndAreRememberedByteForByte) {
+  // 抽奖名单.txt and 背景.bmp in GBK, as an archive made on Chinese Windows unpacks them.
+  const std::string listName = "\xB3\xE9\xBD\xB1\xC3\xFB\xB5\xA5.txt";
+  const std::string pictureName = "\xB1\xB3\xBE\xB0.bmp";
+  const std::string folder = QFile::encodeName(folder_).toStdString();
+  std::ofstream(folder + listName, std::ios::binary) << "林晓 市场部\r\n王芳\r\n";
+  QImage picture(QSize(64, 48), QImage::Format_RGB32);
+  picture.fill(QColor(0, 0, 255));
+  ASSERT_TRUE(picture.save(QString::fromUtf8((folder + "blue.bmp").c_str())));
+  std::filesystem::rename(folder + "blue.bmp", folder + pictureName);
+  WriteFile(SettingsFile(), "[Option]\r\nDict=" + folder + listName + "\r\nBackground=" + folder +
+                                pictureName + "\r\n");
+
+  TfrmSetting& settings = Open();
+  EXPECT_EQ(settings.EdtDict->text(), folder_ + "抽奖名单.txt");
+  EXPECT_EQ(settings.EdtBackground->text(), folder_ + "背景.bmp");
+  settings.RbBackgroundSelect->setChecked(true);
+  Start();
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries, EntriesOf({{"林晓", "市场部"}, {"王芳", ""}}));
+  EXPECT_TRUE(stage_->Image1->HasPicture());
+  LeaveStage();
+
+  settings.BtnExit->click();
+  EXPECT_EQ(Saved("Dict"), folder + listName);
+  EXPECT_EQ(Saved("Background"), folder + pictureName);
+}
+
+TEST_F(SettingWindowTest, AChosenFileWhoseNameIsNotUtf8IsFoundAgain) {
+  const std::string listName = "\xC3\xFB\xB5\xA5.txt";  // 名单.txt in GBK
+  const std::string folder = QFile::encodeName(folder_).toStdString();
+  std::ofstream(folder + listName, std::ios::binary) << "林晓 市场部\r\n";
+  TfrmSetting& settings = Open();
+  // A chooser hands back the name as the system decodes it, replacement characters and all.
+  dialogs_.Answers.push_back(QFile::decodeName((folder + listName).c_str()));
+  settings.BtnImp->click();
+  EXPECT_EQ(settings.EdtDict->text(), folder_ + "名单.txt");
+  Start();
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries, EntriesOf({{"林晓", "市场部"}}));
 }
 
 }  // namespace
