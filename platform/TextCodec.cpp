@@ -24,6 +24,17 @@ QString ShowText(std::string_view bytes, TextEncoding encoding) {
   return text;
 }
 
+QString ShowTextAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars) {
+  // No character takes more than four bytes, so this prefix holds more than enough.
+  const auto mostBytes = static_cast<std::size_t>(mostChars) * 4 + 4;
+  if (bytes.size() <= mostBytes) {
+    QString text = ShowText(bytes, encoding);
+    if (text.size() <= mostChars) return text;
+    return text.left(mostChars) + QChar(0x2026);
+  }
+  return ShowText(bytes.substr(0, mostBytes), encoding).left(mostChars) + QChar(0x2026);
+}
+
 std::filesystem::path PathFromQString(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
