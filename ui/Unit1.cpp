@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "core/ShownPrefix.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/PictureLoader.h"
@@ -31,6 +32,16 @@ const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
 // Said on the stage when the list has no one to draw, instead of rolling blank.
 const QString kEmptyListName = QStringLiteral("名单是空的");
 const QString kEmptyListRemark = QStringLiteral("请先在设置窗口导入抽奖名单");
+
+// A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a
+// longer line (a whole file without line breaks is one name) only its first characters are
+// decoded, laid out and rendered; the label still centres them and cuts them at both sides.
+constexpr std::size_t kMostShownCharacters = 1024;
+
+QString StageText(std::string_view bytes, TextEncoding encoding) {
+  const std::size_t widestCharacter = encoding == TextEncoding::Utf8 ? 4 : 2;  // in bytes
+  return ShowText(ShownPrefix(bytes, encoding, kMostShownCharacters * widestCharacter), encoding);
+}
 
 }  // namespace
 
@@ -312,8 +323,8 @@ void TForm1::WarmUpGlyphs() {
   slice.start();
   while (warmedEntries_ < std::min(pool_.Entries.size(), kMostEntries) && slice.elapsed() < 4) {
     const Entry& entry = pool_.Entries[warmedEntries_++];
-    Label1->Prepare(ShowText(entry.Name, pool_.Encoding));
-    Label3->Prepare(ShowText(entry.Remark, pool_.Encoding));
+    Label1->Prepare(StageText(entry.Name, pool_.Encoding));
+    Label3->Prepare(StageText(entry.Remark, pool_.Encoding));
   }
   if (warmedEntries_ >= std::min(pool_.Entries.size(), kMostEntries)) warmUp_->stop();
 }
@@ -321,8 +332,8 @@ void TForm1::WarmUpGlyphs() {
 void TForm1::Timer1Timer() {
   const Entry* entry = engine_.Tick();
   if (!entry) return;
-  Label1->SetText(ShowText(entry->Name, pool_.Encoding));
-  Label3->SetText(ShowText(entry->Remark, pool_.Encoding));
+  Label1->SetText(StageText(entry->Name, pool_.Encoding));
+  Label3->SetText(StageText(entry->Remark, pool_.Encoding));
 }
 
 void TForm1::BitBtn2Click() {

@@ -538,6 +538,39 @@ TEST_F(StageTest, AShortNameIsCentred) {
   }
 }
 
+// A whole file without line breaks is one name; the stage decodes and lays out only as much
+// of it as a screen could show, instead of freezing for minutes on all of it.
+TEST_F(StageTest, AHugeNameIsShownFromItsFirstCharactersOnly) {
+  const struct {
+    const char* Name;
+    TextEncoding Encoding;
+    std::string Character;  // 张 in the list's encoding
+  } lists[] = {{"UTF-8", TextEncoding::Utf8, "\xE5\xBC\xA0"},
+               {"GBK", TextEncoding::Gbk, "\xD5\xC5"}};
+  constexpr std::size_t kHuge = 20 * 1024 * 1024;
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.Name);
+    std::string name;
+    name.reserve(kHuge + 3);
+    while (name.size() < kHuge) name += list.Character;
+    Fill({{name, name}}, list.Encoding);
+    TForm1& stage = Show();  // the glyph warm-up reads the name too
+    stage.Timer1Timer();
+    const QImage image = Grab(stage.Label1);
+    const QString shown = stage.Label1->Text();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.size(), 4096);
+    EXPECT_EQ(shown, QString(shown.size(), QChar(0x5F20)));  // whole characters only
+    EXPECT_LE(stage.Label3->Text().size(), 4096);
+    // Still far wider than the screen: ink within one character of either side.
+    const Ink ink = InkOf(image);
+    ASSERT_TRUE(ink.Any());
+    EXPECT_LT(ink.Left, 173);
+    EXPECT_GT(ink.Right, image.width() - 173);
+    stage.close();
+  }
+}
+
 // A long roll brings new characters on almost every tick, and the stage keeps every glyph
 // it has drawn; each name must still be drawn whole on the tick it first appears.
 TEST_F(StageTest, EveryNameOfALongRollIsDrawnWhole) {
