@@ -32,6 +32,9 @@ const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
 // Said on the stage when the list has no one to draw, instead of rolling blank.
 const QString kEmptyListName = QStringLiteral("名单是空的");
 const QString kEmptyListRemark = QStringLiteral("请先在设置窗口导入抽奖名单");
+// Said when everyone on the list has won, instead of announcing an earlier winner again.
+const QString kAllDrawnName = QStringLiteral("全部名单都已抽完");
+const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
 
 // A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a
 // longer line (a whole file without line breaks is one name) only its first characters are
@@ -309,6 +312,14 @@ void TForm1::FormShow() {
       Image1->SetPicture(LoadPictureData(file.readAll(), QStringLiteral("stage.jpg"), screen));
   }
   Image1->PrepareScaled();
+  // A notice was about the list of that moment; a new showing may follow a new list. An
+  // earlier winner stays on the screen until the first Space, as the audience last saw it.
+  if (noticeShown_) {
+    Label3->hide();
+    Label1->SetText(QString());
+    Label3->SetText(QString());
+    noticeShown_ = false;
+  }
   BitBtn2->setFocus();
   // Each showing follows a new build of the pool: warm its glyphs from the start.
   warmedEntries_ = 0;
@@ -337,19 +348,26 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::BitBtn2Click() {
-  if (pool_.Entries.empty() && !engine_.Running()) {
-    Label1->SetText(kEmptyListName);
-    Label3->SetText(kEmptyListRemark);
-    Label3->show();
-    return;
-  }
+  const bool wasRunning = engine_.Running();
   if (engine_.ToggleDraw()) {
+    noticeShown_ = false;
     Timer1->start();
     Label3->hide();
-  } else {
+  } else if (wasRunning) {
     Timer1->stop();
     Label3->show();
+  } else if (pool_.Entries.empty()) {
+    ShowNotice(kEmptyListName, kEmptyListRemark);
+  } else {
+    ShowNotice(kAllDrawnName, kAllDrawnRemark);
   }
+}
+
+void TForm1::ShowNotice(const QString& name, const QString& remark) {
+  Label1->SetText(name);
+  Label3->SetText(remark);
+  Label3->show();
+  noticeShown_ = true;
 }
 
 void TForm1::BitBtn2KeyDown(int key) {

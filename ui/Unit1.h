@@ -116,6 +116,8 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void EndRoll();
   void WarmUpGlyphs();
+  // Says on the stage why nothing rolls (an empty list, everyone drawn).
+  void ShowNotice(const QString& name, const QString& remark);
 
   EntryPool& pool_;
   DrawEngine& engine_;
@@ -123,6 +125,7 @@ class TForm1 : public QWidget {
   // between ticks, so a name showing a character for the first time stays cheap too.
   QTimer* warmUp_ = nullptr;
   std::size_t warmedEntries_ = 0;  // glyphs already rendered are found in the cache at once
+  bool noticeShown_ = false;       // the name and remark labels hold a notice, not an entry
 };
 
 }  // namespace tovrani

@@ -440,6 +440,83 @@ TEST_F(StageTest, AnEmptyListIsAnnouncedAndNothingRolls) {
   EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
 }
 
+TEST_F(StageTest, WhenEveryoneHasWonItIsAnnouncedAndNobodyWinsTwice) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  for (int roll = 0; roll < 3; ++roll) {
+    Space();
+    Ticks(6);
+    Space();
+    ASSERT_FALSE(engine_.Running());
+  }
+  ASSERT_EQ(pool_.Drawn, std::vector<bool>(3, true));
+  const struct {
+    const char* Name;
+    int Key;
+    QString Text;
+  } keys[] = {{"Space", Qt::Key_Space, QStringLiteral(" ")},
+              {"Return", Qt::Key_Return, QStringLiteral("\r")}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Name);
+    Press(k.Key, k.Text);
+    EXPECT_FALSE(engine_.Running());
+    EXPECT_FALSE(stage.Timer1->isActive());
+    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("全部名单都已抽完"));
+    EXPECT_EQ(stage.Label3->Text(), QStringLiteral("按 Esc 返回设置窗口"));
+    EXPECT_TRUE(stage.Label3->isVisible());
+    stage.Timer1Timer();
+    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("全部名单都已抽完"));
+    EXPECT_EQ(pool_.Drawn, std::vector<bool>(3, true));
+  }
+  EXPECT_TRUE(InkOf(Grab(stage.Label1)).Any());
+  EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
+}
+
+TEST_F(StageTest, ANoticeIsGoneAtTheNextShowing) {
+  const struct {
+    const char* Name;
+    std::vector<Entry> Entries;
+    std::vector<bool> Drawn;
+  } lists[] = {{"empty list", {}, {}},
+               {"everyone drawn", EntriesOf({"张三", "李四"}), {true, true}}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.Name);
+    Fill(list.Entries);
+    pool_.Drawn = list.Drawn;
+    TForm1& stage = Show();
+    Space();
+    ASSERT_FALSE(stage.Label1->Text().isEmpty());
+    ASSERT_TRUE(stage.Label3->isVisible());
+    Esc();
+    ASSERT_FALSE(stage.isVisible());
+
+    Show();
+    EXPECT_EQ(stage.Label1->Text(), QString());
+    EXPECT_EQ(stage.Label3->Text(), QString());
+    EXPECT_FALSE(stage.Label3->isVisible());
+    EXPECT_FALSE(InkOf(Grab(stage.Label1)).Any());
+    stage.close();
+  }
+}
+
+TEST_F(StageTest, AWinnerStaysOnTheScreenAtTheNextShowing) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  Space();
+  Ticks(6);
+  Space();
+  const int32_t winner = engine_.Position();
+  Esc();
+  Show();
+  EXPECT_EQ(stage.Label1->Text(), NameAt(winner));
+  EXPECT_EQ(stage.Label3->Text(), RemarkAt(winner));
+  EXPECT_TRUE(stage.Label3->isVisible());
+  // Until the first Space, which starts the next roll.
+  Space();
+  EXPECT_TRUE(engine_.Running());
+  EXPECT_FALSE(stage.Label3->isVisible());
+}
+
 TEST_F(StageTest, NamesAndRemarksAreDecodedByTheListEncoding) {
   const struct {
     const char* Name;
