@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
+#include <chrono>
 #include <cmath>
 
 #include "core/ShownPrefix.h"
@@ -40,6 +41,23 @@ const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
 // longer line (a whole file without line breaks is one name) only its first characters are
 // decoded, laid out and rendered; the label still centres them and cuts them at both sides.
 constexpr std::size_t kMostShownCharacters = 1024;
+
+// Under some X servers a held key arrives as press/release pairs about 30 ms apart, without
+// the auto-repeat flag; no hand releases a key and presses it again this quickly.
+constexpr qint64 kRepeatWithinMs = 100;
+// A stop sooner than this after the start would mark a winner whom the audience never saw
+// roll (a bounce of the start press, or a press held too long).
+constexpr qint64 kShortestRollMs = 300;
+
+// The keys that start and stop the roll.
+bool IsDrawKey(int key) {
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+qint64 SteadyMilliseconds() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
 
 QString StageText(std::string_view bytes, TextEncoding encoding) {
   const std::size_t widestCharacter = encoding == TextEncoding::Utf8 ? 4 : 2;  // in bytes
@@ -238,9 +256,14 @@ void StageLabel::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------
 // TForm1
 
-TForm1::TForm1(EntryPool& pool, DrawEngine& engine) : pool_(pool), engine_(engine) {
+TForm1::TForm1(EntryPool& pool, DrawEngine& engine)
+    : pool_(pool), engine_(engine), clock_(SteadyMilliseconds) {
   CreateControls();
   ConnectHandlers();
+}
+
+void TForm1::SetClockForTests(std::function<qint64()> milliseconds) {
+  clock_ = milliseconds ? std::move(milliseconds) : SteadyMilliseconds;
 }
 
 void TForm1::CreateControls() {
@@ -350,6 +373,7 @@ void TForm1::Timer1Timer() {
 void TForm1::BitBtn2Click() {
   const bool wasRunning = engine_.Running();
   if (engine_.ToggleDraw()) {
+    if (!wasRunning) rollStarted_ = clock_();
     noticeShown_ = false;
     Timer1->start();
     Label3->hide();
@@ -381,18 +405,36 @@ void TForm1::EndRoll() {
   Timer1->stop();
 }
 
+bool TForm1::IsOwnPress(const QKeyEvent& press) const {
+  if (press.isAutoRepeat()) return false;
+  const qint64 now = clock_();
+  const auto released = lastRelease_.constFind(press.key());
+  if (released != lastRelease_.cend() && now - *released < kRepeatWithinMs) return false;
+  return !engine_.Running() || now - rollStarted_ >= kShortestRollMs;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == BitBtn2 && event->type() == QEvent::KeyPress) {
+  if (watched != BitBtn2) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyRelease) {
+    // Every release counts, a repeated one too, so that a chain of repeats stays a chain.
     const int key = static_cast<QKeyEvent*>(event)->key();
-    Guarded([&] { BitBtn2KeyDown(key); });
-    // Enter presses the focused button, as Space does.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) BitBtn2->click();
-      return true;
-    }
-    return key == Qt::Key_Escape;
+    if (IsDrawKey(key)) Guarded([&] { lastRelease_.insert(key, clock_()); });
+    return false;  // the button clicks on Space's release
   }
-  return QWidget::eventFilter(watched, event);
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto* press = static_cast<QKeyEvent*>(event);
+  const int key = press->key();
+  Guarded([&] { BitBtn2KeyDown(key); });
+  if (key == Qt::Key_Escape) return true;
+  if (!IsDrawKey(key)) return false;
+  bool own = false;
+  Guarded([&] { own = IsOwnPress(*press); });
+  // A press kept from the button never sets it down, so its release clicks nothing either.
+  if (!own) return true;
+  if (key == Qt::Key_Space) return false;  // the button goes down, and clicks on the release
+  // Enter presses the focused button, as Space does.
+  BitBtn2->click();
+  return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
