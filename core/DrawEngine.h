@@ -1,9 +1,11 @@
 // The draw itself, apart from the window that shows it: a deterministic random source,
-// the forward search for an undrawn entry, and the start / stop / abort of a roll.
-// The stage calls Tick every 50 ms while Running and shows the entry it returns.
+// the pick of an undrawn entry with the same chance for each, and the start / stop / abort
+// of a roll. The stage calls Tick every 50 ms while Running and shows the entry it returns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/EntryPool.h"
 
@@ -22,29 +24,40 @@ class RandomSource {
   uint32_t state_;
 };
 
-// The first undrawn entry at or after start, wrapping around, looking at most at every
-// entry once; when all are drawn, the entry just before start. -1 for an empty pool or a
-// start outside it.
-int32_t SearchForward(const EntryPool& pool, int32_t start);
+// The indices of the pool's drawn entries, in file order.
+std::vector<int32_t> DrawnIndices(const EntryPool& pool);
+
+// The index of the r-th undrawn entry (0-based, in file order), given the sorted indices of
+// the drawn ones. The caller keeps r below the number of undrawn entries.
+int32_t NthUndrawn(const std::vector<int32_t>& drawn, std::size_t r);
 
 class DrawEngine {
  public:
   explicit DrawEngine(EntryPool& pool) : pool_(pool) {}
 
-  // Picks the entry to show; nullptr when the pool is empty.
+  // Picks the entry to show, each undrawn entry with the same chance; nullptr when the
+  // pool has no one left to draw.
   const Entry* Tick();
   // Start or stop; returns the new Running. A stop marks the entry last shown as drawn.
-  // With an empty pool nothing starts, and a stop before this roll's first tick is ignored.
+  // With no one left to draw nothing starts, and a stop before this roll's first tick is
+  // ignored.
   bool ToggleDraw();
   // Ends a roll without a winner.
   void Abort();
 
   bool Running() const { return running_; }
   int32_t Position() const { return position_; }
+  // How many entries of the pool are not drawn yet.
+  std::size_t Remaining() const;
 
  private:
+  // The pool's flags may change between rolls (a new list, a reset); during a roll only
+  // the engine's own stop marks, so the drawn list is read again only when not running.
+  void ReadDrawn();
+
   EntryPool& pool_;
   RandomSource random_;
+  std::vector<int32_t> drawn_;  // sorted; the drawn entries of the pool as last read
   int32_t position_ = 0;
   bool running_ = false;
   bool tickedThisRoll_ = false;

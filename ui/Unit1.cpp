@@ -10,8 +10,10 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
+#include <chrono>
 #include <cmath>
 
+#include "core/ShownPrefix.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/PictureLoader.h"
@@ -31,6 +33,36 @@ const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
 // Said on the stage when the list has no one to draw, instead of rolling blank.
 const QString kEmptyListName = QStringLiteral("名单是空的");
 const QString kEmptyListRemark = QStringLiteral("请先在设置窗口导入抽奖名单");
+// Said when everyone on the list has won, instead of announcing an earlier winner again.
+const QString kAllDrawnName = QStringLiteral("全部名单都已抽完");
+const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
+
+// A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a
+// longer line (a whole file without line breaks is one name) only its first characters are
+// decoded, laid out and rendered; the label still centres them and cuts them at both sides.
+constexpr std::size_t kMostShownCharacters = 1024;
+
+// Under some X servers a held key arrives as press/release pairs about 30 ms apart, without
+// the auto-repeat flag; no hand releases a key and presses it again this quickly.
+constexpr qint64 kRepeatWithinMs = 100;
+// A stop sooner than this after the start would mark a winner whom the audience never saw
+// roll (a bounce of the start press, or a press held too long).
+constexpr qint64 kShortestRollMs = 300;
+
+// The keys that start and stop the roll.
+bool IsDrawKey(int key) {
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+qint64 SteadyMilliseconds() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+QString StageText(std::string_view bytes, TextEncoding encoding) {
+  const std::size_t widestCharacter = encoding == TextEncoding::Utf8 ? 4 : 2;  // in bytes
+  return ShowText(ShownPrefix(bytes, encoding, kMostShownCharacters * widestCharacter), encoding);
+}
 
 }  // namespace
 
@@ -224,9 +256,14 @@ void StageLabel::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------
 // TForm1
 
-TForm1::TForm1(EntryPool& pool, DrawEngine& engine) : pool_(pool), engine_(engine) {
+TForm1::TForm1(EntryPool& pool, DrawEngine& engine)
+    : pool_(pool), engine_(engine), clock_(SteadyMilliseconds) {
   CreateControls();
   ConnectHandlers();
+}
+
+void TForm1::SetClockForTests(std::function<qint64()> milliseconds) {
+  clock_ = milliseconds ? std::move(milliseconds) : SteadyMilliseconds;
 }
 
 void TForm1::CreateControls() {
@@ -298,6 +335,14 @@ void TForm1::FormShow() {
       Image1->SetPicture(LoadPictureData(file.readAll(), QStringLiteral("stage.jpg"), screen));
   }
   Image1->PrepareScaled();
+  // A notice was about the list of that moment; a new showing may follow a new list. An
+  // earlier winner stays on the screen until the first Space, as the audience last saw it.
+  if (noticeShown_) {
+    Label3->hide();
+    Label1->SetText(QString());
+    Label3->SetText(QString());
+    noticeShown_ = false;
+  }
   BitBtn2->setFocus();
   // Each showing follows a new build of the pool: warm its glyphs from the start.
   warmedEntries_ = 0;
@@ -312,8 +357,8 @@ void TForm1::WarmUpGlyphs() {
   slice.start();
   while (warmedEntries_ < std::min(pool_.Entries.size(), kMostEntries) && slice.elapsed() < 4) {
     const Entry& entry = pool_.Entries[warmedEntries_++];
-    Label1->Prepare(ShowText(entry.Name, pool_.Encoding));
-    Label3->Prepare(ShowText(entry.Remark, pool_.Encoding));
+    Label1->Prepare(StageText(entry.Name, pool_.Encoding));
+    Label3->Prepare(StageText(entry.Remark, pool_.Encoding));
   }
   if (warmedEntries_ >= std::min(pool_.Entries.size(), kMostEntries)) warmUp_->stop();
 }
@@ -321,24 +366,32 @@ void TForm1::WarmUpGlyphs() {
 void TForm1::Timer1Timer() {
   const Entry* entry = engine_.Tick();
   if (!entry) return;
-  Label1->SetText(ShowText(entry->Name, pool_.Encoding));
-  Label3->SetText(ShowText(entry->Remark, pool_.Encoding));
+  Label1->SetText(StageText(entry->Name, pool_.Encoding));
+  Label3->SetText(StageText(entry->Remark, pool_.Encoding));
 }
 
 void TForm1::BitBtn2Click() {
-  if (pool_.Entries.empty() && !engine_.Running()) {
-    Label1->SetText(kEmptyListName);
-    Label3->SetText(kEmptyListRemark);
-    Label3->show();
-    return;
-  }
+  const bool wasRunning = engine_.Running();
   if (engine_.ToggleDraw()) {
+    if (!wasRunning) rollStarted_ = clock_();
+    noticeShown_ = false;
     Timer1->start();
     Label3->hide();
-  } else {
+  } else if (wasRunning) {
     Timer1->stop();
     Label3->show();
+  } else if (pool_.Entries.empty()) {
+    ShowNotice(kEmptyListName, kEmptyListRemark);
+  } else {
+    ShowNotice(kAllDrawnName, kAllDrawnRemark);
   }
+}
+
+void TForm1::ShowNotice(const QString& name, const QString& remark) {
+  Label1->SetText(name);
+  Label3->SetText(remark);
+  Label3->show();
+  noticeShown_ = true;
 }
 
 void TForm1::BitBtn2KeyDown(int key) {
@@ -352,18 +405,36 @@ void TForm1::EndRoll() {
   Timer1->stop();
 }
 
+bool TForm1::IsOwnPress(const QKeyEvent& press) const {
+  if (press.isAutoRepeat()) return false;
+  const qint64 now = clock_();
+  const auto released = lastRelease_.constFind(press.key());
+  if (released != lastRelease_.cend() && now - *released < kRepeatWithinMs) return false;
+  return !engine_.Running() || now - rollStarted_ >= kShortestRollMs;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == BitBtn2 && event->type() == QEvent::KeyPress) {
+  if (watched != BitBtn2) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyRelease) {
+    // Every release counts, a repeated one too, so that a chain of repeats stays a chain.
     const int key = static_cast<QKeyEvent*>(event)->key();
-    Guarded([&] { BitBtn2KeyDown(key); });
-    // Enter presses the focused button, as Space does.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) BitBtn2->click();
-      return true;
-    }
-    return key == Qt::Key_Escape;
+    if (IsDrawKey(key)) Guarded([&] { lastRelease_.insert(key, clock_()); });
+    return false;  // the button clicks on Space's release
   }
-  return QWidget::eventFilter(watched, event);
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto* press = static_cast<QKeyEvent*>(event);
+  const int key = press->key();
+  Guarded([&] { BitBtn2KeyDown(key); });
+  if (key == Qt::Key_Escape) return true;
+  if (!IsDrawKey(key)) return false;
+  bool own = false;
+  Guarded([&] { own = IsOwnPress(*press); });
+  // A press kept from the button never sets it down, so its release clicks nothing either.
+  if (!own) return true;
+  if (key == Qt::Key_Space) return false;  // the button goes down, and clicks on the release
+  // Enter presses the focused button, as Space does.
+  BitBtn2->click();
+  return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 // The stage the audience sees: a festive picture over the whole screen, the rolling name
 // in huge yellow letters, the winner's remark under it, and a small key hint. Space (or
-// Enter) starts and stops the roll through the draw engine; Esc leaves the stage.
+// Enter) starts and stops the roll through the draw engine; Esc leaves the stage. A held or
+// bouncing key counts as one press, and a stop counts only once the audience saw the roll.
 #pragma once
 
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
@@ -93,6 +95,9 @@ class TForm1 : public QWidget {
 
   // Shows the stage over the whole screen on which `over` stands.
   void ShowStage(const QWidget* over = nullptr);
+  // The clock that key presses are timed by, in milliseconds; tests put their own in place
+  // (none: the system's steady clock).
+  void SetClockForTests(std::function<qint64()> milliseconds);
 
   StagePicture* Image1 = nullptr;
   StageLabel* Label1 = nullptr;
@@ -116,6 +121,11 @@ class TForm1 : public QWidget {
   void ConnectHandlers();
   void EndRoll();
   void WarmUpGlyphs();
+  // Says on the stage why nothing rolls (an empty list, everyone drawn).
+  void ShowNotice(const QString& name, const QString& remark);
+  // A press of Space or Enter that the operator meant: not a repeat of a held key, nor a
+  // stop before the audience could see the roll.
+  bool IsOwnPress(const QKeyEvent& press) const;
 
   EntryPool& pool_;
   DrawEngine& engine_;
@@ -123,6 +133,10 @@ class TForm1 : public QWidget {
   // between ticks, so a name showing a character for the first time stays cheap too.
   QTimer* warmUp_ = nullptr;
   std::size_t warmedEntries_ = 0;  // glyphs already rendered are found in the cache at once
+  bool noticeShown_ = false;       // the name and remark labels hold a notice, not an entry
+  std::function<qint64()> clock_;
+  qint64 rollStarted_ = 0;
+  QHash<int, qint64> lastRelease_;  // the time of each draw key's last release
 };
 
 }  // namespace tovrani

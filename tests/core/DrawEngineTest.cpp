@@ -1,4 +1,5 @@
-// The random source, the forward search, and the start / tick / stop / abort of a roll.
+// The random source, the fair pick among the undrawn, and the start / tick / stop / abort of
+// a roll.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -31,27 +32,51 @@ TEST(RandomSource, RangeZeroGivesZeroAndStillAdvances) {
   EXPECT_EQ(random.Next(1), 0u);
 }
 
-TEST(SearchForward, FindsTheFirstUndrawnAtOrAfterStart) {
+TEST(NthUndrawn, CountsOnlyTheUndrawnInFileOrder) {
   struct Case {
-    std::vector<bool> Drawn;
-    int32_t Start;
-    int32_t Expected;
+    const char* Name;
+    std::vector<int32_t> Drawn;
+    std::vector<int32_t> Undrawn;  // the entry for r = 0, 1, 2, ...
   } cases[] = {
-      {{false, true, false}, 1, 2},  // Y drawn: start 1 gives Z
-      {{false, true, false}, 0, 0},  // start 0 gives X
-      {{true, true, false}, 0, 2},   // X, Y drawn: every start gives Z
-      {{true, true, false}, 1, 2},     {{true, true, false}, 2, 2},
-      {{false, true, true}, 1, 0},  // wraps to the first entry
-      {{true, true, true}, 0, 2},   // all drawn: the entry before start
-      {{true, true, true}, 2, 1},      {{true, true, true}, 1, 0},
-      {{false, false, false}, 3, -1},  // outside the pool
-      {{false, false, false}, -1, -1},
+      {"nobody drawn", {}, {0, 1, 2, 3, 4}},
+      {"a run at the start", {0, 1}, {2, 3, 4}},
+      {"a run at the end", {3, 4}, {0, 1, 2}},
+      {"runs of 1 and 3", {2, 5, 6, 7}, {0, 1, 3, 4, 8, 9}},
+      {"every other one", {1, 3, 5}, {0, 2, 4, 6}},
+      {"one left in the middle", {0, 1, 3, 4}, {2}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "start " << c.Start);
-    EXPECT_EQ(SearchForward(PoolOf({"X", "Y", "Z"}, c.Drawn), c.Start), c.Expected);
+    SCOPED_TRACE(c.Name);
+    for (size_t r = 0; r < c.Undrawn.size(); ++r)
+      EXPECT_EQ(NthUndrawn(c.Drawn, r), c.Undrawn[r]) << "r " << r;
   }
-  EXPECT_EQ(SearchForward(EntryPool{}, 0), -1);
+}
+
+TEST(NthUndrawn, EveryUndrawnEntryHasTheSameNumberOfPicks) {
+  // Ten entries with drawn runs of lengths 1 (C) and 3 (F, G, H): the old forward search
+  // gave I four times the chance of A.
+  const EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
+                                {false, false, true, false, false, true, true, true, false, false});
+  const std::vector<int32_t> drawn = DrawnIndices(pool);
+  ASSERT_EQ(drawn, (std::vector<int32_t>{2, 5, 6, 7}));
+  std::vector<int> picks(pool.Entries.size(), 0);
+  for (size_t r = 0; r < pool.Entries.size() - drawn.size(); ++r) {
+    const int32_t i = NthUndrawn(drawn, r);
+    ASSERT_GE(i, 0);
+    ASSERT_LT(static_cast<size_t>(i), pool.Entries.size());
+    ++picks[static_cast<size_t>(i)];
+  }
+  EXPECT_EQ(picks, (std::vector<int>{1, 1, 0, 1, 1, 0, 0, 0, 1, 1}));
+}
+
+TEST(DrawnIndices, ReadsTheFlagsOfThePoolOnly) {
+  EXPECT_EQ(DrawnIndices(PoolOf({"A", "B", "C"}, {true, false, true})),
+            (std::vector<int32_t>{0, 2}));
+  EXPECT_TRUE(DrawnIndices(PoolOf({"A", "B"})).empty());
+  EXPECT_TRUE(DrawnIndices(EntryPool{}).empty());
+  EntryPool longFlags = PoolOf({"A"});
+  longFlags.Drawn = {false, true};  // a flag past the last entry belongs to no one
+  EXPECT_TRUE(DrawnIndices(longFlags).empty());
 }
 
 TEST(DrawEngine, StartTickStopMarksTheEntryOnScreen) {
@@ -112,12 +137,93 @@ TEST(DrawEngine, NewSmallerPoolIsNeverMarkedOutsideItself) {
   EXPECT_EQ(pool.Drawn, std::vector<bool>{true});
 }
 
+TEST(DrawEngine, WithNobodyDrawnTheTicksFollowTheRandomSource) {
+  // The pick among the undrawn is the plain pick over the whole pool while no one has won,
+  // so a first draw over a fresh list shows what it always showed.
+  for (uint32_t size : {1u, 7u, 100u}) {
+    SCOPED_TRACE(::testing::Message() << size << " entries");
+    EntryPool pool = PoolOf(std::vector<std::string>(size, "N"));
+    DrawEngine engine(pool);
+    RandomSource random;
+    ASSERT_TRUE(engine.ToggleDraw());
+    for (int t = 0; t < 40; ++t) {
+      const Entry* shown = engine.Tick();
+      const uint32_t expected = random.Next(size);
+      ASSERT_EQ(engine.Position(), static_cast<int32_t>(expected)) << "tick " << t;
+      EXPECT_EQ(shown, &pool.Entries[expected]);
+    }
+  }
+}
+
+TEST(DrawEngine, ManyTicksFavourNoUndrawnEntryAndNeverShowADrawnOne) {
+  const std::vector<bool> drawn = {false, false, true, false, false,
+                                   true,  true,  true, false, false};
+  EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, drawn);
+  DrawEngine engine(pool);
+  ASSERT_TRUE(engine.ToggleDraw());
+  constexpr int kTicks = 60000;
+  std::vector<int> shown(pool.Entries.size(), 0);
+  for (int t = 0; t < kTicks; ++t) ++shown[static_cast<size_t>(engine.Tick() - &pool.Entries[0])];
+  const int fair = kTicks / 6;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(pool.Entries[i].Name);
+    if (drawn[i]) {
+      EXPECT_EQ(shown[i], 0);
+    } else {
+      // Each is 1 in 6; the entry after a run of three drawn ones was 4 in 10 before.
+      EXPECT_NEAR(shown[i], fair, fair / 20);
+    }
+  }
+}
+
+TEST(DrawEngine, FlagsSetBetweenRollsAreHonoured) {
+  EntryPool pool = PoolOf({"A", "B", "C", "D", "E"});
+  DrawEngine engine(pool);
+  // Set while idle: a tick outside a roll already sees them.
+  pool.Drawn[1] = pool.Drawn[3] = true;
+  for (int t = 0; t < 50; ++t) {
+    const int32_t i = engine.Tick() - &pool.Entries[0];
+    EXPECT_TRUE(i == 0 || i == 2 || i == 4) << i;
+  }
+  // Set between rolls: the next roll sees them.
+  pool.Drawn[0] = true;
+  ASSERT_TRUE(engine.ToggleDraw());
+  for (int t = 0; t < 50; ++t) {
+    const int32_t i = engine.Tick() - &pool.Entries[0];
+    EXPECT_TRUE(i == 2 || i == 4) << i;
+  }
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_EQ(engine.Remaining(), 1u);
+  // A new list (or a reset) brings everyone back.
+  pool.Drawn.assign(5, false);
+  ASSERT_TRUE(engine.ToggleDraw());
+  std::set<int32_t> seen;
+  for (int t = 0; t < 200; ++t) seen.insert(static_cast<int32_t>(engine.Tick() - &pool.Entries[0]));
+  EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(DrawEngine, RemainingCountsWhoIsNotDrawnYet) {
+  EntryPool pool = PoolOf({"A", "B", "C", "D"});
+  DrawEngine engine(pool);
+  EXPECT_EQ(engine.Remaining(), 4u);
+  engine.ToggleDraw();
+  engine.Tick();
+  EXPECT_EQ(engine.Remaining(), 4u);  // a roll marks no one until it stops
+  engine.ToggleDraw();
+  EXPECT_EQ(engine.Remaining(), 3u);
+  pool.Drawn[static_cast<size_t>(engine.Position() == 0 ? 1 : 0)] = true;
+  EXPECT_EQ(engine.Remaining(), 2u);
+  EntryPool empty;
+  EXPECT_EQ(DrawEngine(empty).Remaining(), 0u);
+}
+
 TEST(DrawEngine, EmptyPoolNeitherStartsNorTicks) {
   EntryPool pool;
   DrawEngine engine(pool);
   EXPECT_FALSE(engine.ToggleDraw());
   EXPECT_FALSE(engine.Running());
   EXPECT_EQ(engine.Tick(), nullptr);
+  EXPECT_EQ(engine.Remaining(), 0u);
 }
 
 TEST(DrawEngine, WinnersDoNotComeUpAgainWhileOthersAreLeft) {
@@ -135,13 +241,20 @@ TEST(DrawEngine, WinnersDoNotComeUpAgainWhileOthersAreLeft) {
   }
   EXPECT_EQ(winners.size(), 6u);
   EXPECT_EQ(pool.Drawn, std::vector<bool>(6, true));
+  // Everyone has won: no seventh roll.
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_FALSE(engine.Running());
+  EXPECT_EQ(pool.Drawn, std::vector<bool>(6, true));
 }
 
-TEST(DrawEngine, AllDrawnPoolKeepsRollingAndStopping) {
+TEST(DrawEngine, AnAllDrawnPoolNeitherStartsNorTicks) {
+  // A roll would only stop on an earlier winner and announce them again.
   EntryPool pool = PoolOf({"A", "B"}, {true, true});
   DrawEngine engine(pool);
-  EXPECT_TRUE(engine.ToggleDraw());
-  EXPECT_NE(engine.Tick(), nullptr);
+  EXPECT_EQ(engine.Remaining(), 0u);
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_FALSE(engine.Running());
+  EXPECT_EQ(engine.Tick(), nullptr);
   EXPECT_FALSE(engine.ToggleDraw());
   EXPECT_EQ(pool.Drawn, std::vector<bool>(2, true));
 }
@@ -151,9 +264,11 @@ TEST(DrawEngine, OneEntryComesUpAtEveryTick) {
   DrawEngine engine(pool);
   engine.ToggleDraw();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(engine.Tick()->Name, "Solo");
-  engine.ToggleDraw();
-  engine.ToggleDraw();
-  EXPECT_EQ(engine.Tick()->Name, "Solo");
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_EQ(pool.Drawn, std::vector<bool>{true});
+  // Once Solo has won, there is no one left to roll.
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_EQ(engine.Tick(), nullptr);
 }
 
 TEST(DrawEngine, SameTicksPickTheSameWinnersOnEveryRun) {

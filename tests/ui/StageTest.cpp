@@ -1,5 +1,6 @@
 // The stage window driven as the audience's operator drives it: key presses sent to the
-// focused button, ticks called directly, and the labels read back as text and as pixels.
+// focused button, ticks called directly, time kept by the test's own clock, and the labels
+// read back as text and as pixels.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -114,22 +115,52 @@ class StageTest : public ::testing::Test {
   }
 
   TForm1& Show() {
-    if (!stage_) stage_ = std::make_unique<TForm1>(pool_, engine_);
+    if (!stage_) {
+      stage_ = std::make_unique<TForm1>(pool_, engine_);
+      stage_->SetClockForTests([this] { return now_; });
+    }
     stage_->show();
     QApplication::processEvents();
     return *stage_;
   }
 
-  // Keys go where the operator's keyboard goes: to the stage's focused control.
+  // The stage's clock, in milliseconds; only the test moves it.
+  void Wait(qint64 milliseconds) { now_ += milliseconds; }
+
+  // Keys go where the operator's keyboard goes: to the stage's focused control. Each press
+  // is a person's new one, a moment after whatever came before.
   void Press(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = {}) {
-    ASSERT_EQ(stage_->focusWidget(), stage_->BitBtn2);
-    PressKey(stage_->focusWidget(), key, text, modifiers);
+    Wait(kBetweenPresses);
+    Tap(key, text, modifiers);
   }
   void Space() { Press(Qt::Key_Space, QStringLiteral(" ")); }
   void Esc() { Press(Qt::Key_Escape, QStringLiteral("\x1b")); }
+  // A press and its release at this moment of the clock.
+  void Tap(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = {}) {
+    ASSERT_EQ(stage_->focusWidget(), stage_->BitBtn2);
+    PressKey(stage_->focusWidget(), key, text, modifiers);
+  }
+  // One key event, as a keyboard or an X server sends it.
+  void Send(QEvent::Type type, int key, bool autoRepeat = false) {
+    ASSERT_EQ(stage_->focusWidget(), stage_->BitBtn2);
+    QKeyEvent event(type, key, Qt::NoModifier,
+                    key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"), autoRepeat);
+    QApplication::sendEvent(stage_->focusWidget(), &event);
+  }
 
+  // Ticks as Timer1 makes them, 50 ms apart.
   void Ticks(int count) {
-    for (int i = 0; i < count; ++i) stage_->Timer1Timer();
+    for (int i = 0; i < count; ++i) {
+      stage_->Timer1Timer();
+      Wait(50);
+    }
+  }
+
+  // One draw as the operator makes it: Space, a roll the audience sees, Space.
+  void DrawOne() {
+    Space();
+    Ticks(6);
+    Space();
   }
 
   std::vector<bool> DrawnOnly(int32_t position) const {
@@ -146,7 +177,11 @@ class StageTest : public ::testing::Test {
     return QString::fromStdString(pool_.Entries.at(static_cast<size_t>(position)).Remark);
   }
 
+  // A person's presses come at least this far apart: past the stage's repeat window.
+  static constexpr qint64 kBetweenPresses = 200;
+
   FakeDialogs dialogs_;
+  qint64 now_ = 0;
   EntryPool pool_;
   DrawEngine engine_{pool_};
   std::unique_ptr<TForm1> stage_;
@@ -247,7 +282,7 @@ TEST_F(StageTest, SpaceStartsTheRollAndSpaceStopsItOnTheEntryOnScreen) {
   EXPECT_TRUE(stage.Timer1->isActive());
   EXPECT_FALSE(stage.Label3->isVisible());
   for (int i = 0; i < 6; ++i) {
-    stage.Timer1Timer();
+    Ticks(1);
     EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
     EXPECT_EQ(stage.Label3->Text(), RemarkAt(engine_.Position()));
   }
@@ -288,7 +323,7 @@ TEST_F(StageTest, EnterPressesTheButtonAsSpaceDoes) {
     Press(k.Key, QStringLiteral("\r"), k.Modifiers);
     EXPECT_TRUE(engine_.Running());
     EXPECT_TRUE(stage.Timer1->isActive());
-    Ticks(2);
+    Ticks(6);
     Press(k.Key, QStringLiteral("\r"), k.Modifiers);
     EXPECT_FALSE(engine_.Running());
     EXPECT_FALSE(stage.Timer1->isActive());
@@ -342,10 +377,12 @@ TEST_F(StageTest, OtherKeysChangeNothingIdleOrRolling) {
   EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
 }
 
-TEST_F(StageTest, AStopBeforeTheFirstTickIsIgnored) {
+TEST_F(StageTest, AStopBeforeTheFirstTickIsIgnoredHoweverLateItComes) {
+  // A tick that never came (a busy machine): the roll has shown no one who could win.
   Fill(EntriesOf({"张三", "李四", "王五"}));
   TForm1& stage = Show();
   Space();
+  Wait(1000);
   Space();
   EXPECT_TRUE(engine_.Running());
   EXPECT_TRUE(stage.Timer1->isActive());
@@ -358,6 +395,144 @@ TEST_F(StageTest, AStopBeforeTheFirstTickIsIgnored) {
   EXPECT_FALSE(stage.Timer1->isActive());
   EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
   EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
+}
+
+// A held key or a bouncing one: one press, and nobody is marked drawn whom the audience did
+// not see win.
+
+struct DrawKey {
+  const char* Name;
+  int Key;
+};
+const DrawKey kDrawKeys[] = {{"Space", Qt::Key_Space}, {"Return", Qt::Key_Return}};
+
+TEST_F(StageTest, AutoRepeatedPressesAreIgnored) {
+  for (const DrawKey& k : kDrawKeys) {
+    for (bool rolling : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << k.Name << (rolling ? " while rolling" : " idle"));
+      Fill(EntriesOf({"张三", "李四", "王五"}));
+      TForm1& stage = Show();
+      if (rolling) {
+        Space();
+        Ticks(10);
+      }
+      QObject context;
+      int clicks = 0;
+      QObject::connect(stage.BitBtn2, &QPushButton::clicked, &context, [&] { ++clicks; });
+      Wait(kBetweenPresses);
+      Send(QEvent::KeyPress, k.Key, true);
+      Send(QEvent::KeyRelease, k.Key, true);
+      EXPECT_EQ(clicks, 0);
+      EXPECT_EQ(engine_.Running(), rolling);
+      EXPECT_EQ(pool_.Drawn, NoneDrawn());
+      stage.close();
+    }
+  }
+}
+
+TEST_F(StageTest, AKeyHeldAsPressReleasePairsClicksOnce) {
+  // Some X servers send a held key as press/release pairs about 30 ms apart, without the
+  // auto-repeat flag. Held for three seconds, each pair used to start or stop a roll.
+  const auto hold = [this](int key, int pairs) {
+    Send(QEvent::KeyPress, key);
+    for (int i = 0; i < pairs; ++i) {
+      Wait(30);
+      if (engine_.Running()) stage_->Timer1Timer();
+      Send(QEvent::KeyRelease, key);
+      Send(QEvent::KeyPress, key);
+    }
+    Wait(30);
+    Send(QEvent::KeyRelease, key);
+  };
+  for (const DrawKey& k : kDrawKeys) {
+    SCOPED_TRACE(k.Name);
+    Fill(EntriesOf({"林晓", "周雨桐", "陈浩然", "王芳", "赵磊", "孙悦", "李娜", "吴强", "郑洁",
+                    "冯涛", "何静", "Zoë Müller"}));
+    TForm1& stage = Show();
+    QObject context;
+    int clicks = 0;
+    QObject::connect(stage.BitBtn2, &QPushButton::clicked, &context, [&] { ++clicks; });
+
+    Wait(kBetweenPresses);
+    hold(k.Key, 100);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(engine_.Running());
+    EXPECT_EQ(pool_.Drawn, NoneDrawn());
+
+    Wait(kBetweenPresses);
+    hold(k.Key, 100);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(engine_.Running());
+    EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
+    EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
+    stage.close();
+  }
+}
+
+TEST_F(StageTest, APressSoonAfterTheKeysReleaseIsARepeat) {
+  // After a stop: a press this long after its key's release starts the next roll, or not.
+  const struct {
+    qint64 AfterRelease;
+    bool Starts;
+  } cases[] = {{30, false}, {99, false}, {100, true}, {150, true}};
+  for (const DrawKey& k : kDrawKeys) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << k.Name << " " << c.AfterRelease << " ms");
+      Fill(EntriesOf({"张三", "李四", "王五"}));
+      TForm1& stage = Show();
+      Wait(kBetweenPresses);
+      Tap(k.Key);
+      Ticks(10);
+      Tap(k.Key);
+      ASSERT_FALSE(engine_.Running());
+      const std::vector<bool> drawn = DrawnOnly(engine_.Position());
+      Wait(c.AfterRelease);
+      Tap(k.Key);
+      EXPECT_EQ(engine_.Running(), c.Starts);
+      EXPECT_EQ(stage.Timer1->isActive(), c.Starts);
+      EXPECT_EQ(pool_.Drawn, drawn);
+      stage.close();
+    }
+  }
+}
+
+TEST_F(StageTest, AStopBeforeTheAudienceCouldSeeTheRollIsIgnored) {
+  // Time from the start of the roll to the press that would stop it.
+  const struct {
+    qint64 IntoRoll;
+    bool Stops;
+  } cases[] = {{120, false}, {200, false}, {299, false}, {300, true}, {1000, true}};
+  for (const DrawKey& k : kDrawKeys) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << k.Name << " " << c.IntoRoll << " ms");
+      Fill(EntriesOf({"张三", "李四", "王五", "赵六"}));
+      TForm1& stage = Show();
+      Wait(kBetweenPresses);
+      Tap(k.Key);
+      ASSERT_TRUE(engine_.Running());
+      Ticks(2);
+      Wait(c.IntoRoll - 100);
+      Tap(k.Key);
+      if (c.Stops) {
+        EXPECT_FALSE(engine_.Running());
+        EXPECT_FALSE(stage.Timer1->isActive());
+        EXPECT_TRUE(stage.Label3->isVisible());
+        EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
+        EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
+      } else {
+        EXPECT_TRUE(engine_.Running());
+        EXPECT_TRUE(stage.Timer1->isActive());
+        EXPECT_FALSE(stage.Label3->isVisible());
+        EXPECT_EQ(pool_.Drawn, NoneDrawn());
+        // The press was only ignored: a later one stops the roll as usual.
+        Ticks(6);
+        Tap(k.Key);
+        EXPECT_FALSE(engine_.Running());
+        EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
+      }
+      stage.close();
+    }
+  }
 }
 
 TEST_F(StageTest, EscDuringARollClosesTheStageWithoutAWinner) {
@@ -440,6 +615,79 @@ TEST_F(StageTest, AnEmptyListIsAnnouncedAndNothingRolls) {
   EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
 }
 
+TEST_F(StageTest, WhenEveryoneHasWonItIsAnnouncedAndNobodyWinsTwice) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  for (int roll = 0; roll < 3; ++roll) {
+    DrawOne();
+    ASSERT_FALSE(engine_.Running());
+  }
+  ASSERT_EQ(pool_.Drawn, std::vector<bool>(3, true));
+  const struct {
+    const char* Name;
+    int Key;
+    QString Text;
+  } keys[] = {{"Space", Qt::Key_Space, QStringLiteral(" ")},
+              {"Return", Qt::Key_Return, QStringLiteral("\r")}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Name);
+    Press(k.Key, k.Text);
+    EXPECT_FALSE(engine_.Running());
+    EXPECT_FALSE(stage.Timer1->isActive());
+    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("全部名单都已抽完"));
+    EXPECT_EQ(stage.Label3->Text(), QStringLiteral("按 Esc 返回设置窗口"));
+    EXPECT_TRUE(stage.Label3->isVisible());
+    stage.Timer1Timer();
+    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("全部名单都已抽完"));
+    EXPECT_EQ(pool_.Drawn, std::vector<bool>(3, true));
+  }
+  EXPECT_TRUE(InkOf(Grab(stage.Label1)).Any());
+  EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
+}
+
+TEST_F(StageTest, ANoticeIsGoneAtTheNextShowing) {
+  const struct {
+    const char* Name;
+    std::vector<Entry> Entries;
+    std::vector<bool> Drawn;
+  } lists[] = {{"empty list", {}, {}},
+               {"everyone drawn", EntriesOf({"张三", "李四"}), {true, true}}};
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.Name);
+    Fill(list.Entries);
+    pool_.Drawn = list.Drawn;
+    TForm1& stage = Show();
+    Space();
+    ASSERT_FALSE(stage.Label1->Text().isEmpty());
+    ASSERT_TRUE(stage.Label3->isVisible());
+    Esc();
+    ASSERT_FALSE(stage.isVisible());
+
+    Show();
+    EXPECT_EQ(stage.Label1->Text(), QString());
+    EXPECT_EQ(stage.Label3->Text(), QString());
+    EXPECT_FALSE(stage.Label3->isVisible());
+    EXPECT_FALSE(InkOf(Grab(stage.Label1)).Any());
+    stage.close();
+  }
+}
+
+TEST_F(StageTest, AWinnerStaysOnTheScreenAtTheNextShowing) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  DrawOne();
+  const int32_t winner = engine_.Position();
+  Esc();
+  Show();
+  EXPECT_EQ(stage.Label1->Text(), NameAt(winner));
+  EXPECT_EQ(stage.Label3->Text(), RemarkAt(winner));
+  EXPECT_TRUE(stage.Label3->isVisible());
+  // Until the first Space, which starts the next roll.
+  Space();
+  EXPECT_TRUE(engine_.Running());
+  EXPECT_FALSE(stage.Label3->isVisible());
+}
+
 TEST_F(StageTest, NamesAndRemarksAreDecodedByTheListEncoding) {
   const struct {
     const char* Name;
@@ -454,9 +702,7 @@ TEST_F(StageTest, NamesAndRemarksAreDecodedByTheListEncoding) {
     SCOPED_TRACE(list.Name);
     Fill({{list.NameBytes, list.RemarkBytes}}, list.Encoding);
     TForm1& stage = Show();
-    Space();
-    stage.Timer1Timer();
-    Space();
+    DrawOne();
     EXPECT_EQ(stage.Label1->Text(), QStringLiteral("张三"));
     EXPECT_EQ(stage.Label3->Text(), QStringLiteral("一等奖"));
     EXPECT_TRUE(stage.Label3->isVisible());
@@ -478,9 +724,7 @@ TEST_F(StageTest, MarkupAndAmpersandsAreShownAsTyped) {
     SCOPED_TRACE(n.Typed.toStdString());
     Fill({{n.Typed.toStdString(), n.Typed.toStdString()}});
     TForm1& stage = Show();
-    Space();
-    stage.Timer1Timer();
-    Space();
+    DrawOne();
     EXPECT_EQ(stage.Label1->Text(), n.Typed);
     EXPECT_EQ(stage.Label3->Text(), n.Typed);
 
@@ -498,9 +742,7 @@ TEST_F(StageTest, ATooWideNameIsCentredAndCutAtBothSides) {
   const std::string name = "欧阳司马上官诸葛东方皇甫尉迟公孙慕容长孙";
   Fill({{name, "特别奖"}});
   TForm1& narrow = Show();
-  Space();
-  narrow.Timer1Timer();
-  Space();
+  DrawOne();
   ASSERT_EQ(narrow.Label1->Text(), QString::fromStdString(name));
   const QImage cut = Grab(narrow.Label1);
   narrow.close();
@@ -534,6 +776,39 @@ TEST_F(StageTest, AShortNameIsCentred) {
     const Ink ink = InkOf(Grab(stage.Label1));
     ASSERT_TRUE(ink.Any());
     EXPECT_NEAR(ink.Left + ink.Right, stage.Label1->width() - 1, 30);
+    stage.close();
+  }
+}
+
+// A whole file without line breaks is one name; the stage decodes and lays out only as much
+// of it as a screen could show, instead of freezing for minutes on all of it.
+TEST_F(StageTest, AHugeNameIsShownFromItsFirstCharactersOnly) {
+  const struct {
+    const char* Name;
+    TextEncoding Encoding;
+    std::string Character;  // 张 in the list's encoding
+  } lists[] = {{"UTF-8", TextEncoding::Utf8, "\xE5\xBC\xA0"},
+               {"GBK", TextEncoding::Gbk, "\xD5\xC5"}};
+  constexpr std::size_t kHuge = 20 * 1024 * 1024;
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.Name);
+    std::string name;
+    name.reserve(kHuge + 3);
+    while (name.size() < kHuge) name += list.Character;
+    Fill({{name, name}}, list.Encoding);
+    TForm1& stage = Show();  // the glyph warm-up reads the name too
+    stage.Timer1Timer();
+    const QImage image = Grab(stage.Label1);
+    const QString shown = stage.Label1->Text();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LE(shown.size(), 4096);
+    EXPECT_EQ(shown, QString(shown.size(), QChar(0x5F20)));  // whole characters only
+    EXPECT_LE(stage.Label3->Text().size(), 4096);
+    // Still far wider than the screen: ink within one character of either side.
+    const Ink ink = InkOf(image);
+    ASSERT_TRUE(ink.Any());
+    EXPECT_LT(ink.Left, 173);
+    EXPECT_GT(ink.Right, image.width() - 173);
     stage.close();
   }
 }
@@ -572,9 +847,7 @@ TEST_F(StageTest, NamesAreNeverCutAtTheTopOrTheBottom) {
     SCOPED_TRACE(name);
     Fill({{name, name}});
     TForm1& stage = Show();
-    Space();
-    stage.Timer1Timer();
-    Space();
+    DrawOne();
     ASSERT_EQ(stage.Label1->Text(), QString::fromStdString(name));
     for (StageLabel* label : {stage.Label1, stage.Label3}) {
       const QImage image = Grab(label);
