@@ -34,7 +34,7 @@ const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
 const QString kEmptyListName = QStringLiteral("名单是空的");
 const QString kEmptyListRemark = QStringLiteral("请先在设置窗口导入抽奖名单");
 // Said when everyone on the list has won, instead of announcing an earlier winner again.
-const QString kAllDrawnName = QStringLiteral("全部名单都已抽完");
+const QString kAllDrawnName = QStringLiteral("名单已全部抽完");
 const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
 
 // A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a

@@ -634,11 +634,11 @@ TEST_F(StageTest, WhenEveryoneHasWonItIsAnnouncedAndNobodyWinsTwice) {
     Press(k.Key, k.Text);
     EXPECT_FALSE(engine_.Running());
     EXPECT_FALSE(stage.Timer1->isActive());
-    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("全部名单都已抽完"));
+    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("名单已全部抽完"));
     EXPECT_EQ(stage.Label3->Text(), QStringLiteral("按 Esc 返回设置窗口"));
     EXPECT_TRUE(stage.Label3->isVisible());
     stage.Timer1Timer();
-    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("全部名单都已抽完"));
+    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("名单已全部抽完"));
     EXPECT_EQ(pool_.Drawn, std::vector<bool>(3, true));
   }
   EXPECT_TRUE(InkOf(Grab(stage.Label1)).Any());
