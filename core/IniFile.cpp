@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "core/FileReader.h"
 
@@ -169,113 +170,171 @@ enum class ReadOutcome { kRead, kMissing, kFailed };
 
 struct ExistingFile {
   ReadOutcome outcome = ReadOutcome::kFailed;
+  int error = 0;
   std::string bytes;
   struct stat info {};
 };
 
 // Read the way every file of the program is read: only a regular file, of a sane size.
-ExistingFile ReadExisting(const std::string& path) {
+ExistingFile ReadExisting(const std::filesystem::path& path) {
   ExistingFile file;
   try {
     const OpenFile opened = OpenForReading(path, kMostSettingsBytes);
-    if (::fstat(opened.Descriptor(), &file.info) != 0) return file;
+    if (::fstat(opened.Descriptor(), &file.info) != 0) {
+      file.error = errno;
+      return file;
+    }
     file.bytes = ReadAll(opened, path, kMostSettingsBytes);
   } catch (const FileError& error) {
     if (error.Problem() == FileProblem::kMissing && error.Errno() == ENOENT)
       file.outcome = ReadOutcome::kMissing;
+    switch (error.Problem()) {
+      case FileProblem::kFolder:
+        file.error = EISDIR;
+        break;
+      case FileProblem::kNotRegularFile:
+      case FileProblem::kNotText:
+        file.error = EINVAL;
+        break;
+      case FileProblem::kTooLarge:
+        file.error = EFBIG;
+        break;
+      default:
+        file.error = error.Errno() != 0 ? error.Errno() : EIO;
+        break;
+    }
     return file;
   }
   file.outcome = ReadOutcome::kRead;
   return file;
 }
 
-// The mode a newly created file gets from open(..., 0666). umask() can only be read by
-// setting it, which races with other threads creating files, so /proc is asked first.
-mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) {
-      try {
-        return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
-      } catch (const std::exception&) {
-        break;
-      }
-    }
-  }
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
+// 0 when all of the bytes went out, else the errno.
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  return true;
+  return 0;
 }
 
-// A rewrite goes to the file a symbolic link points at, so the link survives.
-std::string WriteTarget(const std::filesystem::path& iniFile) {
-  struct stat info {};
-  if (::lstat(iniFile.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = ::realpath(iniFile.c_str(), nullptr)) {
-      std::string target(resolved);
-      ::free(resolved);
-      return target;
-    }
+// A rewrite goes to the file a symbolic link points at, also when that file does not exist
+// yet, so the link survives.
+std::filesystem::path WriteTarget(const std::filesystem::path& iniFile) {
+  std::filesystem::path target = iniFile;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) break;
+    const std::filesystem::path link = std::filesystem::read_symlink(target, ec);
+    if (ec) break;
+    target = link.is_absolute() ? link : target.parent_path() / link;
   }
-  return iniFile.string();
+  return target;
 }
+
+// A name in the target's folder that no other file has: the file's own name, hidden, with
+// a counter, made with O_EXCL so that nothing already there is ever opened.
+int CreateTemporary(const std::filesystem::path& target, std::string& name) {
+  const std::filesystem::path folder = target.parent_path();
+  // Keep the temporary name within NAME_MAX whatever the file's own name.
+  std::string stem = ".";
+  stem.append(target.filename().string(), 0, 200).append(".");
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name =
+        (folder / (stem + std::to_string(::getpid()) + "-" + std::to_string(++counter))).string();
+    // The kernel applies the umask to 0666, as for any file the program creates.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+struct ReplaceOutcome {
+  int error = 0;                 // 0 when the file was replaced
+  bool noTemporaryFile = false;  // the folder refused the temporary file
+};
 
 // Replaces target with bytes through a temporary file in the same folder, so a reader
 // sees either the old file or the new one, never a half-written one.
-bool ReplaceFile(const std::string& target, std::string_view bytes, const ExistingFile& old) {
-  std::filesystem::path targetPath(target);
-  std::filesystem::path folder = targetPath.parent_path();
-  // Keep the temporary name within NAME_MAX whatever the file's own name.
-  std::string stem = targetPath.filename().string().substr(0, 200);
-  std::string pattern = (folder / ("." + stem + ".XXXXXX")).string();
-
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return false;
+ReplaceOutcome ReplaceFile(const std::filesystem::path& target, std::string_view bytes,
+                           const ExistingFile& old) {
+  std::string temporary;
+  const int fd = CreateTemporary(target, temporary);
+  if (fd < 0) return {errno, true};
   FileDescriptor temp(fd);
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (ok && old.outcome == ReadOutcome::kRead) {
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && old.outcome == ReadOutcome::kRead) {
     // Best effort: only root can hand a file to another owner. Done before fchmod,
     // since a change of owner clears set-id bits.
     if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
       // Keeping our own ownership is acceptable.
     }
-    ok = ::fchmod(fd, old.info.st_mode & 07777) == 0;
-  } else if (ok) {
-    ok = ::fchmod(fd, NewFileMode()) == 0;
+    if (::fchmod(fd, old.info.st_mode & 07777) != 0) error = errno;
   }
-  ok = temp.Close() && ok;
-  ok = ok && ::rename(pattern.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(pattern.c_str());
-    return false;
+  if (!temp.Close() && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return {error, false};
   }
   // Make the rename itself durable; the new file is in place whether or not this works.
-  std::string folderName = folder.empty() ? std::string(".") : folder.string();
-  int dirFd = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::filesystem::path folder = target.parent_path();
+  const int dirFd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
-  return true;
+  return {};
 }
+
+// Without a writable folder there is no atomic replace: the file itself is rewritten, and
+// cut to its new length only once the new bytes are all in it.
+int RewriteInPlace(const std::filesystem::path& target, std::string_view bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  FileDescriptor file(fd);
+  int error = WriteAll(fd, bytes);
+  if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (!file.Close() && error == 0) error = errno;
+  return error;
+}
+
+// A read-only file stays as it is, also for a user (root) whom the system would let write
+// it anyway: its owner marked it so.
+int WhyNotWritable(const std::filesystem::path& target, const ExistingFile& old) {
+  if ((old.info.st_mode & 0222) == 0) return EACCES;
+  if (::access(target.c_str(), W_OK) != 0) return errno;
+  return 0;
+}
+
+std::string_view LineEndOf(std::string_view bytes) {
+  const std::size_t at = bytes.find_first_of("\r\n");
+  if (at == std::string_view::npos) return "\r\n";
+  if (bytes[at] == '\n') return "\n";
+  return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
+IniWriteError::IniWriteError(std::filesystem::path path, int error)
+    : std::runtime_error("Unable to write to " + path.string()),
+      path_(std::move(path)),
+      errno_(error) {}
+
 std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view section,
                                   std::string_view key) {
+  if (fileBytes.starts_with(kUtf8Bom)) fileBytes.remove_prefix(kUtf8Bom.size());
   Lookup found = Find(fileBytes, Trim(section), Trim(key));
   if (!found.keyFound) return {};
   return std::string(Unquote(Trim(found.value)));
@@ -284,32 +343,44 @@ std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view s
 std::string WriteProfileStringTo(std::string_view fileBytes, std::string_view section,
                                  std::string_view key, std::string_view value) {
   if (auto reason = WhyRefused(section, key, value)) throw std::invalid_argument(*reason);
+  // A byte-order mark (Notepad writes one) is no part of the first line, and stays.
+  const bool bom = fileBytes.starts_with(kUtf8Bom);
+  if (bom) fileBytes.remove_prefix(kUtf8Bom.size());
+  // A new or rewritten line ends as the line it replaces or follows does, or else as the
+  // file's lines do; a new file gets CR LF.
+  std::string_view eol = LineEndOf(fileBytes);
   std::string_view sectionName = Trim(section);
   std::string_view keyName = Trim(key);
   Lookup found = Find(fileBytes, sectionName, keyName);
 
   std::string result;
-  result.reserve(fileBytes.size() + sectionName.size() + keyName.size() + value.size() + 10);
+  result.reserve(fileBytes.size() + sectionName.size() + keyName.size() + value.size() + 16);
+  if (bom) result.append(kUtf8Bom);
   auto appendKeyLine = [&](std::string_view name) {
-    result.append(name).append("=").append(value).append("\r\n");
+    result.append(name).append("=").append(value).append(eol);
+  };
+  auto breakOf = [&](const Line& line) {
+    return line.HasLineBreak() ? fileBytes.substr(line.end, line.next - line.end) : eol;
   };
 
   if (found.keyFound) {
+    eol = breakOf(found.keyLine);
     result.append(fileBytes.substr(0, found.keyLine.begin));
     appendKeyLine(found.keyText);
     result.append(fileBytes.substr(found.keyLine.next));
   } else if (found.sectionFound) {
     const Line& after = found.sectionHasKeys ? found.lastKeyLine : found.header;
+    eol = breakOf(after);
     result.append(fileBytes.substr(0, after.next));
-    if (!after.HasLineBreak()) result.append("\r\n");
+    if (!after.HasLineBreak()) result.append(eol);
     appendKeyLine(keyName);
     result.append(fileBytes.substr(after.next));
   } else {
     result.append(fileBytes);
     if (!fileBytes.empty() && fileBytes.back() != '\r' && fileBytes.back() != '\n') {
-      result.append("\r\n");
+      result.append(eol);
     }
-    result.append("[").append(sectionName).append("]\r\n");
+    result.append("[").append(sectionName).append("]").append(eol);
     appendKeyLine(keyName);
   }
   return result;
@@ -318,23 +389,38 @@ std::string WriteProfileStringTo(std::string_view fileBytes, std::string_view se
 std::string ReadProfileString(const std::filesystem::path& iniFile, std::string_view section,
                               std::string_view key) {
   if (iniFile.empty()) return {};
-  ExistingFile file = ReadExisting(iniFile.string());
+  ExistingFile file = ReadExisting(iniFile);
   if (file.outcome != ReadOutcome::kRead) return {};
   return ReadProfileStringFrom(file.bytes, section, key);
 }
 
 void WriteProfileString(const std::filesystem::path& iniFile, std::string_view section,
                         std::string_view key, std::string_view value) {
-  const IniWriteError refused("Unable to write to " + iniFile.string());
-  if (iniFile.empty() || !iniFile.has_filename() || WhyRefused(section, key, value)) {
-    throw refused;
-  }
-  std::string target = WriteTarget(iniFile);
-  ExistingFile old = ReadExisting(target);
+  WriteProfileStrings(iniFile, section, {{key, value}});
+}
+
+void WriteProfileStrings(const std::filesystem::path& iniFile, std::string_view section,
+                         std::initializer_list<ProfileEntry> entries) {
+  if (iniFile.empty() || !iniFile.has_filename()) throw IniWriteError(iniFile, EISDIR);
+  for (const ProfileEntry& entry : entries)
+    if (WhyRefused(section, entry.Key, entry.Value)) throw IniWriteError(iniFile, EINVAL);
+  const std::filesystem::path target = WriteTarget(iniFile);
+  const ExistingFile old = ReadExisting(target);
   // An existing file that cannot be read must not be replaced by one made from nothing.
-  if (old.outcome == ReadOutcome::kFailed) throw refused;
-  std::string bytes = WriteProfileStringTo(old.bytes, section, key, value);
-  if (!ReplaceFile(target, bytes, old)) throw refused;
+  if (old.outcome == ReadOutcome::kFailed) throw IniWriteError(iniFile, old.error);
+  if (old.outcome == ReadOutcome::kRead) {
+    if (const int error = WhyNotWritable(target, old)) throw IniWriteError(iniFile, error);
+  }
+  std::string bytes = old.bytes;
+  for (const ProfileEntry& entry : entries)
+    bytes = WriteProfileStringTo(bytes, section, entry.Key, entry.Value);
+  const ReplaceOutcome replaced = ReplaceFile(target, bytes, old);
+  int error = replaced.error;
+  if (replaced.noTemporaryFile && old.outcome == ReadOutcome::kRead &&
+      (error == EACCES || error == EPERM)) {
+    error = RewriteInPlace(target, bytes);
+  }
+  if (error != 0) throw IniWriteError(iniFile, error);
 }
 
 }  // namespace tovrani

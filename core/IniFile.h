@@ -1,19 +1,34 @@
-// Reading and writing one string of an INI file, with the classic private-profile rules:
+// Reading and writing strings of an INI file, with the classic private-profile rules:
 // case-insensitive sections and keys, the first occurrence wins, comments and layout are
-// kept. A write replaces the file atomically and keeps every byte it does not change.
+// kept. A write replaces the file atomically and keeps every byte it does not change, the
+// file's UTF-8 byte-order mark and its kind of line end included; a symbolic link stays a
+// link. A file that may not be written is never replaced.
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace tovrani {
 
-// A write the system refused: "Unable to write to <path as given>".
+// A write that was refused: the file as the caller gave it, and the errno of the step that
+// failed (EINVAL for a section, key or value that would not read back as written).
 class IniWriteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  IniWriteError(std::filesystem::path path, int error);
+  const std::filesystem::path& Path() const { return path_; }
+  int Errno() const { return errno_; }
+
+ private:
+  std::filesystem::path path_;
+  int errno_;
+};
+
+struct ProfileEntry {
+  std::string_view Key;
+  std::string_view Value;
 };
 
 // The value, or an empty string when the file, the section or the key is missing.
@@ -21,6 +36,9 @@ std::string ReadProfileString(const std::filesystem::path& iniFile, std::string_
                               std::string_view key);
 void WriteProfileString(const std::filesystem::path& iniFile, std::string_view section,
                         std::string_view key, std::string_view value);
+// Several keys of one section in one rewrite of the file.
+void WriteProfileStrings(const std::filesystem::path& iniFile, std::string_view section,
+                         std::initializer_list<ProfileEntry> entries);
 
 // The same rules on a file's bytes, for callers and tests that hold the text already.
 std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view section,

@@ -38,8 +38,8 @@ RememberedFiles LoadSettings(const std::filesystem::path& programFolder) {
 
 void SaveSettings(const std::filesystem::path& programFolder, const RememberedFiles& files) {
   const std::filesystem::path ini = SettingsFile(programFolder);
-  WriteProfileString(ini, kSettingsSection, kDictKey, files.Dict);
-  WriteProfileString(ini, kSettingsSection, kBackgroundKey, files.Background);
+  WriteProfileStrings(ini, kSettingsSection,
+                      {{kDictKey, files.Dict}, {kBackgroundKey, files.Background}});
 }
 
 }  // namespace tovrani

@@ -18,6 +18,10 @@ void ReportException(const std::exception& error) {
     ReportError(DescribeFileError(*fileError));
     return;
   }
+  if (const auto* writeError = dynamic_cast<const IniWriteError*>(&error)) {
+    ReportError(DescribeWriteError(*writeError));
+    return;
+  }
   // Our other errors carry UTF-8 text.
   ReportError(QString::fromUtf8(error.what()));
 }

@@ -1,5 +1,7 @@
 #include "platform/FileMessages.h"
 
+#include <cerrno>
+
 #include "platform/TextCodec.h"
 
 namespace tovrani {
@@ -42,6 +44,40 @@ QString DescribeFileError(const FileError& error) {
       break;
   }
   return QStringLiteral("无法读取文件“%1”：%2").arg(file, reason);
+}
+
+QString DescribeWriteError(const IniWriteError& error) {
+  QString reason;
+  switch (error.Errno()) {
+    case EACCES:
+    case EPERM:
+      reason = QStringLiteral("没有写入权限（文件或所在的文件夹是只读的）");
+      break;
+    case EROFS:
+      reason = QStringLiteral("所在的磁盘是只读的");
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      reason = QStringLiteral("磁盘空间不足");
+      break;
+    case EFBIG:
+      reason = QStringLiteral("文件太大");
+      break;
+    case EISDIR:
+      reason = QStringLiteral("这是一个文件夹，不是文件");
+      break;
+    case ENOENT:
+    case ENOTDIR:
+      reason = QStringLiteral("所在的文件夹不存在");
+      break;
+    case EINVAL:
+      reason = QStringLiteral("要保存的路径中含有换行符或不能保存的字符");
+      break;
+    default:
+      reason = QStringLiteral("写入时出错（错误代码 %1）").arg(error.Errno());
+      break;
+  }
+  return QStringLiteral("无法保存设置文件“%1”：%2").arg(DisplayPath(error.Path()), reason);
 }
 
 }  // namespace tovrani

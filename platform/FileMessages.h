@@ -6,9 +6,12 @@
 #include <QString>
 
 #include "core/FileReader.h"
+#include "core/IniFile.h"
 
 namespace tovrani {
 
 QString DescribeFileError(const FileError& error);
+// A settings file that could not be written.
+QString DescribeWriteError(const IniWriteError& error);
 
 }  // namespace tovrani

@@ -105,8 +105,7 @@ const ReadCase kLayoutCases[] = {
      "Dict", "first"},
     {"KeysOnlyInTheDuplicateSectionAreNotSeen",
      "[Option]\r\nDict=x\r\n[Option]\r\nBackground=y\r\n", "Option", "Background", ""},
-    {"ByteOrderMarkHidesTheFirstHeader", "\xef\xbb\xbf[Option]\r\nDict=x\r\n", "Option", "Dict",
-     ""},
+    {"ByteOrderMarkIsReadPast", "\xef\xbb\xbf[Option]\r\nDict=x\r\n", "Option", "Dict", "x"},
     {"ByteOrderMarkLeavesLaterHeaders", "\xef\xbb\xbf[Other]\r\n[Option]\r\nDict=x\r\n", "Option",
      "Dict", "x"},
 };
@@ -142,9 +141,9 @@ const WriteCase kWriteCases[] = {
     {"OtherSectionsAndCommentsKeptByteForByte",
      "top text\n[A]\nx = 1 ;c\n\n;[Option]\n[Option]\nDict=old\n\t; note\n[B]\r y=\"2\"\r",
      "Option", "Dict", "new",
-     "top text\n[A]\nx = 1 ;c\n\n;[Option]\n[Option]\nDict=new\r\n\t; note\n[B]\r y=\"2\"\r"},
+     "top text\n[A]\nx = 1 ;c\n\n;[Option]\n[Option]\nDict=new\n\t; note\n[B]\r y=\"2\"\r"},
     {"ExistingKeyOnTheLastLineWithoutLineBreak", "[Option]\nDict=old", "Option", "Dict", "new",
-     "[Option]\nDict=new\r\n"},
+     "[Option]\nDict=new\n"},
     {"NewKeyAfterTheLastKeyLineOfItsSection",
      "[Option]\r\nDict=a.txt\r\n; about the picture\r\n\r\n[Other]\r\nz=1\r\n", "Option",
      "Background", "bg.jpg",
@@ -155,15 +154,15 @@ const WriteCase kWriteCases[] = {
     {"NewKeyAfterAHeaderWithoutLineBreak", "[Option]", "Option", "Dict", "a.txt",
      "[Option]\r\nDict=a.txt\r\n"},
     {"NewKeyAfterALastKeyLineWithoutLineBreak", "[Option]\nDict=a.txt", "Option", "Background",
-     "bg.jpg", "[Option]\nDict=a.txt\r\nBackground=bg.jpg\r\n"},
+     "bg.jpg", "[Option]\nDict=a.txt\nBackground=bg.jpg\n"},
     {"NewKeyAfterALoneCr", "[Option]\rDict=a.txt\r[Other]\r", "Option", "Background", "bg.jpg",
-     "[Option]\rDict=a.txt\rBackground=bg.jpg\r\n[Other]\r"},
+     "[Option]\rDict=a.txt\rBackground=bg.jpg\r[Other]\r"},
     {"NewSectionAppended", "[Other]\r\nz=1\r\n", "Option", "Dict", "a.txt",
      "[Other]\r\nz=1\r\n[Option]\r\nDict=a.txt\r\n"},
     {"NewSectionAfterALineBreakIsAdded", "[Other]\nz=1", "Option", "Dict", "a.txt",
-     "[Other]\nz=1\r\n[Option]\r\nDict=a.txt\r\n"},
+     "[Other]\nz=1\n[Option]\nDict=a.txt\n"},
     {"NewSectionAfterAFinalCr", "[Other]\rz=1\r", "Option", "Dict", "a.txt",
-     "[Other]\rz=1\r[Option]\r\nDict=a.txt\r\n"},
+     "[Other]\rz=1\r[Option]\rDict=a.txt\r"},
     {"NewSectionInAnEmptyFile", "", "Option", "Dict", "a.txt", "[Option]\r\nDict=a.txt\r\n"},
     {"EmptyValueWrittenAsKeyEquals", "[Option]\r\nDict=old\r\n", "Option", "Dict", "",
      "[Option]\r\nDict=\r\n"},
@@ -174,8 +173,16 @@ const WriteCase kWriteCases[] = {
      "Option", "Dict", "c", "[Option]\r\nx=1\r\nDict=c\r\n[Option]\r\ny=2\r\n"},
     {"DuplicateKeyUpdatesTheFirst", "[Option]\r\nDict=a\r\nDict=b\r\n", "Option", "Dict", "c",
      "[Option]\r\nDict=c\r\nDict=b\r\n"},
-    {"ByteOrderMarkLineIsKeptAndNotAHeader", "\xef\xbb\xbf[Option]\r\nDict=a\r\n", "Option", "Dict",
-     "b", "\xef\xbb\xbf[Option]\r\nDict=a\r\n[Option]\r\nDict=b\r\n"},
+    {"ByteOrderMarkIsReadPastAndKept", "\xef\xbb\xbf[Option]\r\nDict=a\r\n", "Option", "Dict", "b",
+     "\xef\xbb\xbf[Option]\r\nDict=b\r\n"},
+    {"ByteOrderMarkKeptWhenTheSectionIsNew", "\xef\xbb\xbf; mine\n", "Option", "Dict", "b",
+     "\xef\xbb\xbf; mine\n[Option]\nDict=b\n"},
+    {"ByteOrderMarkAloneStartsAnEmptyFile", "\xef\xbb\xbf", "Option", "Dict", "b",
+     "\xef\xbb\xbf[Option]\r\nDict=b\r\n"},
+    {"LfFileGetsLfLines", "[Option]\nDict=a\n[Other]\nz=1\n", "Option", "Background", "bg",
+     "[Option]\nDict=a\nBackground=bg\n[Other]\nz=1\n"},
+    {"NewSectionInAnLfFileEndsInLf", "; mine\n", "Option", "Dict", "a",
+     "; mine\n[Option]\nDict=a\n"},
     {"NonAsciiValueWrittenAsGiven", "[Option]\r\nDict=a\r\n", "Option", "Dict",
      "/home/\xe5\x90\x8d\xe5\x8d\x95.txt",
      "[Option]\r\nDict=/home/\xe5\x90\x8d\xe5\x8d\x95.txt\r\n"},
@@ -386,14 +393,43 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOriginalAndNoTemporaryFile) {
   EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
 }
 
-TEST_F(IniFileTest, ReadOnlyFolderRefusesTheWrite) {
+TEST_F(IniFileTest, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const fs::path file = folder_ / "Kelvara.ini";
-  WriteBytes(file, "[Option]\r\nDict=a\r\n");
+  WriteBytes(file, "[Option]\r\nDict=a much longer value than the new one\r\nBackground=x\r\n");
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
-  ExpectWriteRefused(file, "Option", "Dict", "b");
+  WriteProfileStrings(file, "Option", {{"Dict", "b"}, {"Background", ""}});
   ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
-  EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=a\r\n");
+  EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=b\r\nBackground=\r\n");
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+
+TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndKeptByteForByte) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  const std::string before = "[Option]\r\nDict=a\r\n";
+  WriteBytes(file, before);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  try {
+    WriteProfileString(file, "Option", "Dict", "b");
+    ADD_FAILURE() << "the write was not refused";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(error.Errno(), EACCES);
+    EXPECT_EQ(error.Path(), file);
+  }
+  EXPECT_EQ(ReadBytes(file), before);
+  EXPECT_EQ(ModeOf(file), 0444u);
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+
+TEST_F(IniFileTest, ADanglingLinkGetsItsTargetAndStaysALink) {
+  fs::create_directory(folder_ / "real");
+  const fs::path target = folder_ / "real" / "settings.ini";
+  const fs::path link = folder_ / "Kelvara.ini";
+  fs::create_symlink("real/settings.ini", link);  // relative, and nothing there yet
+  WriteProfileStrings(link, "Option", {{"Dict", "a"}, {"Background", "b"}});
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadBytes(target), "[Option]\r\nDict=a\r\nBackground=b\r\n");
+  EXPECT_EQ(ReadProfileString(link, "Option", "Background"), "b");
 }
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,8 +136,30 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndLines) {
              "; the list comes next\n[Extra]\r\nx=1");
   SaveSettings(folder_, {"/data/list.txt", ""});
   EXPECT_EQ(ReadBytes(Ini()),
-            "; written by hand\n[Window]\nLeft=3\n[option]\nbackground=\r\n"
-            "Dict=/data/list.txt\r\n; the list comes next\n[Extra]\r\nx=1");
+            "; written by hand\n[Window]\nLeft=3\n[option]\nbackground=\n"
+            "Dict=/data/list.txt\n; the list comes next\n[Extra]\r\nx=1");
+}
+
+TEST_F(SettingsTest, ANotepadFileWithAByteOrderMarkIsReadAndKeepsOneSection) {
+  const fs::path list = folder_ / "名单.txt";
+  WriteBytes(list, "a\r\n");
+  WriteBytes(Ini(), "\xEF\xBB\xBF[Option]\r\nDict=" + list.string() + "\r\nBackground=\r\n");
+  EXPECT_EQ(LoadSettings(folder_).Dict, list.string());
+  SaveSettings(folder_, {list.string(), ""});
+  EXPECT_EQ(ReadBytes(Ini()),
+            "\xEF\xBB\xBF[Option]\r\nDict=" + list.string() + "\r\nBackground=\r\n");
+}
+
+TEST_F(SettingsTest, ARefusedKeyLeavesTheOtherUnwrittenToo) {
+  const std::string before = "[Option]\r\nDict=old.txt\r\nBackground=\r\n";
+  WriteBytes(Ini(), before);
+  try {
+    SaveSettings(folder_, {"new.txt", "two\nlines.jpg"});
+    FAIL() << "the save was not refused";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(error.Errno(), EINVAL);
+  }
+  EXPECT_EQ(ReadBytes(Ini()), before);
 }
 
 TEST_F(SettingsTest, SavedFilesComeBackOnTheNextRun) {
@@ -157,8 +180,8 @@ TEST_F(SettingsTest, SaveThatTheSystemRefusesNamesTheSettingsFile) {
     SaveSettings(notAFolder, {"a.txt", ""});
     FAIL() << "the save was not refused";
   } catch (const IniWriteError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Unable to write to " + (notAFolder / "Kelvara.ini").string());
+    EXPECT_EQ(error.Path(), notAFolder / "Kelvara.ini");
+    EXPECT_EQ(error.Errno(), ENOTDIR);
   }
   EXPECT_EQ(ReadBytes(notAFolder), "a file, not a folder");
 }

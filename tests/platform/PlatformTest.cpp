@@ -122,6 +122,24 @@ TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
   EXPECT_TRUE(notText.contains("“文本文件(制表符分隔)”")) << notText.toStdString();
 }
 
+TEST(DescribeWriteError, NamesTheSettingsFileAndAReasonInChinese) {
+  struct Case {
+    int Errno;
+    const char* Reason;
+  } cases[] = {
+      {EACCES, "没有写入权限（文件或所在的文件夹是只读的）"},
+      {EROFS, "所在的磁盘是只读的"},
+      {ENOSPC, "磁盘空间不足"},
+      {ENOTDIR, "所在的文件夹不存在"},
+      {EIO, "写入时出错（错误代码 5）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    EXPECT_EQ(DescribeWriteError(IniWriteError("/x/Kelvara.ini", c.Errno)),
+              QStringLiteral("无法保存设置文件“/x/Kelvara.ini”：") + QString::fromUtf8(c.Reason));
+  }
+}
+
 TEST_F(PlatformTest, AFileErrorIsReportedInWords) {
   Guarded([] { throw FileError("/tmp/名单.txt", FileProblem::kFolder); });
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);

@@ -804,7 +804,8 @@ TEST_F(SettingWindowTest, ClosingKeepsTheRestOfTheSettingsFileByteForByte) {
 
 struct UnwritableCase {
   const char* Name;
-  enum { kSettingsFileIsAFolder, kProgramFolderIsAFile } How;
+  enum { kSettingsFileIsAFolder, kProgramFolderIsAFile, kSettingsFileIsReadOnly } How;
+  const char* Reason;
 };
 
 class SettingWindowUnwritableTest : public SettingWindowTest,
@@ -812,8 +813,12 @@ class SettingWindowUnwritableTest : public SettingWindowTest,
 
 TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
   QString settingsFile = SettingsFile();
+  const std::string readOnly = "[Option]\r\nDict=\r\nBackground=\r\n";
   if (GetParam().How == UnwritableCase::kSettingsFileIsAFolder) {
     ASSERT_TRUE(QDir().mkdir(settingsFile));
+  } else if (GetParam().How == UnwritableCase::kSettingsFileIsReadOnly) {
+    WriteFile(settingsFile, readOnly);
+    ASSERT_TRUE(QFile::setPermissions(settingsFile, QFile::ReadOwner | QFile::ReadGroup));
   } else {
     const QString file = Path(QStringLiteral("不是文件夹"));
     WriteFile(file, "x");
@@ -828,17 +833,24 @@ TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
   EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("Unable to write to")));
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(settingsFile))
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.startsWith(QStringLiteral("无法保存设置文件“") + settingsFile))
       << dialogs_.Boxes[0].Text.toStdString();
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QString::fromUtf8(GetParam().Reason)))
+      << dialogs_.Boxes[0].Text.toStdString();
+  if (GetParam().How == UnwritableCase::kSettingsFileIsReadOnly) {
+    EXPECT_EQ(ReadFile(settingsFile), readOnly);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, SettingWindowUnwritableTest,
-                         ::testing::Values(UnwritableCase{"SettingsFileIsAFolder",
-                                                          UnwritableCase::kSettingsFileIsAFolder},
-                                           UnwritableCase{"ProgramFolderIsAFile",
-                                                          UnwritableCase::kProgramFolderIsAFile}),
-                         CaseName<UnwritableCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SettingWindowUnwritableTest,
+    ::testing::Values(UnwritableCase{"SettingsFileIsAFolder",
+                                     UnwritableCase::kSettingsFileIsAFolder, "这是一个文件夹"},
+                      UnwritableCase{"ProgramFolderIsAFile", UnwritableCase::kProgramFolderIsAFile,
+                                     "所在的文件夹不存在"},
+                      UnwritableCase{"SettingsFileIsReadOnly",
+                                     UnwritableCase::kSettingsFileIsReadOnly, "只读"}),
+    CaseName<UnwritableCase>);
 
 TEST_F(SettingWindowTest, ReadOnlyProgramFolderIsReportedAtClose) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
@@ -853,7 +865,7 @@ TEST_F(SettingWindowTest, ReadOnlyProgramFolderIsReportedAtClose) {
   EXPECT_FALSE(settings.isVisible());
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("Unable to write to")));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("没有写入权限")));
   EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(readOnly + QStringLiteral("/Kelvara.ini")));
 }
 
