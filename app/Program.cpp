@@ -2,11 +2,13 @@
 
 #include <QIcon>
 
+#include "platform/TextCodec.h"
+
 namespace tovrani {
 
 Program::Program(int& argc, char** argv) : app_(argc, argv) {
   app_.setApplicationName(ApplicationTitle());
-  app_.setApplicationVersion(QStringLiteral("1.0.0.0"));
+  app_.setApplicationVersion(ApplicationVersion());
   app_.setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
   settings_ = std::make_unique<TfrmSetting>(pool_);
   frmSetting = settings_.get();
@@ -21,6 +23,13 @@ Program::~Program() {
 
 int Program::Run() {
   settings_->show();
+  // Without a GBK decoder every name of a GBK list would show as replacement characters;
+  // the organiser hears of it now, not in front of the audience.
+  if (!GbkDecoderAvailable()) {
+    ReportErrorLater(QStringLiteral(
+        "这台电脑上的 Qt 缺少 GBK 编码支持，GBK（ANSI）格式的抽奖名单将无法正确显示。"
+        "请把名单另存为 UTF-8 格式，或安装带 ICU 的 Qt"));
+  }
   return app_.exec();
 }
 

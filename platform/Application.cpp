@@ -1,5 +1,9 @@
 #include "platform/Application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <new>
+
 #include "platform/Dialogs.h"
 #include "platform/FileMessages.h"
 #include "platform/TextCodec.h"
@@ -13,27 +17,42 @@ QString ErrorReportText(const QString& errorText) {
 
 void ReportError(const QString& errorText) { ShowErrorBox(ErrorReportText(errorText)); }
 
-void ReportException(const std::exception& error) {
-  if (const auto* fileError = dynamic_cast<const FileError*>(&error)) {
-    ReportError(DescribeFileError(*fileError));
-    return;
-  }
-  if (const auto* writeError = dynamic_cast<const IniWriteError*>(&error)) {
-    ReportError(DescribeWriteError(*writeError));
-    return;
-  }
-  // Our other errors carry UTF-8 text.
-  ReportError(QString::fromUtf8(error.what()));
+QString ErrorText(const std::exception& error) {
+  if (const auto* fileError = dynamic_cast<const FileError*>(&error))
+    return DescribeFileError(*fileError);
+  if (const auto* writeError = dynamic_cast<const IniWriteError*>(&error))
+    return DescribeWriteError(*writeError);
+  if (dynamic_cast<const std::bad_alloc*>(&error))
+    return QStringLiteral("内存不足，无法完成这个操作");
+  // Our other errors carry Chinese text in UTF-8.
+  return QString::fromUtf8(error.what());
+}
+
+void ReportException(const std::exception& error) { ReportError(ErrorText(error)); }
+
+void ReportErrorLater(const QString& errorText) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [errorText] { ReportError(errorText); }, Qt::QueuedConnection);
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle());
+  InstallQtTranslation(*this);
 }
 
-bool Application::notify(QObject* receiver, QEvent* event) {
-  bool handled = false;
-  Guarded([&] { handled = QApplication::notify(receiver, event); });
-  return handled;
+bool InstallQtTranslation(QCoreApplication& app) {
+  // Beside the program first (where a Windows folder carries it), then Qt's own place.
+  auto* translator = new QTranslator(&app);
+  for (const QString& folder :
+       {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath)}) {
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+      QCoreApplication::installTranslator(translator);
+      return true;
+    }
+  }
+  delete translator;
+  return false;
 }
 
 }  // namespace tovrani

@@ -1,6 +1,6 @@
-// The application object's services: the program's title, the standard error report for
-// an error that escapes a handler, and the guard every handler runs through, so that no
-// exception ever crosses a Qt frame.
+// The application object's services: the standard error report for an error that escapes
+// a handler, and the guard every handler runs through, so that no exception ever crosses a
+// Qt frame; Qt's own texts in Chinese.
 #pragma once
 
 #include <QApplication>
@@ -9,10 +9,9 @@
 #include <string>
 #include <utility>
 
-namespace tovrani {
+#include "platform/ApplicationTitle.h"
 
-inline const QString kApplicationTitle = QStringLiteral("Tovrani");
-inline QString ApplicationTitle() { return kApplicationTitle; }
+namespace tovrani {
 
 // The error report's text: a full stop is appended when the last character sorts after
 // the full stop.
@@ -22,6 +21,11 @@ QString ErrorReportText(const QString& errorText);
 // one OK button and the error text.
 void ReportError(const QString& errorText);
 void ReportException(const std::exception& error);
+// The words for an error: ours say what failed in Chinese; anything else is said plainly.
+QString ErrorText(const std::exception& error);
+// The same report, made once the event being handled has returned: no modal box may open
+// inside a paint, resize or show event.
+void ReportErrorLater(const QString& errorText);
 
 // Runs a handler; an error it raises ends it and goes to the standard error report.
 template <typename Handler>
@@ -35,6 +39,18 @@ void Guarded(Handler&& handler) noexcept {
   }
 }
 
+// The guard for paint, resize and show events: the report waits until the event is over.
+template <typename Handler>
+void GuardedLater(Handler&& handler) noexcept {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (const std::exception& error) {
+    ReportErrorLater(ErrorText(error));
+  } catch (...) {
+    ReportErrorLater(QStringLiteral("发生了未知错误"));
+  }
+}
+
 // Connects a signal to a handler through the guard.
 template <typename Sender, typename Signal, typename Receiver, typename Handler>
 void ConnectGuarded(Sender* sender, Signal signal, Receiver* receiver, Handler handler) {
@@ -42,11 +58,14 @@ void ConnectGuarded(Sender* sender, Signal signal, Receiver* receiver, Handler h
                    [receiver, handler](auto&&...) { Guarded([&] { (receiver->*handler)(); }); });
 }
 
-// The application object: sets the title and catches what a guard might have missed.
+// The application object: the title, and Qt's own dialogs (the file chooser and its
+// buttons) in Simplified Chinese.
 class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
-  bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Loads Qt's Simplified Chinese translation; false when it is not installed.
+bool InstallQtTranslation(QCoreApplication& app);
 
 }  // namespace tovrani

@@ -1,10 +1,11 @@
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include "platform/Application.h"
+#include "platform/ApplicationTitle.h"
 
 namespace tovrani {
 namespace {

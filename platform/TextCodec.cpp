@@ -5,14 +5,32 @@
 
 namespace tovrani {
 
+namespace {
+
+// The decoder is looked up once: finding a codec by name is far dearer than using it. It
+// keeps no state between texts, and only the GUI thread decodes.
+QStringDecoder& GbkDecoder() {
+  static QStringDecoder decoder = [] {
+    QStringDecoder gbk("GBK", QStringDecoder::Flag::Stateless);
+    if (!gbk.isValid()) gbk = QStringDecoder("GB18030", QStringDecoder::Flag::Stateless);
+    return gbk;
+  }();
+  return decoder;
+}
+
+}  // namespace
+
+bool GbkDecoderAvailable() { return GbkDecoder().isValid(); }
+
 QString ShowText(std::string_view bytes, TextEncoding encoding) {
   const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
   if (encoding == TextEncoding::Utf8) return QString::fromUtf8(view);
+  if (!GbkDecoderAvailable())
+    return bytes.empty() ? QString() : QString(QChar::ReplacementCharacter);
   // The decoder keeps a lead byte at the very end waiting for more input and drops it;
   // a line feed after the text closes any such character, so it shows as a replacement
   // character instead of silently losing the byte. The line feed is taken off again.
-  QStringDecoder gbk("GBK", QStringDecoder::Flag::Stateless);
-  if (!gbk.isValid()) gbk = QStringDecoder("GB18030", QStringDecoder::Flag::Stateless);
+  QStringDecoder& gbk = GbkDecoder();
   QByteArray closed(bytes.data(), static_cast<qsizetype>(bytes.size()));
   closed.append('\n');
   QString text = gbk.decode(closed);

@@ -14,6 +14,10 @@ namespace tovrani {
 // Invalid bytes become replacement characters, never an error.
 QString ShowText(std::string_view bytes, TextEncoding encoding);
 
+// Whether this Qt can decode GBK at all (it needs ICU); checked once at start-up, since
+// without it every GBK name would show as nothing but replacement characters.
+bool GbkDecoderAvailable();
+
 // The same for a text that may be absurdly long (a whole file on one line): at most
 // `mostChars` characters are decoded and shown, and a cut text ends in "…".
 QString ShowTextAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars);

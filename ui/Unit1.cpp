@@ -99,7 +99,7 @@ void StagePicture::PrepareScaled() {
 }
 
 void StagePicture::paintEvent(QPaintEvent* event) {
-  Guarded([&] {
+  GuardedLater([&] {
     QPainter painter(this);
     PrepareScaled();
     if (scaled_.isNull()) {
@@ -137,7 +137,7 @@ void StageLabel::Prepare(const QString& text) {
 }
 
 void StageLabel::showEvent(QShowEvent*) {
-  Guarded([&] {
+  GuardedLater([&] {
     if (!layoutPending_) return;
     layoutPending_ = false;
     Relayout();
@@ -145,7 +145,7 @@ void StageLabel::showEvent(QShowEvent*) {
 }
 
 void StageLabel::resizeEvent(QResizeEvent*) {
-  Guarded([&] {
+  GuardedLater([&] {
     // The baseline is fixed per font, from the ink of tall Chinese characters and deep
     // Latin descenders, so names do not jump up and down while rolling, and both fit.
     const QRawFont raw = QRawFont::fromFont(font_);
@@ -246,7 +246,7 @@ void StageLabel::ForEachGlyph(const QString& text, OnGlyph&& onGlyph) {
 }
 
 void StageLabel::paintEvent(QPaintEvent*) {
-  Guarded([&] {
+  GuardedLater([&] {
     if (placed_.isEmpty()) return;
     QPainter painter(this);
     for (const PlacedGlyph& g : placed_) painter.drawImage(g.At, g.Image);
@@ -317,7 +317,7 @@ void TForm1::ShowStage(const QWidget* over) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  Guarded([&] { FormShow(); });
+  GuardedLater([&] { FormShow(); });
 }
 
 void TForm1::FormShow() {

@@ -189,7 +189,7 @@ void TfrmSetting::ConnectHandlers() {
 }
 
 void TfrmSetting::FormCreate() {
-  setWindowTitle(QStringLiteral("  ") + ApplicationTitle() + QStringLiteral(" 1.0"));
+  setWindowTitle(QStringLiteral("  ") + ApplicationTitle() + u' ' + ApplicationShortVersion());
   programFolder_ = tovrani::ProgramFolder();
   const RememberedFiles files = LoadSettings(PathFromQString(programFolder_));
   EdtDict->SetPath(files.Dict);
@@ -241,23 +241,27 @@ void TfrmSetting::FormClose() {
 }
 
 void TfrmSetting::keyPressEvent(QKeyEvent* event) {
-  // Esc does not close the settings window; Enter goes to the focused or default button.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
+  Guarded([&] {
+    // Esc does not close the settings window; Enter goes to the focused or default button.
+    if (event->key() == Qt::Key_Escape) {
+      event->accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  });
 }
 
 void TfrmSetting::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (const QScreen* screen = this->screen()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  GuardedLater([&] {
+    if (const QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  });
 }
 
 void TfrmSetting::closeEvent(QCloseEvent* event) {

@@ -2,11 +2,13 @@
 // decoding by encoding, the file filter conversion, and the font stand-ins.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -32,13 +34,12 @@ TEST(ErrorReportText, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt) {
   } cases[] = {
       {"Unable to write to /x/Kelvara.ini", "Unable to write to /x/Kelvara.ini."},
       {"Done.", "Done."},
-      {"Why?", "Why?"},  // '?' sorts after '.', so it gets one too
-      {"a-", "a-"},      // '-' sorts before '.'
+      {"Why?", "Why?."},  // '?' sorts after '.', so it gets one too
+      {"a-", "a-"},       // '-' sorts before '.'
       {"(1)", "(1)"},
       {"无法读取文件", "无法读取文件."},
       {"", ""},
   };
-  cases[2].Out = "Why?.";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.In.toStdString());
     EXPECT_EQ(ErrorReportText(c.In), c.Out);
@@ -139,6 +140,29 @@ TEST(DescribeWriteError, NamesTheSettingsFileAndAReasonInChinese) {
               QStringLiteral("无法保存设置文件“/x/Kelvara.ini”：") + QString::fromUtf8(c.Reason));
   }
 }
+
+TEST_F(PlatformTest, APaintErrorIsReportedOnlyOnceTheEventIsOver) {
+  GuardedLater([] { throw FileError("/tmp/图片.jpg", FileProblem::kMissing); });
+  EXPECT_TRUE(dialogs_.Boxes.empty());  // no modal box inside the event
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  EXPECT_EQ(dialogs_.Boxes[0].Text, "无法读取文件“/tmp/图片.jpg”：文件不存在.");
+}
+
+TEST_F(PlatformTest, RunningOutOfMemoryIsSaidInChinese) {
+  Guarded([] { throw std::bad_alloc(); });
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Text, "内存不足，无法完成这个操作.");
+}
+
+TEST(InstallQtTranslation, QtsOwnDialogsSpeakChinese) {
+  ASSERT_TRUE(InstallQtTranslation(*QCoreApplication::instance()));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), "打开");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
+}
+
+TEST(ShowText, GbkDecodingIsAvailable) { EXPECT_TRUE(GbkDecoderAvailable()); }
 
 TEST_F(PlatformTest, AFileErrorIsReportedInWords) {
   Guarded([] { throw FileError("/tmp/名单.txt", FileProblem::kFolder); });
