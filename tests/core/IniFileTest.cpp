@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/IniFile.h"
+#include "tests/FileBytes.h"
 #include "tests/TempFolder.h"
 
 namespace tovrani {
@@ -225,16 +226,6 @@ TEST(IniWriteBytes, RefusesWhatWouldNotReadBack) {
 }
 
 // --- Files -------------------------------------------------------------------------------
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 mode_t ModeOf(const fs::path& file) {
   struct stat info {};

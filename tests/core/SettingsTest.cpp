@@ -10,22 +10,13 @@
 
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "tests/FileBytes.h"
 #include "tests/TempFolder.h"
 
 namespace tovrani {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Each test gets its own program folder, so nothing touches the real settings.
 class SettingsTest : public testing::Test {
