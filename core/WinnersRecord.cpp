@@ -1,0 +1,201 @@
+// The winners record on disk. POSIX calls, as in the settings file: an append with
+// O_APPEND and fsync is what makes a row survive a power cut.
+#include "core/WinnersRecord.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "core/FileReader.h"
+
+namespace tovrani {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// A record is a few hundred rows; anything far larger is not ours to read whole.
+constexpr std::uint64_t kMostRecordBytes = std::uint64_t{256} << 20;
+
+// A field a spreadsheet would take for a formula; and, so that every text reads back
+// exactly, one that already starts with the guard before such a field.
+bool NeedsGuard(std::string_view field) {
+  if (field.empty()) return false;
+  const char c = field.front();
+  if (c == '\'') return NeedsGuard(field.substr(1));
+  return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// An open descriptor, closed when the object goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+  int Close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+}  // namespace
+
+RecordWriteError::RecordWriteError(std::filesystem::path path, int error)
+    : std::runtime_error("cannot write the winners record " + path.string()),
+      path_(std::move(path)),
+      errno_(error) {}
+
+std::string CsvField(std::string_view field) {
+  std::string text;
+  if (NeedsGuard(field)) text += '\'';
+  text.append(field);
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string CsvRow(const WinnerRow& row) {
+  std::string line = CsvField(row.Time);
+  for (const std::string* field : {&row.Prize, &row.Name, &row.Remark, &row.ListFile})
+    line.append(",").append(CsvField(*field));
+  return line + "\r\n";
+}
+
+std::string CsvHeader() { return "时间,奖项,名字,备注,名单文件\r\n"; }
+
+void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
+  const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) throw RecordWriteError(record, errno);
+  Descriptor file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw RecordWriteError(record, errno);
+  if (!S_ISREG(info.st_mode)) throw RecordWriteError(record, EINVAL);
+  // One write for the row, so that a reader never sees half of it.
+  std::string bytes;
+  if (info.st_size == 0) bytes.append(kBom).append(CsvHeader());
+  bytes += CsvRow(row);
+  if (const int error = WriteAll(fd, bytes)) throw RecordWriteError(record, error);
+  if (::fsync(fd) != 0) throw RecordWriteError(record, errno);
+  if (const int error = file.Close()) throw RecordWriteError(record, error);
+  if (info.st_size == 0) {
+    // A new file's name must be on the disk too.
+    const std::filesystem::path folder = record.parent_path();
+    const int dirFd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+  }
+}
+
+std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
+  if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> fields(1);
+  bool quoted = false, atFieldStart = true;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+      continue;
+    }
+    if (c == '"' && atFieldStart) {
+      quoted = true;
+      atFieldStart = false;
+    } else if (c == ',') {
+      fields.emplace_back();
+      atFieldStart = true;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      records.push_back(std::move(fields));
+      fields.assign(1, std::string());
+      atFieldStart = true;
+    } else {
+      fields.back() += c;
+      atFieldStart = false;
+    }
+  }
+  if (fields.size() > 1 || !fields.front().empty()) records.push_back(std::move(fields));
+
+  std::vector<WinnerRow> rows;
+  for (std::size_t r = 1; r < records.size(); ++r) {  // the first is the header
+    std::vector<std::string>& f = records[r];
+    if (f.size() == 1 && f.front().empty()) continue;
+    f.resize(std::max<std::size_t>(f.size(), 5));
+    for (std::string& field : f)
+      if (field.size() > 1 && field.front() == '\'' &&
+          NeedsGuard(std::string_view(field).substr(1)))
+        field.erase(0, 1);
+    rows.push_back({f[0], f[1], f[2], f[3], f[4]});
+  }
+  return rows;
+}
+
+std::vector<WinnerRow> ReadWinners(const std::filesystem::path& record) {
+  try {
+    return ParseWinners(ReadWholeFile(record, kMostRecordBytes));
+  } catch (const FileError& error) {
+    if (error.Problem() == FileProblem::kMissing) return {};
+    throw;
+  }
+}
+
+std::filesystem::path ArchiveRecord(const std::filesystem::path& record,
+                                    const std::string& archiveName) {
+  const std::filesystem::path folder = record.parent_path();
+  const std::filesystem::path wanted(archiveName);
+  std::filesystem::path target = folder / wanted;
+  std::error_code ec;
+  // An earlier archive of the same second is never replaced.
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n) {
+    if (n > 999) throw RecordWriteError(record, EEXIST);
+    target =
+        folder / (wanted.stem().string() + "-" + std::to_string(n) + wanted.extension().string());
+  }
+  if (::rename(record.c_str(), target.c_str()) != 0) throw RecordWriteError(record, errno);
+  return target;
+}
+
+std::string WinnerKey(std::string_view nameUtf8, std::string_view remarkUtf8) {
+  std::string key;
+  key.reserve(nameUtf8.size() + remarkUtf8.size() + 1);
+  for (char c : nameUtf8) key += FoldAscii(c);
+  key += '\0';
+  for (char c : remarkUtf8) key += FoldAscii(c);
+  return key;
+}
+
+}  // namespace tovrani

@@ -1,0 +1,99 @@
+// The record of an evening's winners, "中奖记录.csv" beside the settings file: one row per
+// winner, appended and flushed to the disk at the moment of the stop, so a power cut a
+// second later loses nobody. UTF-8 with a byte-order mark (so a spreadsheet shows the
+// Chinese right), comma-separated with RFC 4180 quoting, one header row. Earlier winners
+// read back from it can be kept out of the next round.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/EntryPool.h"
+
+namespace tovrani {
+
+inline constexpr char kWinnersRecordName[] = "中奖记录.csv";
+
+// One winner, as the stage showed them (UTF-8).
+struct WinnerRow {
+  std::string Time;  // local date and time to the second
+  std::string Prize;
+  std::string Name;
+  std::string Remark;
+  std::string ListFile;
+  friend bool operator==(const WinnerRow&, const WinnerRow&) = default;
+};
+
+// A record that could not be written or renamed: the file and the errno.
+class RecordWriteError : public std::runtime_error {
+ public:
+  RecordWriteError(std::filesystem::path path, int error);
+  const std::filesystem::path& Path() const { return path_; }
+  int Errno() const { return errno_; }
+
+ private:
+  std::filesystem::path path_;
+  int errno_;
+};
+
+// One field as it goes into the file: quoted when it holds a comma, a quote or a line
+// break, and with a leading ' when it starts with = + - @ TAB or CR, so that a
+// spreadsheet never runs it as a formula.
+std::string CsvField(std::string_view field);
+// A whole row with its CR LF.
+std::string CsvRow(const WinnerRow& row);
+// The header row: 时间,奖项,名字,备注,名单文件.
+std::string CsvHeader();
+
+// Appends one row and flushes it to the disk; a missing or empty file is started with the
+// byte-order mark and the header. Throws RecordWriteError.
+void AppendWinner(const std::filesystem::path& record, const WinnerRow& row);
+
+// The rows of a record (without the header), the formula guard taken off again. A missing
+// file has none; a file that cannot be read throws FileError.
+std::vector<WinnerRow> ReadWinners(const std::filesystem::path& record);
+// The same for a record's bytes.
+std::vector<WinnerRow> ParseWinners(std::string_view bytes);
+
+// Renames the record to `archiveName` in the same folder (a name already taken gets
+// "-2", "-3" … before ".csv"); returns the new path. Throws RecordWriteError.
+std::filesystem::path ArchiveRecord(const std::filesystem::path& record,
+                                    const std::string& archiveName);
+
+// Marks as drawn every entry whose name and remark, turned into UTF-8 by `toUtf8`, equal a
+// winner's, ASCII letters compared without case as repeats are. Returns how many it marked.
+template <typename ToUtf8>
+std::size_t MarkEarlierWinners(EntryPool& pool, const std::vector<WinnerRow>& winners,
+                               ToUtf8&& toUtf8);
+
+// The key under which an entry and a winner are compared: name and remark, folded.
+std::string WinnerKey(std::string_view nameUtf8, std::string_view remarkUtf8);
+
+}  // namespace tovrani
+
+#include <unordered_set>
+
+namespace tovrani {
+
+template <typename ToUtf8>
+std::size_t MarkEarlierWinners(EntryPool& pool, const std::vector<WinnerRow>& winners,
+                               ToUtf8&& toUtf8) {
+  if (winners.empty()) return 0;
+  std::unordered_set<std::string> keys;
+  for (const WinnerRow& w : winners) keys.insert(WinnerKey(w.Name, w.Remark));
+  std::size_t marked = 0;
+  for (std::size_t i = 0; i < pool.Entries.size() && i < pool.Drawn.size(); ++i) {
+    if (pool.Drawn[i]) continue;
+    const Entry& e = pool.Entries[i];
+    if (keys.count(WinnerKey(toUtf8(e.Name), toUtf8(e.Remark)))) {
+      pool.Drawn[i] = true;
+      ++marked;
+    }
+  }
+  return marked;
+}
+
+}  // namespace tovrani
