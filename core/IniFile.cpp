@@ -400,7 +400,7 @@ void WriteProfileString(const std::filesystem::path& iniFile, std::string_view s
 }
 
 void WriteProfileStrings(const std::filesystem::path& iniFile, std::string_view section,
-                         std::initializer_list<ProfileEntry> entries) {
+                         const std::vector<ProfileEntry>& entries) {
   if (iniFile.empty() || !iniFile.has_filename()) throw IniWriteError(iniFile, EISDIR);
   for (const ProfileEntry& entry : entries)
     if (WhyRefused(section, entry.Key, entry.Value)) throw IniWriteError(iniFile, EINVAL);

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <filesystem>
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovrani {
 
@@ -38,7 +38,7 @@ void WriteProfileString(const std::filesystem::path& iniFile, std::string_view s
                         std::string_view key, std::string_view value);
 // Several keys of one section in one rewrite of the file.
 void WriteProfileStrings(const std::filesystem::path& iniFile, std::string_view section,
-                         std::initializer_list<ProfileEntry> entries);
+                         const std::vector<ProfileEntry>& entries);
 
 // The same rules on a file's bytes, for callers and tests that hold the text already.
 std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view section,

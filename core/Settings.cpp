@@ -33,13 +33,20 @@ RememberedFiles LoadSettings(const std::filesystem::path& programFolder) {
 
   files.Background = ReadProfileString(ini, kSettingsSection, kBackgroundKey);
   if (!RegularFileExists(files.Background)) files.Background.clear();
+  files.Prize = ReadProfileString(ini, kSettingsSection, kPrizeKey);
+  files.SkipWinners = ReadProfileString(ini, kSettingsSection, kSkipWinnersKey) == "1";
   return files;
 }
 
 void SaveSettings(const std::filesystem::path& programFolder, const RememberedFiles& files) {
   const std::filesystem::path ini = SettingsFile(programFolder);
-  WriteProfileStrings(ini, kSettingsSection,
-                      {{kDictKey, files.Dict}, {kBackgroundKey, files.Background}});
+  std::vector<ProfileEntry> entries = {{kDictKey, files.Dict}, {kBackgroundKey, files.Background}};
+  const std::string skip = files.SkipWinners ? "1" : "0";
+  if (!files.Prize.empty() || !ReadProfileString(ini, kSettingsSection, kPrizeKey).empty())
+    entries.push_back({kPrizeKey, files.Prize});
+  if (files.SkipWinners || !ReadProfileString(ini, kSettingsSection, kSkipWinnersKey).empty())
+    entries.push_back({kSkipWinnersKey, skip});
+  WriteProfileStrings(ini, kSettingsSection, entries);
 }
 
 }  // namespace tovrani

@@ -131,6 +131,22 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndLines) {
             "Dict=/data/list.txt\n; the list comes next\n[Extra]\r\nx=1");
 }
 
+TEST_F(SettingsTest, PrizeAndSkipWinnersAreRememberedOnceSet) {
+  SaveSettings(folder_, {"", "", "", false});
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\n");
+  SaveSettings(folder_, {"", "", "一等奖", true});
+  EXPECT_EQ(ReadBytes(Ini()),
+            "[Option]\r\nDict=\r\nBackground=\r\nPrize=一等奖\r\nSkipWinners=1\r\n");
+  RememberedFiles files = LoadSettings(folder_);
+  EXPECT_EQ(files.Prize, "一等奖");
+  EXPECT_TRUE(files.SkipWinners);
+  SaveSettings(folder_, {"", "", "", false});
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\nPrize=\r\nSkipWinners=0\r\n");
+  files = LoadSettings(folder_);
+  EXPECT_EQ(files.Prize, "");
+  EXPECT_FALSE(files.SkipWinners);
+}
+
 TEST_F(SettingsTest, ANotepadFileWithAByteOrderMarkIsReadAndKeepsOneSection) {
   const fs::path list = folder_ / "名单.txt";
   WriteBytes(list, "a\r\n");
