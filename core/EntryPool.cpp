@@ -14,6 +14,11 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TOVRANI_HAVE_SSE2 1
+#endif
+
 namespace tovrani {
 namespace {
 
@@ -36,8 +41,8 @@ uint64_t Load64(const char* p) {
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), checked by a
 // state machine whose states are bit offsets: each byte's row holds, for every state, the
-// next state at that state's offset, so one shift per byte moves it on. A whole list goes
-// through this before it is split, so it has to run at close to memory speed.
+// next state at that state's offset, so one shift per byte moves it on. It counts the
+// characters of a list that is not well-formed, and checks lists where SSE2 is missing.
 namespace utf8 {
 enum State : uint64_t {
   kError = 0,
@@ -93,6 +98,65 @@ constexpr std::array<uint64_t, 256> MakeRows() {
 constexpr std::array<uint64_t, 256> kRows = MakeRows();
 }  // namespace utf8
 
+#ifdef TOVRANI_HAVE_SSE2
+__m128i Bytes(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
+
+// The bytes of `v` that break UTF-8, given the sixteen bytes before it. A byte must be a
+// continuation byte exactly when one of the three before it starts a character that long;
+// C0, C1 and F5..FF never occur; after E0, ED, F0 and F4 the next byte's range is narrower
+// (no overlong forms, no surrogates, nothing above U+10FFFF). Signed compares single out
+// continuation bytes, which are the most negative ones.
+__m128i Utf8Errors(__m128i before, __m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i back1 = _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(before, 15));
+  const __m128i back2 = _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(before, 14));
+  const __m128i back3 = _mm_or_si128(_mm_slli_si128(v, 3), _mm_srli_si128(before, 13));
+  const __m128i starts = _mm_or_si128(
+      _mm_or_si128(_mm_subs_epu8(back1, Bytes(0xBF)), _mm_subs_epu8(back2, Bytes(0xDF))),
+      _mm_subs_epu8(back3, Bytes(0xEF)));
+  const __m128i unclaimed = _mm_cmpeq_epi8(starts, zero);
+  const __m128i continuation = _mm_cmplt_epi8(v, Bytes(0xC0));
+  __m128i errors = _mm_cmpeq_epi8(unclaimed, continuation);
+  errors = _mm_or_si128(errors, _mm_cmpeq_epi8(_mm_and_si128(v, Bytes(0xFE)), Bytes(0xC0)));
+  errors = _mm_or_si128(errors, _mm_cmpeq_epi8(_mm_max_epu8(v, Bytes(0xF5)), v));
+  const auto after = [&](unsigned char lead, __m128i outOfRange) {
+    errors = _mm_or_si128(errors, _mm_and_si128(_mm_cmpeq_epi8(back1, Bytes(lead)), outOfRange));
+  };
+  after(0xE0, _mm_cmplt_epi8(v, Bytes(0xA0)));
+  after(0xED, _mm_cmpgt_epi8(v, Bytes(0x9F)));
+  after(0xF0, _mm_cmplt_epi8(v, Bytes(0x90)));
+  after(0xF4, _mm_cmpgt_epi8(v, Bytes(0x8F)));
+  return errors;
+}
+
+// Sixteen bytes at a time; the table-driven machine below was a byte at a time and took a
+// tenth of a large build. Lists are mostly CJK, so the ASCII shortcut rarely applies.
+bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
+  const size_t n = s.size();
+  const __m128i zero = _mm_setzero_si128();
+  __m128i before = zero, errors = zero, high = zero;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    if (_mm_movemask_epi8(_mm_or_si128(before, v)) != 0) {
+      errors = _mm_or_si128(errors, Utf8Errors(before, v));
+      if (_mm_movemask_epi8(errors) != 0) return false;
+      high = _mm_or_si128(high, v);
+    }
+    before = v;
+  }
+  // The tail, padded with zeros, and then a block of zeros that no character may be
+  // waiting to continue into.
+  alignas(16) char tail[16] = {};
+  if (n > i) std::memcpy(tail, s.data() + i, n - i);
+  const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+  errors = _mm_or_si128(errors, Utf8Errors(before, last));
+  errors = _mm_or_si128(errors, Utf8Errors(last, zero));
+  if (_mm_movemask_epi8(errors) != 0) return false;
+  hasHighByte = hasHighByte || _mm_movemask_epi8(_mm_or_si128(high, last)) != 0;
+  return true;
+}
+#else
 bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
@@ -114,6 +178,7 @@ bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
   hasHighByte = hasHighByte || (seen & 0x80) != 0;
   return (state & 63) == utf8::kAccept;
 }
+#endif
 
 // How many well-formed multi-byte UTF-8 characters the bytes hold, and how many malformed
 // pieces (each maximal piece that cannot start or continue a character counts once, as a
@@ -372,6 +437,25 @@ int CountByte(uint64_t w, char c) {
 
 size_t EstimateLines(std::string_view bytes) {
   size_t lf = 0, cr = 0, i = 0;
+#ifdef TOVRANI_HAVE_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  auto sum = [&](__m128i counts) {
+    const __m128i halves = _mm_sad_epu8(counts, zero);
+    return static_cast<size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+  };
+  while (i + 16 <= bytes.size()) {
+    // Byte counters, added up before any of them can pass 255.
+    __m128i lfs = zero, crs = zero;
+    for (int k = 0; k < 255 && i + 16 <= bytes.size(); ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+      lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+      crs = _mm_sub_epi8(crs, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    }
+    lf += sum(lfs);
+    cr += sum(crs);
+  }
+#endif
   for (; i + 8 <= bytes.size(); i += 8) {
     const uint64_t w = Load64(bytes.data() + i);
     lf += CountByte(w, '\n');
