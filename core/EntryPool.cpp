@@ -356,15 +356,36 @@ uint64_t LoadTail(const char* p, size_t n) {
   return w;
 }
 
+// The 1 to 7 bytes at p, zero-extended. Where eight bytes may be read, one load and a mask:
+// names and remarks are short and of every length, and the branches of LoadTail on their
+// lengths were mispredicted on most records.
+uint64_t LoadShort(const char* p, size_t n, const char* readableEnd) {
+  if (std::endian::native == std::endian::little && readableEnd - p >= 8)
+    return Load64(p) & (~uint64_t{0} >> (64 - 8 * n));
+  return LoadTail(p, n);
+}
+
+// `readableEnd` bounds the buffer that holds `s`: bytes up to it may be loaded, not used.
 template <bool kFold>
-uint64_t HashBytes(uint64_t h, std::string_view s) {
+uint64_t HashBytes(uint64_t h, std::string_view s, const char* readableEnd) {
   const char* p = s.data();
   size_t n = s.size();
   h = Mix(h, n);
   for (; n >= 8; n -= 8, p += 8) h = Mix(h, kFold ? FoldWord(Load64(p)) : Load64(p));
-  if (n > 0) h = Mix(h, kFold ? FoldWord(LoadTail(p, n)) : LoadTail(p, n));
+  if (n > 0) {
+    const uint64_t w = LoadShort(p, n, readableEnd);
+    h = Mix(h, kFold ? FoldWord(w) : w);
+  }
   return h;
 }
+
+// An entry's field, made right where the entry is stored: an aggregate built from two of
+// these converts each in place. Built from strings instead, the entry would move them in,
+// and a short string's move copies its buffer with a call whose length varies.
+struct TextOf {
+  std::string_view Bytes;
+  operator std::string() const { return std::string(Bytes); }
+};
 
 // One record of the list, split but not yet copied out of the file's bytes.
 struct Record {
@@ -469,9 +490,9 @@ size_t EstimateLines(std::string_view bytes) {
   return std::max(lf, cr) + 1;
 }
 
-// The first LF or CR at or after p, or end. Eight bytes at a time: a word is looked at
-// closely only when it holds a byte below 0x0E.
-const char* FindLineBreak(const char* p, const char* const end) {
+// The first LF or CR at or after p, or end; sets `tab` when a TAB comes before it. Eight
+// bytes at a time: a word is looked at closely only when it holds a byte below 0x0E.
+const char* FindLineBreak(const char* p, const char* const end, bool& tab) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   while (end - p >= 8) {
     const uint64_t w = Load64(p);
@@ -483,26 +504,28 @@ const char* FindLineBreak(const char* p, const char* const end) {
     // The lowest flagged byte is a true one; it may be a TAB or another control byte.
     p += std::countr_zero(below) / 8;
     if (*p == '\n' || *p == '\r') return p;
+    tab = tab || *p == '\t';
     ++p;
   }
-  while (p < end && *p != '\n' && *p != '\r') ++p;
+  for (; p < end && *p != '\n' && *p != '\r'; ++p) tab = tab || *p == '\t';
   return p;
 }
 
 // Splits the bytes into lines (CR LF, LF or a lone CR) and hands each non-empty one on,
-// with its 1-based number among all the lines of the file.
+// with its 1-based number among all the lines of the file and whether it holds a TAB.
 template <typename OnLine>
 void ForEachLine(std::string_view bytes, OnLine&& onLine) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   size_t number = 0;
   while (p < end) {
-    const char* lineEnd = FindLineBreak(p, end);
+    bool tab = false;
+    const char* lineEnd = FindLineBreak(p, end, tab);
     const char* next = lineEnd + 1;
     if (lineEnd < end && *lineEnd == '\r' && next < end && *next == '\n') ++next;  // CR LF
     ++number;
     if (lineEnd > p) {
-      if (!onLine(std::string_view(p, lineEnd - p), number)) return;
+      if (!onLine(std::string_view(p, lineEnd - p), number, tab)) return;
     }
     p = next;
   }
@@ -511,27 +534,46 @@ void ForEachLine(std::string_view bytes, OnLine&& onLine) {
 // A sheet saved as tab-separated text: every line that holds more than blanks holds a TAB.
 bool EveryLineHoldsATab(std::string_view bytes) {
   bool any = false, every = true;
-  ForEachLine(bytes, [&](std::string_view line, size_t) {
+  ForEachLine(bytes, [&](std::string_view line, size_t, bool tab) {
     if (Trim(line).empty()) return true;
     any = true;
-    every = line.find('\t') != std::string_view::npos;
+    every = tab;
     return every;
   });
   return any && every;
 }
 
+// Where the name ends: the first space or TAB in s, or s.size(). Eight bytes at a time
+// while `readableEnd` allows; a word is looked at closely only when it holds a blank.
+size_t FindSeparator(std::string_view s, const char* readableEnd) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end && readableEnd - p >= 8) {
+    const uint64_t w = Load64(p);
+    const uint64_t blank = (w - 0x21 * kOnes) & ~w & (0x80 * kOnes);
+    if (blank == 0) {
+      p += 8;
+      continue;
+    }
+    p += std::countr_zero(blank) / 8;  // the lowest flagged byte is a true one
+    if (p >= end) return s.size();
+    if (*p == ' ' || *p == '\t') return static_cast<size_t>(p - s.data());
+    ++p;
+  }
+  while (p < end && *p != ' ' && *p != '\t') ++p;
+  return static_cast<size_t>(std::min(p, end) - s.data());
+}
+
 // Trims and splits a line into name and remark: at the first space or TAB, or, in a
 // tab-separated sheet, at the first TAB. False for a line of blanks only. TABs left in the
 // remark are turned into spaces by the caller.
-bool SplitRecord(std::string_view line, bool tabSeparated, Record& record) {
+bool SplitRecord(std::string_view line, bool tabSeparated, const char* readableEnd,
+                 Record& record) {
   const std::string_view trimmed = Trim(line);
   if (trimmed.empty()) return false;
-  size_t p = 0;
-  if (tabSeparated) {
-    p = std::min(trimmed.find('\t'), trimmed.size());
-  } else {
-    while (p < trimmed.size() && trimmed[p] != ' ' && trimmed[p] != '\t') ++p;
-  }
+  const size_t p = tabSeparated ? std::min(trimmed.find('\t'), trimmed.size())
+                                : FindSeparator(trimmed, readableEnd);
   record.Name = Trim(trimmed.substr(0, p));
   record.Remark = p < trimmed.size() ? Trim(trimmed.substr(p + 1)) : std::string_view();
   return true;
@@ -647,11 +689,18 @@ PoolBuild ParseList(std::string_view fileBytes) {
   std::string foldedName, foldedRemark;
   auto nextBadLine = convertedBadLines.begin();
 
-  auto hashOf = [&](std::string_view name, std::string_view remark) {
-    if (encoding == TextEncoding::Utf8) return HashBytes<true>(HashBytes<true>(0, name), remark);
+  const char* const fileEnd = fileBytes.data() + fileBytes.size();
+  // The name always lies in the file's bytes; the remark may lie in a batch's storage.
+  auto hashOf = [&](std::string_view name, const char* nameEnd, std::string_view remark,
+                    const char* remarkEnd) {
+    if (encoding == TextEncoding::Utf8)
+      return HashBytes<true>(HashBytes<true>(0, name, nameEnd), remark, remarkEnd);
     FoldGbkInto(name, foldedName);
     FoldGbkInto(remark, foldedRemark);
-    return HashBytes<false>(HashBytes<false>(0, foldedName), foldedRemark);
+    const char* const foldedNameEnd = foldedName.data() + foldedName.size();
+    const char* const foldedRemarkEnd = foldedRemark.data() + foldedRemark.size();
+    return HashBytes<false>(HashBytes<false>(0, foldedName, foldedNameEnd), foldedRemark,
+                            foldedRemarkEnd);
   };
   auto unreadable = [&](const Record& r) {
     while (nextBadLine != convertedBadLines.end() && *nextBadLine < r.Line) ++nextBadLine;
@@ -662,8 +711,11 @@ PoolBuild ParseList(std::string_view fileBytes) {
   };
   auto commit = [&](const Record& r) {
     if (index.Full()) {
-      index.Grow(pool.Entries.size(),
-                 [&](size_t i) { return hashOf(pool.Entries[i].Name, pool.Entries[i].Remark); });
+      index.Grow(pool.Entries.size(), [&](size_t i) {
+        const Entry& e = pool.Entries[i];
+        return hashOf(e.Name, e.Name.data() + e.Name.size(), e.Remark,
+                      e.Remark.data() + e.Remark.size());
+      });
     }
     const auto newIndex = static_cast<uint32_t>(pool.Entries.size());
     const bool duplicate = index.FindOrInsert(r.Hash, newIndex, [&](uint32_t i) {
@@ -672,9 +724,7 @@ PoolBuild ParseList(std::string_view fileBytes) {
              SameIgnoringCase(e.Remark, r.Remark, encoding);
     });
     if (!duplicate && unreadable(r)) build.UnreadableLines.push_back(r.Line);
-    Entry& entry = (duplicate ? build.Duplicates : pool.Entries).emplace_back();
-    entry.Name.assign(r.Name);
-    entry.Remark.assign(r.Remark);
+    (duplicate ? build.Duplicates : pool.Entries).emplace_back(TextOf{r.Name}, TextOf{r.Remark});
   };
 
   // Records are hashed a batch ahead of the table look-ups, so the look-ups find their
@@ -687,18 +737,20 @@ PoolBuild ParseList(std::string_view fileBytes) {
     for (size_t i = 0; i < filled; ++i) commit(batch[i]);
     filled = 0;
   };
-  ForEachLine(fileBytes, [&](std::string_view line, size_t number) {
+  ForEachLine(fileBytes, [&](std::string_view line, size_t number, bool tab) {
     Record& r = batch[filled];
-    if (!SplitRecord(line, tabSeparated, r)) return true;
+    if (!SplitRecord(line, tabSeparated, fileEnd, r)) return true;
     r.Line = number;
-    if (r.Remark.find('\t') != std::string_view::npos) {
+    const char* remarkEnd = fileEnd;
+    if (tab && r.Remark.find('\t') != std::string_view::npos) {
       std::string& storage = remarkStorage[filled];
       storage.assign(r.Remark);
       for (char& c : storage)
         if (c == '\t') c = ' ';
       r.Remark = storage;
+      remarkEnd = storage.data() + storage.size();
     }
-    r.Hash = hashOf(r.Name, r.Remark);
+    r.Hash = hashOf(r.Name, fileEnd, r.Remark, remarkEnd);
     index.Prefetch(r.Hash);
     if (++filled == kBatch) flush();
     return true;
