@@ -356,41 +356,72 @@ uint64_t LoadTail(const char* p, size_t n) {
   return w;
 }
 
-// The 1 to 7 bytes at p, zero-extended. Where eight bytes may be read, one load and a mask:
-// names and remarks are short and of every length, and the branches of LoadTail on their
-// lengths were mispredicted on most records.
-uint64_t LoadShort(const char* p, size_t n, const char* readableEnd) {
-  if (std::endian::native == std::endian::little && readableEnd - p >= 8)
-    return Load64(p) & (~uint64_t{0} >> (64 - 8 * n));
-  return LoadTail(p, n);
+// The first min(n, 8) bytes at p, zero-extended.
+uint64_t LoadUpTo8(const char* p, size_t n) {
+  if (n >= 8) return Load64(p);
+  return n == 0 ? 0 : LoadTail(p, n);
 }
 
+// Masks of a word's low 0 to 8 bytes. Looked up, since computed ones made the compiler
+// branch on the length.
+constexpr std::array<uint64_t, 9> kLowBytes = {0,
+                                               0xFF,
+                                               0xFFFF,
+                                               0xFFFFFF,
+                                               0xFFFFFFFF,
+                                               0xFFFFFFFFFFull,
+                                               0xFFFFFFFFFFFFull,
+                                               0xFFFFFFFFFFFFFFull,
+                                               ~uint64_t{0}};
+
 // `readableEnd` bounds the buffer that holds `s`: bytes up to it may be loaded, not used.
+// The last one to sixteen bytes go in as two words; where sixteen bytes may be read, with
+// two loads and masks, since names and remarks are short and of every length and branches
+// on their lengths were mispredicted on most records.
 template <bool kFold>
 uint64_t HashBytes(uint64_t h, std::string_view s, const char* readableEnd) {
+  const auto fold = [](uint64_t w) { return kFold ? FoldWord(w) : w; };
   const char* p = s.data();
   size_t n = s.size();
   h = Mix(h, n);
-  for (; n >= 8; n -= 8, p += 8) h = Mix(h, kFold ? FoldWord(Load64(p)) : Load64(p));
-  if (n > 0) {
-    const uint64_t w = LoadShort(p, n, readableEnd);
-    h = Mix(h, kFold ? FoldWord(w) : w);
+  for (; n > 16; n -= 8, p += 8) h = Mix(h, fold(Load64(p)));
+  uint64_t first, second;
+  if (std::endian::native == std::endian::little && n != 0 && readableEnd - p >= 16) {
+    const size_t head = std::min<size_t>(n, 8);
+    first = Load64(p) & kLowBytes[head];
+    second = Load64(p + 8) & kLowBytes[n - head];
+  } else {
+    first = LoadUpTo8(p, n);
+    second = n > 8 ? LoadUpTo8(p + 8, n - 8) : 0;
   }
-  return h;
+  return Mix(Mix(h, fold(first)), fold(second));
 }
 
 // An entry's field, made right where the entry is stored: an aggregate built from two of
 // these converts each in place. Built from strings instead, the entry would move them in,
-// and a short string's move copies its buffer with a call whose length varies.
+// and a short string's move copies its buffer with a call whose length varies. For the
+// same reason a short text is copied as fifteen bytes, where the buffer holds them, and
+// then cut to its length.
 struct TextOf {
   std::string_view Bytes;
-  operator std::string() const { return std::string(Bytes); }
+  const char* ReadableEnd;  // of the buffer that holds Bytes
+  operator std::string() const {
+    return !Bytes.empty() && Bytes.size() <= 15 && ReadableEnd - Bytes.data() >= 15
+               ? Short()
+               : std::string(Bytes);
+  }
+  std::string Short() const {
+    std::string text(Bytes.data(), 15);
+    text.resize(Bytes.size());
+    return text;
+  }
 };
 
 // One record of the list, split but not yet copied out of the file's bytes.
 struct Record {
-  std::string_view Name;
+  std::string_view Name;  // in the file's bytes
   std::string_view Remark;
+  const char* RemarkEnd = nullptr;  // of the buffer that holds the remark
   uint64_t Hash = 0;
   size_t Line = 0;
 };
@@ -724,7 +755,8 @@ PoolBuild ParseList(std::string_view fileBytes) {
              SameIgnoringCase(e.Remark, r.Remark, encoding);
     });
     if (!duplicate && unreadable(r)) build.UnreadableLines.push_back(r.Line);
-    (duplicate ? build.Duplicates : pool.Entries).emplace_back(TextOf{r.Name}, TextOf{r.Remark});
+    (duplicate ? build.Duplicates : pool.Entries)
+        .emplace_back(TextOf{r.Name, fileEnd}, TextOf{r.Remark, r.RemarkEnd});
   };
 
   // Records are hashed a batch ahead of the table look-ups, so the look-ups find their
@@ -741,16 +773,16 @@ PoolBuild ParseList(std::string_view fileBytes) {
     Record& r = batch[filled];
     if (!SplitRecord(line, tabSeparated, fileEnd, r)) return true;
     r.Line = number;
-    const char* remarkEnd = fileEnd;
+    r.RemarkEnd = fileEnd;
     if (tab && r.Remark.find('\t') != std::string_view::npos) {
       std::string& storage = remarkStorage[filled];
       storage.assign(r.Remark);
       for (char& c : storage)
         if (c == '\t') c = ' ';
       r.Remark = storage;
-      remarkEnd = storage.data() + storage.size();
+      r.RemarkEnd = storage.data() + storage.size();
     }
-    r.Hash = hashOf(r.Name, fileEnd, r.Remark, remarkEnd);
+    r.Hash = hashOf(r.Name, fileEnd, r.Remark, r.RemarkEnd);
     index.Prefetch(r.Hash);
     if (++filled == kBatch) flush();
     return true;
