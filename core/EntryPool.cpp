@@ -14,6 +14,11 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TOVRANI_HAVE_SSE2 1
+#endif
+
 namespace tovrani {
 namespace {
 
@@ -36,8 +41,8 @@ uint64_t Load64(const char* p) {
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), checked by a
 // state machine whose states are bit offsets: each byte's row holds, for every state, the
-// next state at that state's offset, so one shift per byte moves it on. A whole list goes
-// through this before it is split, so it has to run at close to memory speed.
+// next state at that state's offset, so one shift per byte moves it on. It counts the
+// characters of a list that is not well-formed, and checks lists where SSE2 is missing.
 namespace utf8 {
 enum State : uint64_t {
   kError = 0,
@@ -93,6 +98,65 @@ constexpr std::array<uint64_t, 256> MakeRows() {
 constexpr std::array<uint64_t, 256> kRows = MakeRows();
 }  // namespace utf8
 
+#ifdef TOVRANI_HAVE_SSE2
+__m128i Bytes(unsigned char c) { return _mm_set1_epi8(static_cast<char>(c)); }
+
+// The bytes of `v` that break UTF-8, given the sixteen bytes before it. A byte must be a
+// continuation byte exactly when one of the three before it starts a character that long;
+// C0, C1 and F5..FF never occur; after E0, ED, F0 and F4 the next byte's range is narrower
+// (no overlong forms, no surrogates, nothing above U+10FFFF). Signed compares single out
+// continuation bytes, which are the most negative ones.
+__m128i Utf8Errors(__m128i before, __m128i v) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i back1 = _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(before, 15));
+  const __m128i back2 = _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(before, 14));
+  const __m128i back3 = _mm_or_si128(_mm_slli_si128(v, 3), _mm_srli_si128(before, 13));
+  const __m128i starts = _mm_or_si128(
+      _mm_or_si128(_mm_subs_epu8(back1, Bytes(0xBF)), _mm_subs_epu8(back2, Bytes(0xDF))),
+      _mm_subs_epu8(back3, Bytes(0xEF)));
+  const __m128i unclaimed = _mm_cmpeq_epi8(starts, zero);
+  const __m128i continuation = _mm_cmplt_epi8(v, Bytes(0xC0));
+  __m128i errors = _mm_cmpeq_epi8(unclaimed, continuation);
+  errors = _mm_or_si128(errors, _mm_cmpeq_epi8(_mm_and_si128(v, Bytes(0xFE)), Bytes(0xC0)));
+  errors = _mm_or_si128(errors, _mm_cmpeq_epi8(_mm_max_epu8(v, Bytes(0xF5)), v));
+  const auto after = [&](unsigned char lead, __m128i outOfRange) {
+    errors = _mm_or_si128(errors, _mm_and_si128(_mm_cmpeq_epi8(back1, Bytes(lead)), outOfRange));
+  };
+  after(0xE0, _mm_cmplt_epi8(v, Bytes(0xA0)));
+  after(0xED, _mm_cmpgt_epi8(v, Bytes(0x9F)));
+  after(0xF0, _mm_cmplt_epi8(v, Bytes(0x90)));
+  after(0xF4, _mm_cmpgt_epi8(v, Bytes(0x8F)));
+  return errors;
+}
+
+// Sixteen bytes at a time; the table-driven machine below was a byte at a time and took a
+// tenth of a large build. Lists are mostly CJK, so the ASCII shortcut rarely applies.
+bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
+  const size_t n = s.size();
+  const __m128i zero = _mm_setzero_si128();
+  __m128i before = zero, errors = zero, high = zero;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    if (_mm_movemask_epi8(_mm_or_si128(before, v)) != 0) {
+      errors = _mm_or_si128(errors, Utf8Errors(before, v));
+      if (_mm_movemask_epi8(errors) != 0) return false;
+      high = _mm_or_si128(high, v);
+    }
+    before = v;
+  }
+  // The tail, padded with zeros, and then a block of zeros that no character may be
+  // waiting to continue into.
+  alignas(16) char tail[16] = {};
+  if (n > i) std::memcpy(tail, s.data() + i, n - i);
+  const __m128i last = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+  errors = _mm_or_si128(errors, Utf8Errors(before, last));
+  errors = _mm_or_si128(errors, Utf8Errors(last, zero));
+  if (_mm_movemask_epi8(errors) != 0) return false;
+  hasHighByte = hasHighByte || _mm_movemask_epi8(_mm_or_si128(high, last)) != 0;
+  return true;
+}
+#else
 bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
@@ -114,6 +178,7 @@ bool IsValidUtf8(std::string_view s, bool& hasHighByte) {
   hasHighByte = hasHighByte || (seen & 0x80) != 0;
   return (state & 63) == utf8::kAccept;
 }
+#endif
 
 // How many well-formed multi-byte UTF-8 characters the bytes hold, and how many malformed
 // pieces (each maximal piece that cannot start or continue a character counts once, as a
@@ -291,20 +356,72 @@ uint64_t LoadTail(const char* p, size_t n) {
   return w;
 }
 
+// The first min(n, 8) bytes at p, zero-extended.
+uint64_t LoadUpTo8(const char* p, size_t n) {
+  if (n >= 8) return Load64(p);
+  return n == 0 ? 0 : LoadTail(p, n);
+}
+
+// Masks of a word's low 0 to 8 bytes. Looked up, since computed ones made the compiler
+// branch on the length.
+constexpr std::array<uint64_t, 9> kLowBytes = {0,
+                                               0xFF,
+                                               0xFFFF,
+                                               0xFFFFFF,
+                                               0xFFFFFFFF,
+                                               0xFFFFFFFFFFull,
+                                               0xFFFFFFFFFFFFull,
+                                               0xFFFFFFFFFFFFFFull,
+                                               ~uint64_t{0}};
+
+// `readableEnd` bounds the buffer that holds `s`: bytes up to it may be loaded, not used.
+// The last one to sixteen bytes go in as two words; where sixteen bytes may be read, with
+// two loads and masks, since names and remarks are short and of every length and branches
+// on their lengths were mispredicted on most records.
 template <bool kFold>
-uint64_t HashBytes(uint64_t h, std::string_view s) {
+uint64_t HashBytes(uint64_t h, std::string_view s, const char* readableEnd) {
+  const auto fold = [](uint64_t w) { return kFold ? FoldWord(w) : w; };
   const char* p = s.data();
   size_t n = s.size();
   h = Mix(h, n);
-  for (; n >= 8; n -= 8, p += 8) h = Mix(h, kFold ? FoldWord(Load64(p)) : Load64(p));
-  if (n > 0) h = Mix(h, kFold ? FoldWord(LoadTail(p, n)) : LoadTail(p, n));
-  return h;
+  for (; n > 16; n -= 8, p += 8) h = Mix(h, fold(Load64(p)));
+  uint64_t first, second;
+  if (std::endian::native == std::endian::little && n != 0 && readableEnd - p >= 16) {
+    const size_t head = std::min<size_t>(n, 8);
+    first = Load64(p) & kLowBytes[head];
+    second = Load64(p + 8) & kLowBytes[n - head];
+  } else {
+    first = LoadUpTo8(p, n);
+    second = n > 8 ? LoadUpTo8(p + 8, n - 8) : 0;
+  }
+  return Mix(Mix(h, fold(first)), fold(second));
 }
+
+// An entry's field, made right where the entry is stored: an aggregate built from two of
+// these converts each in place. Built from strings instead, the entry would move them in,
+// and a short string's move copies its buffer with a call whose length varies. For the
+// same reason a short text is copied as fifteen bytes, where the buffer holds them, and
+// then cut to its length.
+struct TextOf {
+  std::string_view Bytes;
+  const char* ReadableEnd;  // of the buffer that holds Bytes
+  operator std::string() const {
+    return !Bytes.empty() && Bytes.size() <= 15 && ReadableEnd - Bytes.data() >= 15
+               ? Short()
+               : std::string(Bytes);
+  }
+  std::string Short() const {
+    std::string text(Bytes.data(), 15);
+    text.resize(Bytes.size());
+    return text;
+  }
+};
 
 // One record of the list, split but not yet copied out of the file's bytes.
 struct Record {
-  std::string_view Name;
+  std::string_view Name;  // in the file's bytes
   std::string_view Remark;
+  const char* RemarkEnd = nullptr;  // of the buffer that holds the remark
   uint64_t Hash = 0;
   size_t Line = 0;
 };
@@ -372,6 +489,25 @@ int CountByte(uint64_t w, char c) {
 
 size_t EstimateLines(std::string_view bytes) {
   size_t lf = 0, cr = 0, i = 0;
+#ifdef TOVRANI_HAVE_SSE2
+  const __m128i zero = _mm_setzero_si128();
+  auto sum = [&](__m128i counts) {
+    const __m128i halves = _mm_sad_epu8(counts, zero);
+    return static_cast<size_t>(_mm_cvtsi128_si32(halves)) +
+           static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+  };
+  while (i + 16 <= bytes.size()) {
+    // Byte counters, added up before any of them can pass 255.
+    __m128i lfs = zero, crs = zero;
+    for (int k = 0; k < 255 && i + 16 <= bytes.size(); ++k, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+      lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+      crs = _mm_sub_epi8(crs, _mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    }
+    lf += sum(lfs);
+    cr += sum(crs);
+  }
+#endif
   for (; i + 8 <= bytes.size(); i += 8) {
     const uint64_t w = Load64(bytes.data() + i);
     lf += CountByte(w, '\n');
@@ -385,9 +521,9 @@ size_t EstimateLines(std::string_view bytes) {
   return std::max(lf, cr) + 1;
 }
 
-// The first LF or CR at or after p, or end. Eight bytes at a time: a word is looked at
-// closely only when it holds a byte below 0x0E.
-const char* FindLineBreak(const char* p, const char* const end) {
+// The first LF or CR at or after p, or end; sets `tab` when a TAB comes before it. Eight
+// bytes at a time: a word is looked at closely only when it holds a byte below 0x0E.
+const char* FindLineBreak(const char* p, const char* const end, bool& tab) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   while (end - p >= 8) {
     const uint64_t w = Load64(p);
@@ -399,26 +535,28 @@ const char* FindLineBreak(const char* p, const char* const end) {
     // The lowest flagged byte is a true one; it may be a TAB or another control byte.
     p += std::countr_zero(below) / 8;
     if (*p == '\n' || *p == '\r') return p;
+    tab = tab || *p == '\t';
     ++p;
   }
-  while (p < end && *p != '\n' && *p != '\r') ++p;
+  for (; p < end && *p != '\n' && *p != '\r'; ++p) tab = tab || *p == '\t';
   return p;
 }
 
 // Splits the bytes into lines (CR LF, LF or a lone CR) and hands each non-empty one on,
-// with its 1-based number among all the lines of the file.
+// with its 1-based number among all the lines of the file and whether it holds a TAB.
 template <typename OnLine>
 void ForEachLine(std::string_view bytes, OnLine&& onLine) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   size_t number = 0;
   while (p < end) {
-    const char* lineEnd = FindLineBreak(p, end);
+    bool tab = false;
+    const char* lineEnd = FindLineBreak(p, end, tab);
     const char* next = lineEnd + 1;
     if (lineEnd < end && *lineEnd == '\r' && next < end && *next == '\n') ++next;  // CR LF
     ++number;
     if (lineEnd > p) {
-      if (!onLine(std::string_view(p, lineEnd - p), number)) return;
+      if (!onLine(std::string_view(p, lineEnd - p), number, tab)) return;
     }
     p = next;
   }
@@ -427,27 +565,46 @@ void ForEachLine(std::string_view bytes, OnLine&& onLine) {
 // A sheet saved as tab-separated text: every line that holds more than blanks holds a TAB.
 bool EveryLineHoldsATab(std::string_view bytes) {
   bool any = false, every = true;
-  ForEachLine(bytes, [&](std::string_view line, size_t) {
+  ForEachLine(bytes, [&](std::string_view line, size_t, bool tab) {
     if (Trim(line).empty()) return true;
     any = true;
-    every = line.find('\t') != std::string_view::npos;
+    every = tab;
     return every;
   });
   return any && every;
 }
 
+// Where the name ends: the first space or TAB in s, or s.size(). Eight bytes at a time
+// while `readableEnd` allows; a word is looked at closely only when it holds a blank.
+size_t FindSeparator(std::string_view s, const char* readableEnd) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  while (p < end && readableEnd - p >= 8) {
+    const uint64_t w = Load64(p);
+    const uint64_t blank = (w - 0x21 * kOnes) & ~w & (0x80 * kOnes);
+    if (blank == 0) {
+      p += 8;
+      continue;
+    }
+    p += std::countr_zero(blank) / 8;  // the lowest flagged byte is a true one
+    if (p >= end) return s.size();
+    if (*p == ' ' || *p == '\t') return static_cast<size_t>(p - s.data());
+    ++p;
+  }
+  while (p < end && *p != ' ' && *p != '\t') ++p;
+  return static_cast<size_t>(std::min(p, end) - s.data());
+}
+
 // Trims and splits a line into name and remark: at the first space or TAB, or, in a
 // tab-separated sheet, at the first TAB. False for a line of blanks only. TABs left in the
 // remark are turned into spaces by the caller.
-bool SplitRecord(std::string_view line, bool tabSeparated, Record& record) {
+bool SplitRecord(std::string_view line, bool tabSeparated, const char* readableEnd,
+                 Record& record) {
   const std::string_view trimmed = Trim(line);
   if (trimmed.empty()) return false;
-  size_t p = 0;
-  if (tabSeparated) {
-    p = std::min(trimmed.find('\t'), trimmed.size());
-  } else {
-    while (p < trimmed.size() && trimmed[p] != ' ' && trimmed[p] != '\t') ++p;
-  }
+  const size_t p = tabSeparated ? std::min(trimmed.find('\t'), trimmed.size())
+                                : FindSeparator(trimmed, readableEnd);
   record.Name = Trim(trimmed.substr(0, p));
   record.Remark = p < trimmed.size() ? Trim(trimmed.substr(p + 1)) : std::string_view();
   return true;
@@ -563,11 +720,18 @@ PoolBuild ParseList(std::string_view fileBytes) {
   std::string foldedName, foldedRemark;
   auto nextBadLine = convertedBadLines.begin();
 
-  auto hashOf = [&](std::string_view name, std::string_view remark) {
-    if (encoding == TextEncoding::Utf8) return HashBytes<true>(HashBytes<true>(0, name), remark);
+  const char* const fileEnd = fileBytes.data() + fileBytes.size();
+  // The name always lies in the file's bytes; the remark may lie in a batch's storage.
+  auto hashOf = [&](std::string_view name, const char* nameEnd, std::string_view remark,
+                    const char* remarkEnd) {
+    if (encoding == TextEncoding::Utf8)
+      return HashBytes<true>(HashBytes<true>(0, name, nameEnd), remark, remarkEnd);
     FoldGbkInto(name, foldedName);
     FoldGbkInto(remark, foldedRemark);
-    return HashBytes<false>(HashBytes<false>(0, foldedName), foldedRemark);
+    const char* const foldedNameEnd = foldedName.data() + foldedName.size();
+    const char* const foldedRemarkEnd = foldedRemark.data() + foldedRemark.size();
+    return HashBytes<false>(HashBytes<false>(0, foldedName, foldedNameEnd), foldedRemark,
+                            foldedRemarkEnd);
   };
   auto unreadable = [&](const Record& r) {
     while (nextBadLine != convertedBadLines.end() && *nextBadLine < r.Line) ++nextBadLine;
@@ -578,8 +742,11 @@ PoolBuild ParseList(std::string_view fileBytes) {
   };
   auto commit = [&](const Record& r) {
     if (index.Full()) {
-      index.Grow(pool.Entries.size(),
-                 [&](size_t i) { return hashOf(pool.Entries[i].Name, pool.Entries[i].Remark); });
+      index.Grow(pool.Entries.size(), [&](size_t i) {
+        const Entry& e = pool.Entries[i];
+        return hashOf(e.Name, e.Name.data() + e.Name.size(), e.Remark,
+                      e.Remark.data() + e.Remark.size());
+      });
     }
     const auto newIndex = static_cast<uint32_t>(pool.Entries.size());
     const bool duplicate = index.FindOrInsert(r.Hash, newIndex, [&](uint32_t i) {
@@ -588,9 +755,8 @@ PoolBuild ParseList(std::string_view fileBytes) {
              SameIgnoringCase(e.Remark, r.Remark, encoding);
     });
     if (!duplicate && unreadable(r)) build.UnreadableLines.push_back(r.Line);
-    Entry& entry = (duplicate ? build.Duplicates : pool.Entries).emplace_back();
-    entry.Name.assign(r.Name);
-    entry.Remark.assign(r.Remark);
+    (duplicate ? build.Duplicates : pool.Entries)
+        .emplace_back(TextOf{r.Name, fileEnd}, TextOf{r.Remark, r.RemarkEnd});
   };
 
   // Records are hashed a batch ahead of the table look-ups, so the look-ups find their
@@ -603,18 +769,20 @@ PoolBuild ParseList(std::string_view fileBytes) {
     for (size_t i = 0; i < filled; ++i) commit(batch[i]);
     filled = 0;
   };
-  ForEachLine(fileBytes, [&](std::string_view line, size_t number) {
+  ForEachLine(fileBytes, [&](std::string_view line, size_t number, bool tab) {
     Record& r = batch[filled];
-    if (!SplitRecord(line, tabSeparated, r)) return true;
+    if (!SplitRecord(line, tabSeparated, fileEnd, r)) return true;
     r.Line = number;
-    if (r.Remark.find('\t') != std::string_view::npos) {
+    r.RemarkEnd = fileEnd;
+    if (tab && r.Remark.find('\t') != std::string_view::npos) {
       std::string& storage = remarkStorage[filled];
       storage.assign(r.Remark);
       for (char& c : storage)
         if (c == '\t') c = ' ';
       r.Remark = storage;
+      r.RemarkEnd = storage.data() + storage.size();
     }
-    r.Hash = hashOf(r.Name, r.Remark);
+    r.Hash = hashOf(r.Name, fileEnd, r.Remark, r.RemarkEnd);
     index.Prefetch(r.Hash);
     if (++filled == kBatch) flush();
     return true;

@@ -427,6 +427,69 @@ TEST(ParseList, AFewBadBytesNeverTurnTheWholeListToMojibake) {
   }
 }
 
+// The UTF-8 check looks at many bytes at once, so each boundary case is tried at every
+// offset within a name, with long well-formed lines around it that keep the list UTF-8.
+TEST(ParseList, MalformedUtf8IsFoundAtEveryOffset) {
+  const std::string around = "张三李四王五赵六钱七孙八周九吴十郑十一冯十二陈十三褚十四卫十五";
+  const struct {
+    const char* Title;
+    std::string Bytes;
+  } malformed[] = {
+      {"a stray continuation byte", "\x80"},  {"a lead byte without its continuation", "\xE4\xB8"},
+      {"C0 and C1 never occur", "\xC1\xBF"},  {"an overlong three-byte form", "\xE0\x9F\xBF"},
+      {"a surrogate", "\xED\xA0\x80"},        {"an overlong four-byte form", "\xF0\x8F\xBF\xBF"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80"}, {"F5 and above never occur", "\xF5\x80\x80\x80"},
+  };
+  for (const auto& m : malformed) {
+    for (size_t offset = 0; offset < 40; ++offset) {
+      SCOPED_TRACE(std::string(m.Title) + " at " + std::to_string(offset));
+      std::string name(offset, 'x');
+      name += m.Bytes;
+      name += "张三";
+      std::string bytes = around;
+      bytes += "\n";
+      bytes += name;
+      bytes += "\n";
+      bytes += around;
+      bytes += "二";
+      const PoolBuild build = ParseList(bytes);
+      EXPECT_EQ(build.Pool.Encoding, TextEncoding::Utf8);
+      ASSERT_EQ(build.Pool.Entries.size(), 3u);
+      EXPECT_EQ(build.Pool.Entries[1].Name, name);
+      EXPECT_EQ(build.UnreadableLines, std::vector<size_t>{2});
+    }
+  }
+}
+
+TEST(ParseList, WellFormedUtf8AtEveryOffsetIsReadable) {
+  const std::string wellFormed[] = {
+      "\xC2\x80",          // U+0080
+      "\xDF\xBF",          // U+07FF
+      "\xE0\xA0\x80",      // U+0800
+      "\xED\x9F\xBF",      // U+D7FF
+      "\xEE\x80\x80",      // U+E000
+      "\xEF\xBF\xBF",      // U+FFFF
+      "\xF0\x90\x80\x80",  // U+10000
+      "\xF4\x8F\xBF\xBF",  // U+10FFFF
+  };
+  for (const std::string& character : wellFormed) {
+    for (size_t offset = 0; offset < 40; ++offset) {
+      SCOPED_TRACE(std::to_string(offset));
+      // The character last of all, too, where nothing follows it.
+      for (const std::string after : {"", "张三"}) {
+        std::string name(offset, 'x');
+        name += character;
+        name += after;
+        const PoolBuild build = ParseList("李四 技术部\n" + name);
+        EXPECT_EQ(build.Pool.Encoding, TextEncoding::Utf8);
+        ASSERT_EQ(build.Pool.Entries.size(), 2u);
+        EXPECT_EQ(build.Pool.Entries[1].Name, name);
+        EXPECT_TRUE(build.UnreadableLines.empty());
+      }
+    }
+  }
+}
+
 TEST(ParseList, GbkListsStayGbkAndReportBytesOutsideTheCodePage) {
   struct Case {
     const char* Title;
