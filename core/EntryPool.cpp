@@ -552,8 +552,13 @@ void ForEachLine(std::string_view bytes, OnLine&& onLine) {
   while (p < end) {
     bool tab = false;
     const char* lineEnd = FindLineBreak(p, end, tab);
-    const char* next = lineEnd + 1;
-    if (lineEnd < end && *lineEnd == '\r' && next < end && *next == '\n') ++next;  // CR LF
+    // The line break's own length: none after the last line, two for CR LF. Pointers never
+    // go past the end of the bytes.
+    const char* next = lineEnd;
+    if (lineEnd < end) {
+      ++next;
+      if (*lineEnd == '\r' && next < end && *next == '\n') ++next;
+    }
     ++number;
     if (lineEnd > p) {
       if (!onLine(std::string_view(p, lineEnd - p), number, tab)) return;
