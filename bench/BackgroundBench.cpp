@@ -1,6 +1,7 @@
 // Loading a phone-sized photo (6000 × 4000 JPEG) as the background of a 1920 × 1080 stage:
-// our LoadPicture, which decodes with DCT scaling, against Qt loading the whole picture and
-// scaling it down, and against Qt's own scaled decode. Each method runs in a child process of
+// our LoadPicture (Qt's scaled decode, with the checks for size, scans and damage around it)
+// against Qt loading the whole picture and scaling it down, and against a plain QImageReader
+// asked for the same size. Each method runs in a child process of
 // its own (this program started again with --method), so that its peak memory is its own.
 //
 //   bench_background [runs]   (timed runs per child, default 3; each method gets five children
@@ -12,15 +13,10 @@
 #include <time.h>
 #include <unistd.h>
 
-// jpeglib.h needs FILE and size_t declared before it.
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -46,21 +42,6 @@ constexpr int kRounds = 5;  // children per method
 // Smooth gradients (a few slow waves across the frame) plus noise, with a fixed seed: it
 // compresses about as a photo does, a few bits a pixel at quality 90.
 bool WritePhotoLikeJpeg(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, kQuality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-
   constexpr double kTau = 2 * std::numbers::pi;
   std::vector<double> waveX(kWidth), waveY(kHeight), waveXY(kWidth + kHeight);
   for (int x = 0; x < kWidth; ++x) waveX[std::size_t(x)] = std::sin(x * kTau / 1700 + 0.5);
@@ -68,24 +49,23 @@ bool WritePhotoLikeJpeg(const std::string& path) {
   for (int i = 0; i < kWidth + kHeight; ++i) waveXY[std::size_t(i)] = std::sin(i * kTau / 2100);
   std::mt19937 random(20240601);
   std::normal_distribution<double> noise(0.0, 6.0);
-  const auto sample = [](double v) { return JSAMPLE(std::clamp(std::lround(v), 0L, 255L)); };
+  const auto sample = [](double v) { return int(std::clamp(std::lround(v), 0L, 255L)); };
 
-  std::vector<JSAMPLE> row(std::size_t(kWidth) * 3);
+  QImage photo(kWidth, kHeight, QImage::Format_RGB32);
   for (int y = 0; y < kHeight; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
     for (int x = 0; x < kWidth; ++x) {
       const double wx = waveX[std::size_t(x)], wy = waveY[std::size_t(y)];
       const double wxy = waveXY[std::size_t(x + y)];
-      JSAMPLE* p = &row[std::size_t(x) * 3];
-      p[0] = sample(128 + 60 * wx + 45 * wy + noise(random));
-      p[1] = sample(120 + 70 * wxy + 20 * wx + noise(random));
-      p[2] = sample(110 + 50 * wy * wx + 40 * wxy + noise(random));
+      const int red = sample(128 + 60 * wx + 45 * wy + noise(random));
+      const int green = sample(120 + 70 * wxy + 20 * wx + noise(random));
+      const int blue = sample(110 + 50 * wy * wx + 40 * wxy + noise(random));
+      row[x] = qRgb(red, green, blue);
     }
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::fclose(file) == 0;
+  QImageWriter writer(QString::fromStdString(path), "jpeg");
+  writer.setQuality(kQuality);
+  return writer.write(photo);
 }
 
 // --- In the child: one method, timed -------------------------------------------------------
@@ -104,10 +84,6 @@ QImage LoadQtScaled(const QString& file) {
   return reader.read();
 }
 
-QImage LoadOursThenScale(const QString& file) {
-  return LoadOurs(file).scaled(kStage, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-}
-
 struct Method {
   const char* key;
   const char* title;
@@ -116,10 +92,9 @@ struct Method {
 
 const Method kMethods[] = {
     {"idle", "idle: Qt started, nothing loaded", nullptr},
-    {"a", "a  LoadPicture, DCT-scaled decode", LoadOurs},
+    {"a", "a  LoadPicture (Qt's reader, checked)", LoadOurs},
     {"b", "b  QImage::load, then smooth scale", LoadWholeThenScale},
-    {"c", "c  QImageReader::setScaledSize", LoadQtScaled},
-    {"a+", "a+ LoadPicture, then smooth scale", LoadOursThenScale},
+    {"c", "c  plain QImageReader, scaled size", LoadQtScaled},
 };
 
 const Method* FindMethod(const std::string& key) {
@@ -267,8 +242,7 @@ int main(int argc, char** argv) {
                 f.Wall(), f.Cpu(), f.peakMb, f.peakMb - results[0].peakMb);
   }
 
-  const Figures &idle = results[0], &a = results[1], &b = results[2], &c = results[3],
-                &aScaled = results[4];
+  const Figures &idle = results[0], &a = results[1], &b = results[2], &c = results[3];
   const auto above = [&idle](const Figures& f) { return f.peakMb - idle.peakMb; };
   std::printf("\n%-8s %6s %6s %6s %12s   %s\n", "ratio", "wall", "cpu", "peak", "above idle",
               "goal");
@@ -276,9 +250,7 @@ int main(int argc, char** argv) {
               a.Cpu() / b.Cpu(), a.peakMb / b.peakMb, above(a) / above(b),
               "time <= 0.70, peak <= 0.35");
   std::printf("%-8s %6.2f %6.2f %6.2f %12.2f   %s\n", "a / c", a.Wall() / c.Wall(),
-              a.Cpu() / c.Cpu(), a.peakMb / c.peakMb, above(a) / above(c), "time <= 1.00");
-  std::printf("%-8s %6.2f %6.2f %6.2f %12.2f   %s\n", "a+ / c", aScaled.Wall() / c.Wall(),
-              aScaled.Cpu() / c.Cpu(), aScaled.peakMb / c.peakMb, above(aScaled) / above(c),
-              "(both give exactly the stage's cover size)");
+              a.Cpu() / c.Cpu(), a.peakMb / c.peakMb, above(a) / above(c),
+              "(what the checks around the reader cost)");
   return 0;
 }

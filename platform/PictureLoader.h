@@ -1,6 +1,6 @@
-// Background pictures for the stage: chosen by the file's extension (.bmp through Qt's
-// BMP reader; .jpg and .jpeg through our own libjpeg decoder), decoded no larger than
-// needed to cover the stage, and refused with a clear Chinese message when they are bad.
+// Background pictures for the stage: chosen by the file's extension (.bmp, .jpg, .jpeg), read
+// by Qt's own image readers, decoded no larger than needed to cover the stage, and refused with
+// one clear Chinese sentence when they are bad, too big for memory, or damaged.
 #pragma once
 
 #include <QByteArray>
@@ -18,11 +18,11 @@ class PictureError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Loads the picture at `file`. A JPEG is decoded with DCT scaling at the smallest scale
-// whose size still covers `cover` in both directions (an empty `cover` means full size),
-// turned by its EXIF orientation. Throws PictureError for an unknown extension, a missing
-// or unreadable file, a picture claiming more than 100 megapixels, or undecodable data.
-// A JPEG with corrupt data that still decodes shows what was decoded.
+// Loads the picture at `file`, turned by its EXIF orientation and reduced to CoverSize(shown
+// size, `cover`) (an empty `cover` means full size). Throws PictureError for an unknown
+// extension, a missing or unreadable file, a picture that would take more than
+// kMostPictureMemory to decode, or data that is not a whole, sound picture: a damaged or cut
+// JPEG is refused rather than shown half grey.
 QImage LoadPicture(const QString& file, QSize cover = {});
 // The same for a path that stays the system's bytes (a name need not be UTF-8).
 QImage LoadPicture(const std::filesystem::path& file, QSize cover = {});
@@ -31,12 +31,33 @@ QImage LoadPicture(const std::filesystem::path& file, QSize cover = {});
 // and its extension chooses the reader.
 QImage LoadPictureData(const QByteArray& data, const QString& name, QSize cover = {});
 
-// The most pixels (width × height) a picture may have; a header that claims more is refused
-// before anything is allocated for it.
-inline constexpr qint64 kMaxPicturePixels = 100'000'000;
+// The size a picture of `picture` size is decoded to for a stage of `cover` size: the smallest
+// with the picture's proportions that still covers `cover` in both directions (the stage then
+// stretches it). A picture no larger than that, or an empty `cover`, keeps its own size.
+QSize CoverSize(QSize picture, QSize cover);
 
-// Throws PictureError naming `name` when a picture of width × height pixels is over
-// kMaxPicturePixels.
-void CheckPictureSize(const QString& name, qint64 width, qint64 height);
+// How a picture's data is laid out, as far as the memory for decoding it goes.
+enum class PictureCoding {
+  kWhole,      // BMP: decoded at full size, then reduced
+  kReducible,  // sequential JPEG: decoded straight at n/8 of its size, a few rows at a time
+  kBuffered,   // progressive JPEG: the same, but every coefficient of the whole picture is held
+};
+
+// The bytes that decoding a picture of `picture` size for `cover` takes: the image the reader
+// allocates (4 bytes a pixel), and for a buffered JPEG its coefficients (2 bytes a sample).
+qint64 DecodingBytes(QSize picture, QSize cover, PictureCoding coding, int components = 3);
+
+// The most memory a picture may take to decode: a 108-megapixel phone photo fits many times
+// over when it is reduced for the screen, and a BMP of that size fits whole.
+inline constexpr qint64 kMostPictureMemory = qint64{1} << 30;
+
+// Qt's process-wide limit on one image read (QImageReader::setAllocationLimit, in megabytes),
+// set once at start-up: whatever CheckPictureSize lets through stays within it.
+inline constexpr int kPictureAllocationLimitMb = int(kMostPictureMemory >> 20);
+
+// Throws PictureError naming `name` and its size when decoding it would take more than
+// kMostPictureMemory (see DecodingBytes).
+void CheckPictureSize(const QString& name, QSize picture, QSize cover, PictureCoding coding,
+                      int components = 3);
 
 }  // namespace tovrani

@@ -10,7 +10,6 @@ packages=(
   libgtest-dev libbenchmark-dev      # tests and benchmarks
   qt6-base-dev qt6-qpa-plugins       # the windows (Qt 6 Widgets, offscreen and X11 platforms)
   qt6-translations-l10n              # Qt's own dialogs and buttons in Chinese
-  libjpeg-dev                        # the JPEG decoder (libjpeg-turbo)
   xvfb                               # a display for machines without one
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings

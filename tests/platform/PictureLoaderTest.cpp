@@ -1,116 +1,31 @@
 #include <gtest/gtest.h>
 
-// jpeglib.h needs FILE and size_t declared before it.
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/JpegDecoder.h"
 #include "platform/PictureLoader.h"
+#include "platform/TextCodec.h"
+#include "tests/TempFolder.h"
 
 namespace tovrani {
 namespace {
 
-// --- Writing test pictures with libjpeg's compressor ----------------------------------------
-
-using Sample = std::array<int, 4>;
-
-struct JpegRecipe {
-  int width = 64;
-  int height = 64;
-  J_COLOR_SPACE input = JCS_RGB;       // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
-  J_COLOR_SPACE stored = JCS_UNKNOWN;  // the file's own colour space; UNKNOWN: libjpeg's pick
-  bool adobeMarker = true;             // only matters for CMYK and YCCK
-  bool progressive = false;
-  std::vector<jpeg_scan_info> scans;  // a scan script of our own, when not empty
-  int quality = 95;
-  QByteArray app1;  // payload of an APP1 marker, when not empty
-};
-
-int ComponentsOf(J_COLOR_SPACE space) {
-  return space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
-}
-
-QByteArray EncodeJpeg(const JpegRecipe& recipe, const std::function<Sample(int x, int y)>& pixel) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&info, &out, &outSize);
-  info.image_width = JDIMENSION(recipe.width);
-  info.image_height = JDIMENSION(recipe.height);
-  info.input_components = ComponentsOf(recipe.input);
-  info.in_color_space = recipe.input;
-  jpeg_set_defaults(&info);
-  if (recipe.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, recipe.stored);
-  if (recipe.input == JCS_CMYK) info.write_Adobe_marker = recipe.adobeMarker;
-  jpeg_set_quality(&info, recipe.quality, TRUE);
-  if (recipe.progressive) jpeg_simple_progression(&info);
-  if (!recipe.scans.empty()) {
-    info.scan_info = recipe.scans.data();
-    info.num_scans = int(recipe.scans.size());
-  }
-  jpeg_start_compress(&info, TRUE);
-  if (!recipe.app1.isEmpty()) {
-    jpeg_write_marker(&info, JPEG_APP0 + 1,
-                      reinterpret_cast<const JOCTET*>(recipe.app1.constData()),
-                      unsigned(recipe.app1.size()));
-  }
-  const int components = info.input_components;
-  std::vector<JSAMPLE> row(std::size_t(recipe.width * components));
-  while (info.next_scanline < info.image_height) {
-    const int y = int(info.next_scanline);
-    for (int x = 0; x < recipe.width; ++x) {
-      const Sample s = pixel(x, y);
-      for (int c = 0; c < components; ++c) row[std::size_t(x * components + c)] = JSAMPLE(s[c]);
-    }
-    JSAMPROW rows[] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
-  std::free(out);
-  return bytes;
-}
-
-Sample Flat(int x, int y) {
-  (void)x;
-  (void)y;
-  return {200, 120, 40, 0};
-}
-
-// Smooth gradients with noise, which compress like a photo: the entropy-coded data is spread
-// evenly over the picture, so cutting the file in two cuts the picture in two.
-std::function<Sample(int, int)> PhotoLike(unsigned seed) {
-  auto noise = std::make_shared<std::mt19937>(seed);
-  return [noise](int x, int y) {
-    std::uniform_int_distribution<int> jitter(-20, 20);
-    const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
-    return Sample{clamp(x + jitter(*noise)), clamp(y + jitter(*noise)),
-                  clamp((x + y) / 2 + jitter(*noise)), 0};
-  };
-}
+// --- Writing test pictures with Qt's JPEG writer ---------------------------------------------
 
 // The byte offset of the first marker `code` (walking the segments from SOI), or -1.
 qsizetype FindMarker(const QByteArray& jpeg, unsigned char code) {
@@ -120,6 +35,52 @@ qsizetype FindMarker(const QByteArray& jpeg, unsigned char code) {
     at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
   }
   return -1;
+}
+
+// `app1`: the payload of an APP1 marker, when not empty.
+QByteArray EncodeJpeg(const QImage& image, int quality = 95, bool progressive = false,
+                      const QByteArray& app1 = {}) {
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(quality);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+  if (!app1.isEmpty()) {
+    // After the JFIF marker, where cameras put their EXIF block too.
+    const qsizetype app0 = FindMarker(jpeg, 0xE0);
+    const qsizetype at =
+        app0 < 0 ? 2 : app0 + 2 + qFromBigEndian<quint16>(jpeg.constData() + app0 + 2);
+    char length[2];
+    qToBigEndian(quint16(app1.size() + 2), length);
+    jpeg.insert(at, QByteArray("\xff\xe1", 2) + QByteArray(length, 2) + app1);
+  }
+  return jpeg;
+}
+
+QImage Filled(int width, int height, QRgb colour = qRgb(200, 120, 40),
+              QImage::Format format = QImage::Format_RGB32) {
+  QImage image(width, height, format);
+  image.fill(colour);
+  return image;
+}
+
+// Smooth gradients with noise, which compress like a photo: the entropy-coded data is spread
+// evenly over the picture, so cutting the file in two cuts the picture in two.
+QImage PhotoLike(int width, int height, unsigned seed) {
+  std::mt19937 noise(seed);
+  std::uniform_int_distribution<int> jitter(-20, 20);
+  const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.setPixel(x, y,
+                     qRgb(clamp(x + jitter(noise)), clamp(y + jitter(noise)),
+                          clamp((x + y) / 2 + jitter(noise))));
+    }
+  }
+  return image;
 }
 
 // An APP1 payload holding an EXIF block whose first IFD has `entries` (tag, type, value).
@@ -164,9 +125,10 @@ QByteArray OrientationPayload(int orientation, bool littleEndian = true) {
   return ExifPayload(littleEndian, {{0x0112, 3, quint32(orientation)}});
 }
 
-int OrientationOf(const QByteArray& payload) {
-  return ExifOrientation(
-      {reinterpret_cast<const unsigned char*>(payload.constData()), std::size_t(payload.size())});
+QByteArray Fixture(const char* file) {
+  QFile fixture(QStringLiteral(TOVRANI_TEST_DATA "/pictures/") + QString::fromUtf8(file));
+  EXPECT_TRUE(fixture.open(QIODevice::ReadOnly)) << file;
+  return fixture.readAll();
 }
 
 ::testing::AssertionResult ColourNear(QRgb actual, QRgb expected, int tolerance = 16) {
@@ -197,15 +159,12 @@ class PictureFolder {
 
 // --- Every kind of JPEG, and BMP, decodes to the right colours ------------------------------
 
-// Four 32 × 32 quadrants (top left, top right, bottom left, bottom right): the samples written
-// and the colour each should show.
+// Four 32 × 32 quadrants (top left, top right, bottom left, bottom right) and the colour each
+// should show. The files were written with libjpeg's compressor, from the samples named:
+// Qt's writer makes neither CMYK nor YCCK.
 struct KindCase {
   const char* name;
-  J_COLOR_SPACE input;
-  J_COLOR_SPACE stored;
-  bool adobeMarker;
-  bool progressive;
-  std::array<Sample, 4> samples;
+  const char* file;
   std::array<QRgb, 4> expected;
 };
 
@@ -215,79 +174,34 @@ class PictureLoaderKindTest : public testing::TestWithParam<KindCase> {};
 
 TEST_P(PictureLoaderKindTest, DecodesToTheRightColours) {
   const KindCase& c = GetParam();
-  JpegRecipe recipe;
-  recipe.input = c.input;
-  recipe.stored = c.stored;
-  recipe.adobeMarker = c.adobeMarker;
-  recipe.progressive = c.progressive;
-  const QByteArray jpeg = EncodeJpeg(
-      recipe, [&](int x, int y) { return c.samples[std::size_t((y / 32) * 2 + x / 32)]; });
+  const QString path = QStringLiteral(TOVRANI_TEST_DATA "/pictures/") + QString::fromUtf8(c.file);
 
-  const QImage image = LoadPictureData(jpeg, QStringLiteral("kind.jpg"));
-
-  ASSERT_EQ(image.size(), QSize(64, 64));
-  EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_RGB888);
-  const QPoint centres[] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
-  for (std::size_t q = 0; q < 4; ++q) {
-    EXPECT_TRUE(ColourNear(image.pixel(centres[q]), c.expected[q])) << "quadrant " << q;
+  for (const QImage& image : {LoadPicture(path), LoadPictureData(Fixture(c.file), path)}) {
+    ASSERT_EQ(image.size(), QSize(64, 64));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    const QPoint centres[] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+    for (std::size_t q = 0; q < 4; ++q) {
+      EXPECT_TRUE(ColourNear(image.pixel(centres[q]), c.expected[q])) << "quadrant " << q;
+    }
   }
 }
 
 constexpr QRgb kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kGrey = 0xff808080;
 
 const KindCase kKindCases[] = {
-    {"Baseline",
-     JCS_RGB,
-     JCS_UNKNOWN,
-     false,
-     false,
-     {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
-     {kRed, kGreen, kBlue, kGrey}},
-    {"Progressive",
-     JCS_RGB,
-     JCS_UNKNOWN,
-     false,
-     true,
-     {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}}},
-     {kRed, kGreen, kBlue, kGrey}},
+    // RGB samples (255,0,0) (0,255,0) (0,0,255) (128,128,128).
+    {"Baseline", "quadrants-baseline.jpg", {kRed, kGreen, kBlue, kGrey}},
+    {"Progressive", "quadrants-progressive.jpg", {kRed, kGreen, kBlue, kGrey}},
+    // Grey samples 40, 100, 160, 220.
     {"Grayscale",
-     JCS_GRAYSCALE,
-     JCS_UNKNOWN,
-     false,
-     false,
-     {{{40}, {100}, {160}, {220}}},
+     "quadrants-grayscale.jpg",
      {qRgb(40, 40, 40), qRgb(100, 100, 100), qRgb(160, 160, 160), qRgb(220, 220, 220)}},
-    // As Photoshop writes them: the Adobe marker, and 255 meaning no ink. The grey is black ink
+    // As Photoshop writes them: the Adobe marker, and 255 meaning no ink; CMYK samples
+    // (255,0,0,255) (0,255,0,255) (0,0,255,255) (255,255,255,128). The grey is black ink
     // alone, which checks that K darkens the other three.
-    {"AdobeCmyk",
-     JCS_CMYK,
-     JCS_CMYK,
-     true,
-     false,
-     {{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}}},
-     {kRed, kGreen, kBlue, kGrey}},
-    {"AdobeYcck",
-     JCS_CMYK,
-     JCS_YCCK,
-     true,
-     false,
-     {{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}}},
-     {kRed, kGreen, kBlue, kGrey}},
-    {"ProgressiveAdobeCmyk",
-     JCS_CMYK,
-     JCS_CMYK,
-     true,
-     true,
-     {{{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 128}}},
-     {kRed, kGreen, kBlue, kGrey}},
-    // Without the Adobe marker the samples are the ink itself.
-    {"PlainCmyk",
-     JCS_CMYK,
-     JCS_CMYK,
-     false,
-     false,
-     {{{0, 255, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 127}}},
-     {kRed, kGreen, kBlue, kGrey}},
+    {"AdobeCmyk", "quadrants-adobe-cmyk.jpg", {kRed, kGreen, kBlue, kGrey}},
+    {"AdobeYcck", "quadrants-adobe-ycck.jpg", {kRed, kGreen, kBlue, kGrey}},
+    {"ProgressiveAdobeCmyk", "quadrants-progressive-adobe-cmyk.jpg", {kRed, kGreen, kBlue, kGrey}},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, PictureLoaderKindTest, testing::ValuesIn(kKindCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -318,6 +232,14 @@ TEST(PictureLoaderTest, ReadsBmpThroughQt) {
   }
 }
 
+TEST(PictureLoaderTest, BmpIsReducedToCoverTheStage) {
+  const QByteArray bmp = EncodeBmp(Filled(400, 300, kBlue));
+  const QImage image = LoadPictureData(bmp, QStringLiteral("big.bmp"), QSize(100, 50));
+  EXPECT_EQ(image.size(), QSize(100, 75));
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);
+  EXPECT_TRUE(ColourNear(image.pixel(50, 37), kBlue));
+}
+
 // A BMP header (24 bits a pixel) claiming `width` × `height`, and a few bytes of pixels.
 QByteArray BmpClaiming(qint32 width, qint32 height, QByteArray pixels = QByteArray(64, '\0')) {
   QByteArray bmp = QByteArray(54, '\0') + pixels;
@@ -343,26 +265,22 @@ TEST(PictureLoaderTest, ReadsTopDownBmp) {
   EXPECT_EQ(image.pixel(0, 1), kBlue);
 }
 
-TEST(PictureLoaderTest, BmpIsReadEvenWhenQtsAllocationLimitIsLow) {
-  QImage source(1024, 1024, QImage::Format_RGB32);  // 4 MB decoded
-  source.fill(kBlue);
-  const QByteArray bmp = EncodeBmp(source);
-  struct RestoreLimit {
-    int before = QImageReader::allocationLimit();
-    ~RestoreLimit() { QImageReader::setAllocationLimit(before); }
-  } restore;
-  QImageReader::setAllocationLimit(1);
+// Qt's own limit (128 MB in Qt 6.4) would turn away, with no more than a log line, pictures
+// that the memory rule lets through; the test main sets the program's limit, as the program's
+// main routine does.
+TEST(PictureLoaderTest, StartUpAllocationLimitAdmitsWhatTheMemoryRuleAdmits) {
+  EXPECT_EQ(QImageReader::allocationLimit(), kPictureAllocationLimitMb);
+  EXPECT_GE(qint64(kPictureAllocationLimitMb) << 20, kMostPictureMemory);
 
-  const QImage image = LoadPictureData(bmp, QStringLiteral("big.bmp"));
-
-  EXPECT_EQ(image.size(), QSize(1024, 1024));
+  // 5800 × 5800 at 4 bytes a pixel is 135 MB, read whole as there is no stage to cover.
+  const QByteArray jpeg = EncodeJpeg(Filled(5800, 5800), 50);
+  const QImage image = LoadPictureData(jpeg, QStringLiteral("wide.jpg"));
+  EXPECT_EQ(image.size(), QSize(5800, 5800));
 }
 
 TEST(PictureLoaderTest, ExtensionIgnoresCase) {
-  const QByteArray jpeg = EncodeJpeg({}, Flat);
-  QImage source(8, 8, QImage::Format_RGB32);
-  source.fill(kGreen);
-  const QByteArray bmp = EncodeBmp(source);
+  const QByteArray jpeg = EncodeJpeg(Filled(64, 64));
+  const QByteArray bmp = EncodeBmp(Filled(8, 8, kGreen));
   PictureFolder folder;
   const struct {
     const char* name;
@@ -406,54 +324,119 @@ TEST(PictureLoaderTest, FixturesLoadAtTheirShownSize) {
   for (const auto& c : cases) {
     const QImage image = LoadPicture(fixtures.filePath(QString::fromUtf8(c.file)));
     ASSERT_EQ(image.size(), c.size) << c.file;
+    EXPECT_EQ(image.format(), QImage::Format_RGB32) << c.file;
     EXPECT_GT(qRed(image.pixel(c.redder)), qRed(image.pixel(c.paler)) + 60) << c.file;
   }
 }
 
-// --- Damaged data: what was decoded is shown; what cannot be decoded is refused -------------
+// A path of bytes that are not UTF-8 is opened as those bytes, and named readably.
+TEST(PictureLoaderTest, PathThatIsNotUtf8IsReadThroughItsOwnBytes) {
+  const TempFolder folder("pictures");
+  const std::filesystem::path good = folder.Path() / "B\xfchne.jpg";
+  const std::filesystem::path cut = folder.Path() / "B\xfchne-cut.jpg";
+  const QByteArray jpeg = EncodeJpeg(PhotoLike(64, 64, 5));
+  std::ofstream(good, std::ios::binary).write(jpeg.constData(), jpeg.size());
+  std::ofstream(cut, std::ios::binary).write(jpeg.constData(), jpeg.size() / 2);
 
-TEST(PictureLoaderTest, TruncatedJpegShowsWhatWasDecoded) {
-  JpegRecipe recipe;
-  recipe.width = 256;
-  recipe.height = 256;
-  recipe.quality = 90;
-  const QByteArray whole = EncodeJpeg(recipe, PhotoLike(7));
-  const qsizetype scan = FindMarker(whole, 0xDA);
-  ASSERT_GT(scan, 0);
-  const QByteArray cut = whole.left(scan + (whole.size() - scan) / 2);
-  PictureFolder folder;
-  const QString path = folder.Write(QStringLiteral("cut.jpg"), cut);
-  const QImage full = LoadPictureData(whole, QStringLiteral("whole.jpg"));
-
-  // The two sources libjpeg reads from (memory, a file) end early each in their own code.
-  for (const QImage& image : {LoadPictureData(cut, QStringLiteral("cut.jpg")), LoadPicture(path)}) {
-    ASSERT_EQ(image.size(), QSize(256, 256));
-    for (int y = 0; y < 64; ++y) {
-      ASSERT_EQ(0, std::memcmp(image.constScanLine(y), full.constScanLine(y),
-                               std::size_t(image.bytesPerLine())))
-          << "row " << y;
-    }
-    EXPECT_NE(0, std::memcmp(image.constScanLine(255), full.constScanLine(255),
-                             std::size_t(image.bytesPerLine())));
+  EXPECT_EQ(LoadPicture(good).size(), QSize(64, 64));
+  try {
+    LoadPicture(cut);
+    ADD_FAILURE() << "a cut picture loaded";
+  } catch (const PictureError& error) {
+    const QString text = QString::fromStdString(error.what());
+    EXPECT_TRUE(text.contains(DisplayPath(cut))) << error.what();
+    EXPECT_TRUE(text.contains(QStringLiteral("图片文件已损坏或不完整"))) << error.what();
   }
 }
 
-TEST(PictureLoaderTest, TruncatedProgressiveJpegStillLoads) {
-  JpegRecipe recipe;
-  recipe.width = 128;
-  recipe.height = 128;
-  recipe.progressive = true;
-  const QByteArray whole = EncodeJpeg(recipe, PhotoLike(11));
-  const QImage image = LoadPictureData(whole.left(whole.size() * 2 / 3), QStringLiteral("p.jpg"));
-  EXPECT_EQ(image.size(), QSize(128, 128));
+// --- Damaged data is refused, never shown half grey ------------------------------------------
+
+// Each message is one Chinese sentence: nothing of a library's English gets through.
+::testing::AssertionResult ChineseOnly(const std::string& message, const QString& name) {
+  QString text = QString::fromStdString(message);
+  text.remove(name);
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]+ +[A-Za-z]+"));
+  if (!english.match(text).hasMatch()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "English in the message: " << message;
 }
 
-// Damaged copies of a small picture: each one either loads or is refused with PictureError,
-// and a few flipped bytes in the entropy-coded data still give a picture.
+void ExpectDamaged(const std::function<QImage()>& load, const QString& name, const char* what) {
+  try {
+    load();
+    ADD_FAILURE() << what << ": loaded";
+  } catch (const PictureError& error) {
+    const QString text = QString::fromStdString(error.what());
+    EXPECT_TRUE(text.contains(name)) << what << ": " << error.what();
+    EXPECT_TRUE(text.contains(QStringLiteral("图片文件已损坏或不完整")))
+        << what << ": " << error.what();
+    EXPECT_TRUE(ChineseOnly(error.what(), name)) << what;
+  }
+}
+
+// Qt's reader gives a picture grey from the cut down, with no error, for a file that ends
+// early; the loader turns it away whatever the cut and however the file is reached.
+TEST(PictureLoaderTest, JpegThatEndsEarlyIsRefused) {
+  const QByteArray baseline = EncodeJpeg(PhotoLike(256, 256, 7), 90);
+  const QByteArray progressive = EncodeJpeg(PhotoLike(128, 128, 11), 95, true);
+  const auto scanData = [](const QByteArray& jpeg) { return FindMarker(jpeg, 0xDA); };
+  ASSERT_GT(scanData(baseline), 0);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize cover;
+  } cases[] = {
+      {"HalfOfTheScan",
+       baseline.left(scanData(baseline) + (baseline.size() - scanData(baseline)) / 2),
+       {}},
+      {"HalfOfTheScanReduced",
+       baseline.left(scanData(baseline) + (baseline.size() - scanData(baseline)) / 2),
+       {64, 64}},
+      {"ProgressiveTwoThirds", progressive.left(progressive.size() * 2 / 3), {}},
+      {"ProgressiveTwoThirdsReduced", progressive.left(progressive.size() * 2 / 3), {32, 32}},
+      {"EverythingButTheEndMarker", baseline.left(baseline.size() - 2), {}},
+      {"LastBytesOfTheScanMissing", baseline.left(baseline.size() - 40), {}},
+  };
+  PictureFolder folder;
+  for (const auto& c : cases) {
+    const QString path = folder.Write(QStringLiteral("cut.jpg"), c.bytes);
+    ExpectDamaged([&] { return LoadPictureData(c.bytes, QStringLiteral("cut.jpg"), c.cover); },
+                  QStringLiteral("cut.jpg"), c.name);
+    ExpectDamaged([&] { return LoadPicture(path, c.cover); }, path, c.name);
+  }
+}
+
+// Phones add data after the picture's end marker (a motion photo's video, say); it is no
+// damage, and never read.
+TEST(PictureLoaderTest, DataAfterTheEndMarkerIsIgnored) {
+  const QByteArray jpeg = EncodeJpeg(PhotoLike(64, 64, 9)) +
+                          QByteArray::fromHex("000000186674797069736f6d") +
+                          QByteArray(4096, '\xff');
+  PictureFolder folder;
+  const QString path = folder.Write(QStringLiteral("motion.jpg"), jpeg);
+  EXPECT_EQ(LoadPictureData(jpeg, QStringLiteral("motion.jpg")).size(), QSize(64, 64));
+  EXPECT_EQ(LoadPicture(path, QSize(32, 32)).size(), QSize(32, 32));
+}
+
+// Bytes changed in the middle of the compressed data make libjpeg lose its step and fill the
+// rest grey; Qt only logs it.
+TEST(PictureLoaderTest, CorruptScanDataIsRefused) {
+  const QByteArray whole = EncodeJpeg(PhotoLike(256, 256, 13), 90);
+  const qsizetype scan = FindMarker(whole, 0xDA);
+  ASSERT_GT(scan, 0);
+  QByteArray corrupt = whole;
+  for (int i = 0; i < 20; ++i) corrupt[scan + 600 + i * 37] = char(0x5a);
+  PictureFolder folder;
+  const QString path = folder.Write(QStringLiteral("corrupt.jpg"), corrupt);
+
+  ExpectDamaged([&] { return LoadPictureData(corrupt, QStringLiteral("corrupt.jpg")); },
+                QStringLiteral("corrupt.jpg"), "in memory");
+  ExpectDamaged([&] { return LoadPicture(path, QSize(64, 64)); }, path, "from the file");
+}
+
+// Damaged copies of a small picture: each one either loads or is refused with PictureError in
+// Chinese; some damage (in a table's unused slots, say) changes nothing anyone could see.
 TEST(PictureLoaderTest, DamagedJpegsLoadOrFailCleanly) {
-  JpegRecipe recipe;
-  recipe.progressive = true;
-  const QByteArray original = EncodeJpeg(recipe, PhotoLike(3));
+  const QByteArray original = EncodeJpeg(PhotoLike(64, 64, 3), 95, true);
   std::mt19937 random(2024);
   int loaded = 0;
   int refused = 0;
@@ -462,9 +445,12 @@ TEST(PictureLoaderTest, DamagedJpegsLoadOrFailCleanly) {
     std::uniform_int_distribution<qsizetype> where(0, damaged.size() - 1);
     for (int flips = 1 + round % 4; flips > 0; --flips) damaged[where(random)] = char(random());
     try {
-      LoadPictureData(damaged, QStringLiteral("damaged.jpg"), QSize(16, 16));
+      const QImage image = LoadPictureData(damaged, QStringLiteral("damaged.jpg"), QSize(16, 16));
+      EXPECT_EQ(image.format(), QImage::Format_RGB32);
       ++loaded;
-    } catch (const PictureError&) {
+    } catch (const PictureError& error) {
+      EXPECT_NE(std::string(error.what()).find("damaged.jpg"), std::string::npos);
+      EXPECT_TRUE(ChineseOnly(error.what(), QStringLiteral("damaged.jpg")));
       ++refused;
     }
   }
@@ -473,35 +459,13 @@ TEST(PictureLoaderTest, DamagedJpegsLoadOrFailCleanly) {
 }
 
 // A progressive file may legally be split into hundreds of scans (one per coefficient and
-// bit); a file that is nothing but scans would keep the decoder busy for minutes, so past a
-// limit no real picture reaches it is refused.
+// bit); a file that is nothing but scans would keep the decoder busy for minutes on a big
+// picture, so past a limit no real picture reaches it is refused. The fixture is 16 × 16 grey,
+// every coefficient alone and then refined one bit at a time: 64 × 11 scans.
 TEST(PictureLoaderTest, JpegWithHundredsOfScansIsRefused) {
-  JpegRecipe recipe;
-  recipe.width = 16;
-  recipe.height = 16;
-  recipe.input = JCS_GRAYSCALE;
-  const auto scan = [](int ss, int se, int ah, int al) {
-    jpeg_scan_info s{};
-    s.comps_in_scan = 1;
-    s.Ss = ss;
-    s.Se = se;
-    s.Ah = ah;
-    s.Al = al;
-    return s;
-  };
-  // Every coefficient alone, then refined one bit at a time: 64 × 11 scans.
-  for (int k = 0; k < 64; ++k) {
-    recipe.scans.push_back(scan(k, k, 0, 10));
-    for (int bit = 10; bit > 0; --bit) recipe.scans.push_back(scan(k, k, bit, bit - 1));
-  }
-  const QByteArray jpeg = EncodeJpeg(recipe, Flat);
-
-  try {
-    LoadPictureData(jpeg, QStringLiteral("scans.jpg"));
-    FAIL() << "a file of 704 scans was decoded";
-  } catch (const PictureError& error) {
-    EXPECT_NE(std::string(error.what()).find("too many scans"), std::string::npos) << error.what();
-  }
+  ExpectDamaged(
+      [] { return LoadPictureData(Fixture("many-scans.jpg"), QStringLiteral("scans.jpg")); },
+      QStringLiteral("scans.jpg"), "704 scans");
 }
 
 // --- Errors name the file and the reason ----------------------------------------------------
@@ -514,9 +478,9 @@ QByteArray RandomBytes(std::size_t count, unsigned seed) {
 }
 
 // A small JPEG whose frame header claims `width` × `height`.
-QByteArray JpegClaiming(quint16 width, quint16 height) {
-  QByteArray jpeg = EncodeJpeg({}, Flat);
-  const qsizetype frame = FindMarker(jpeg, 0xC0);
+QByteArray JpegClaiming(quint16 width, quint16 height, bool progressive = false) {
+  QByteArray jpeg = EncodeJpeg(Filled(64, 64), 95, progressive);
+  const qsizetype frame = FindMarker(jpeg, progressive ? 0xC2 : 0xC0);
   if (frame < 0) return {};
   qToBigEndian(height, jpeg.data() + frame + 5);
   qToBigEndian(width, jpeg.data() + frame + 7);
@@ -558,6 +522,7 @@ TEST_P(PictureLoaderErrorTest, NamesTheFileAndTheReason) {
       const std::string text = error.what();
       EXPECT_NE(text.find(shownName.toStdString()), std::string::npos) << text;
       EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      EXPECT_TRUE(ChineseOnly(text, shownName));
     }
   };
   expectRefused([&] { return LoadPicture(path, QSize(640, 480)); }, path);
@@ -573,128 +538,194 @@ const ErrorCase kErrorCases[] = {
     {"Folder", "folder.jpg", Make::kFolder, nullptr, "这是一个文件夹"},
     {"UnknownExtension", "picture.gif", Make::kFile, [] { return QByteArray("GIF89a"); },
      "不支持的图片格式"},
-    {"NoExtension", "picture", Make::kFile, [] { return EncodeJpeg({}, Flat); },
+    {"NoExtension", "picture", Make::kFile, [] { return EncodeJpeg(Filled(64, 64)); },
      "不支持的图片格式"},
     {"EmptyJpeg", "empty.jpg", Make::kFile, [] { return QByteArray(); }, "文件是空的"},
     {"EmptyBmp", "empty.bmp", Make::kFile, [] { return QByteArray(); }, "文件是空的"},
     {"RandomBytesNamedJpg", "noise.jpg", Make::kFile, [] { return RandomBytes(4096, 1); },
-     "无法解码 JPEG 图片"},
+     "文件的内容不是 JPEG 图片"},
     {"PngNamedJpg", "png.jpg", Make::kFile,
-     [] { return QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"); }, "Not a JPEG file"},
+     [] { return QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"); },
+     "文件的内容不是 JPEG 图片"},
     {"HeaderWithoutImage", "header.jpg", Make::kFile,
      [] {
-       const QByteArray jpeg = EncodeJpeg({}, Flat);
+       const QByteArray jpeg = EncodeJpeg(Filled(64, 64));
        return jpeg.left(FindMarker(jpeg, 0xDA));
      },
-     "无法解码 JPEG 图片"},
+     "图片文件已损坏或不完整"},
+    {"OnlyTheStartMarker", "start.jpg", Make::kFile, [] { return QByteArray("\xff\xd8\xff", 3); },
+     "图片文件已损坏或不完整"},
+    // Without the Adobe marker nothing says how the inks are stored; libjpeg's reading would
+    // show this picture black.
+    {"CmykWithoutAdobeMarker", "plain-cmyk.jpg", Make::kFile,
+     [] { return Fixture("quadrants-plain-cmyk.jpg"); }, "CMYK"},
     {"RandomBytesNamedBmp", "noise.bmp", Make::kFile, [] { return RandomBytes(4096, 2); },
      "文件已损坏或不是 BMP 格式"},
-    {"JpegNamedBmp", "photo.bmp", Make::kFile, [] { return EncodeJpeg({}, Flat); },
+    {"JpegNamedBmp", "photo.bmp", Make::kFile, [] { return EncodeJpeg(Filled(64, 64)); },
      "文件已损坏或不是 BMP 格式"},
+    // Reduced to an eighth for the stage it would fit in memory, but there is no data behind
+    // the claim.
     {"JpegClaimingSixtyThousandSquared", "huge.jpg", Make::kFile,
-     [] { return JpegClaiming(60000, 60000); }, "太大（60000 × 60000 像素），最多支持一亿像素"},
+     [] { return JpegClaiming(60000, 60000); }, "图片文件已损坏或不完整"},
+    // A progressive file keeps every coefficient of the whole picture while it is decoded.
+    {"ProgressiveJpegClaimingSixtyThousandSquared", "huge.jpg", Make::kFile,
+     [] { return JpegClaiming(60000, 60000, true); }, "太大（60000 × 60000 像素），软件无法打开"},
     {"BmpClaimingSixtyThousandSquared", "huge.bmp", Make::kFile,
-     [] { return BmpClaiming(60000, 60000); }, "太大（60000 × 60000 像素），最多支持一亿像素"},
+     [] { return BmpClaiming(60000, 60000); }, "太大（60000 × 60000 像素），软件无法打开"},
+    {"BmpClaimingJustOverAGigabyte", "huge.bmp", Make::kFile,
+     [] { return BmpClaiming(16385, -16384); }, "太大（16385 × 16384 像素），软件无法打开"},
+    // Small enough to decode whole, but the pixels are not there: Qt's reader would give a
+    // picture of 12000 × 12000 made of nothing.
     {"BmpClaimingTwelveThousandSquared", "big.bmp", Make::kFile,
-     [] { return BmpClaiming(12000, -12000); }, "太大（12000 × 12000 像素），最多支持一亿像素"},
+     [] { return BmpClaiming(12000, -12000); }, "文件已损坏或不是 BMP 格式"},
+    {"BmpWithTheLastRowCut", "cut.bmp", Make::kFile,
+     [] { return EncodeBmp(Filled(40, 30)).chopped(10); }, "文件已损坏或不是 BMP 格式"},
 };
 INSTANTIATE_TEST_SUITE_P(Errors, PictureLoaderErrorTest, testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PictureLoaderTest, SizeLimitIsOneHundredMegapixels) {
+// --- Size: memory, not megapixels; reduced to cover the stage --------------------------------
+
+TEST(PictureLoaderTest, SizeLimitIsOnTheMemoryToDecode) {
+  using enum PictureCoding;
+  const QSize fullHd(1920, 1080);
   const struct {
-    qint64 width, height;
+    QSize picture, cover;
+    PictureCoding coding;
+    int components;
     bool accepted;
   } cases[] = {
-      {10000, 10000, true},  {1, 100000000, true},  {10000, 10001, false},
-      {60000, 60000, false}, {65535, 65535, false}, {0, 0, true},
+      {{12000, 9000}, fullHd, kReducible, 3, true},   // a 108-megapixel phone photo
+      {{12000, 9000}, {}, kReducible, 3, true},       // the same whole: 432 MB
+      {{12000, 9000}, fullHd, kBuffered, 3, true},    // progressive: 648 MB of coefficients
+      {{20000, 15000}, fullHd, kBuffered, 3, false},  // 1.8 GB of coefficients
+      {{20000, 15000}, fullHd, kReducible, 3, true},
+      {{65535, 65535}, fullHd, kReducible, 3, true},  // an eighth: 8192 × 8192, 268 MB
+      {{65535, 65535}, {}, kReducible, 3, false},
+      {{65535, 65535}, fullHd, kBuffered, 1, false},
+      {{65535, 100}, fullHd, kReducible, 3, true},  // too low to reduce: whole, 26 MB
+      {{12000, 9000}, fullHd, kWhole, 3, true},     // a BMP is decoded whole: 432 MB
+      {{16384, 16384}, fullHd, kWhole, 3, true},    // exactly 1 GB
+      {{16385, 16384}, fullHd, kWhole, 3, false},
+      {{60000, 60000}, fullHd, kWhole, 3, false},
+      {{0, 0}, fullHd, kWhole, 3, true},
   };
   for (const auto& c : cases) {
     bool accepted = true;
     try {
-      CheckPictureSize(QStringLiteral("x.jpg"), c.width, c.height);
-    } catch (const PictureError&) {
+      CheckPictureSize(QStringLiteral("x.jpg"), c.picture, c.cover, c.coding, c.components);
+    } catch (const PictureError& error) {
       accepted = false;
+      EXPECT_NE(std::string(error.what()).find("软件无法打开"), std::string::npos);
     }
-    EXPECT_EQ(accepted, c.accepted) << c.width << " × " << c.height;
+    EXPECT_EQ(accepted, c.accepted)
+        << c.picture.width() << " × " << c.picture.height() << " coding " << int(c.coding);
   }
 }
 
-// --- Size: DCT scaling to cover the stage, EXIF orientation ----------------------------------
-
-TEST(PictureLoaderTest, ScaleIsTheSmallestThatStillCovers) {
+TEST(PictureLoaderTest, DecodingBytesFollowQtsScaledDecode) {
+  using enum PictureCoding;
   const struct {
     QSize picture, cover;
-    int eighths;
+    PictureCoding coding;
+    int components;
+    qint64 bytes;
   } cases[] = {
-      {{4000, 3000}, {1000, 700}, 2},   // 1000 × 750
-      {{6000, 4000}, {1920, 1080}, 3},  // 2250 × 1500; 2/8 would be 1500 wide
-      {{4000, 6000}, {1920, 1080}, 4},  // a portrait picture must be 1920 wide
-      {{8000, 8000}, {1000, 1000}, 1},  // exactly 1/8
-      {{8001, 8001}, {1001, 1001}, 1},  // libjpeg rounds up: 1001 × 1001
-      {{8000, 8000}, {1001, 1000}, 2},  // one pixel short at 1/8
-      {{1024, 768}, {1920, 1080}, 8},   // smaller than the stage: full size
-      {{1920, 1080}, {1920, 1080}, 8}, {{4000, 3000}, {}, 8},  // no cover: full size
-      {{4000, 3000}, {1920, 0}, 8},    {{}, {1920, 1080}, 8},
+      // 6000 × 4000 for 1920 × 1080: decoded at 3/8, 2250 × 1500, then scaled to 1920 × 1280.
+      {{6000, 4000}, {1920, 1080}, kReducible, 3, qint64(2250) * 1500 * 4},
+      {{6000, 4000}, {1920, 1080}, kBuffered, 3, qint64(2250) * 1500 * 4 + qint64(6000) * 4000 * 6},
+      {{6000, 4000}, {1920, 1080}, kWhole, 3, qint64(6000) * 4000 * 4},
+      {{6000, 4000}, {}, kReducible, 3, qint64(6000) * 4000 * 4},
+      // Exactly an eighth; libjpeg rounds 8001 / 8 up.
+      {{8000, 8000}, {1000, 1000}, kReducible, 3, qint64(1000) * 1000 * 4},
+      {{8001, 8001}, {1000, 1000}, kReducible, 3, qint64(1001) * 1001 * 4},
+      {{}, {1920, 1080}, kWhole, 3, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ChooseDctScale(c.picture, c.cover), c.eighths)
+    EXPECT_EQ(DecodingBytes(c.picture, c.cover, c.coding, c.components), c.bytes)
+        << c.picture.width() << " × " << c.picture.height();
+  }
+}
+
+TEST(PictureLoaderTest, CoverSizeIsTheSmallestThatStillCovers) {
+  const struct {
+    QSize picture, cover, expected;
+  } cases[] = {
+      {{4000, 3000}, {1000, 700}, {1000, 750}},
+      {{6000, 4000}, {1920, 1080}, {1920, 1280}},
+      {{4000, 6000}, {1920, 1080}, {1920, 2880}},  // a portrait picture must be 1920 wide
+      {{12000, 9000}, {1920, 1080}, {1920, 1440}},
+      {{8000, 8000}, {1000, 1000}, {1000, 1000}},
+      {{8001, 8001}, {1001, 1001}, {1001, 1001}},
+      {{8000, 8000}, {1001, 1000}, {1001, 1001}},
+      {{3000, 2000}, {1001, 667}, {1001, 668}},    // rounded up, so that it still covers
+      {{1024, 768}, {1920, 1080}, {1024, 768}},    // smaller than the stage: full size
+      {{65535, 100}, {1920, 1080}, {65535, 100}},  // too low to cover: full size
+      {{1920, 1080}, {1920, 1080}, {1920, 1080}},
+      {{4000, 3000}, {}, {4000, 3000}},  // no cover: full size
+      {{4000, 3000}, {1920, 0}, {4000, 3000}},
+      {{}, {1920, 1080}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CoverSize(c.picture, c.cover), c.expected)
         << c.picture.width() << "×" << c.picture.height() << " to cover " << c.cover.width() << "×"
         << c.cover.height();
   }
 }
 
-TEST(PictureLoaderTest, DecodesAtTheChosenScale) {
+TEST(PictureLoaderTest, DecodesAtTheCoverSize) {
   const struct {
     int width, height, orientation;
     QSize cover, expected;
   } cases[] = {
       {4000, 3000, 1, {1000, 700}, {1000, 750}},
-      {3000, 2000, 1, {960, 540}, {1125, 750}},
+      {3000, 2000, 1, {960, 540}, {960, 640}},
       {1024, 768, 1, {1920, 1080}, {1024, 768}},
       {1024, 768, 1, {}, {1024, 768}},
-      // Shown turned: 400 × 800, so 2/8 covers 100 × 200; ignoring the turn would take 4/8.
+      // Shown turned, 400 × 800: reduced to cover 100 × 200 as it is shown.
       {800, 400, 6, {100, 200}, {100, 200}},
+      {800, 400, 8, {150, 100}, {150, 300}},
   };
   for (const auto& c : cases) {
-    JpegRecipe recipe;
-    recipe.width = c.width;
-    recipe.height = c.height;
-    if (c.orientation != 1) recipe.app1 = OrientationPayload(c.orientation);
-    const QImage image =
-        LoadPictureData(EncodeJpeg(recipe, Flat), QStringLiteral("big.jpg"), c.cover);
+    const QByteArray exif = c.orientation != 1 ? OrientationPayload(c.orientation) : QByteArray();
+    const QImage image = LoadPictureData(EncodeJpeg(Filled(c.width, c.height), 95, false, exif),
+                                         QStringLiteral("big.jpg"), c.cover);
     EXPECT_EQ(image.size(), c.expected) << c.width << "×" << c.height;
     EXPECT_TRUE(ColourNear(image.pixel(image.width() / 2, image.height() / 2), qRgb(200, 120, 40)));
   }
 }
 
-TEST(PictureLoaderTest, ExifOrientationSixTurnsThePictureClockwise) {
-  JpegRecipe recipe;
-  recipe.width = 64;
-  recipe.height = 32;
-  recipe.app1 = OrientationPayload(6, false);
-  // Top half red, bottom half blue: turned clockwise, the top goes to the right.
-  const QByteArray jpeg = EncodeJpeg(recipe, [](int, int y) {
-    return y < 16 ? Sample{255, 0, 0, 0} : Sample{0, 0, 255, 0};
-  });
+// What a phone with a 108-megapixel camera writes opens, reduced for the screen.
+TEST(PictureLoaderTest, HundredAndEightMegapixelPhotoOpensForTheScreen) {
+  const QByteArray jpeg =
+      EncodeJpeg(Filled(12000, 9000, qRgb(90, 90, 90), QImage::Format_Grayscale8), 50);
+  PictureFolder folder;
+  const QString path = folder.Write(QStringLiteral("phone.jpg"), jpeg);
 
-  const QImage image = LoadPictureData(jpeg, QStringLiteral("portrait.jpg"));
+  const QImage image = LoadPicture(path, QSize(1920, 1080));
 
-  ASSERT_EQ(image.size(), QSize(32, 64));
-  EXPECT_TRUE(ColourNear(image.pixel(28, 32), kRed));
-  EXPECT_TRUE(ColourNear(image.pixel(4, 32), kBlue));
+  EXPECT_EQ(image.size(), QSize(1920, 1440));
+  EXPECT_EQ(image.format(), QImage::Format_RGB32);
+  EXPECT_TRUE(ColourNear(image.pixel(960, 720), qRgb(90, 90, 90)));
 }
 
-// The stored picture is 3 × 2:  A B C / D E F.
+// --- EXIF orientation -------------------------------------------------------------------------
+
+// The stored picture is 3 × 2 blocks of 16 pixels, A B C / D E F, each its own shade of red.
 TEST(PictureLoaderTest, OrientationTurnsAndMirrorsAsExifDefines) {
   const char* stored = "ABCDEF";
-  QImage image(3, 2, QImage::Format_RGB32);
-  for (int i = 0; i < 6; ++i) image.setPixel(i % 3, i / 3, qRgb(40 * (i + 1), 0, 0));
+  QImage blocks(48, 32, QImage::Format_RGB32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 48; ++x)
+      blocks.setPixel(x, y, qRgb(40 * ((y / 16) * 3 + x / 16 + 1), 0, 0));
+  }
   const auto letters = [&](const QImage& turned) {
     std::string rows;
-    for (int y = 0; y < turned.height(); ++y) {
-      if (y > 0) rows += '/';
-      for (int x = 0; x < turned.width(); ++x) rows += stored[qRed(turned.pixel(x, y)) / 40 - 1];
+    for (int y = 8; y < turned.height(); y += 16) {
+      if (y > 8) rows += '/';
+      for (int x = 8; x < turned.width(); x += 16) {
+        rows += stored[std::clamp((qRed(turned.pixel(x, y)) + 20) / 40 - 1, 0, 5)];
+      }
     }
     return rows;
   };
@@ -706,54 +737,52 @@ TEST(PictureLoaderTest, OrientationTurnsAndMirrorsAsExifDefines) {
       {6, "DA/EB/FC"}, {7, "FC/EB/DA"}, {8, "CF/BE/AD"}, {0, "ABC/DEF"}, {9, "ABC/DEF"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(letters(ApplyOrientation(image, c.orientation)), c.shown) << c.orientation;
-    EXPECT_EQ(OrientedSize(QSize(3, 2), c.orientation),
-              ApplyOrientation(image, c.orientation).size())
+    const QByteArray jpeg = EncodeJpeg(blocks, 100, false, OrientationPayload(c.orientation));
+    EXPECT_EQ(letters(LoadPictureData(jpeg, QStringLiteral("turned.jpg"))), c.shown)
         << c.orientation;
   }
 }
 
+// A damaged or odd EXIF block never stops the picture: it shows turned as far as the block
+// can be read, or as stored.
 TEST(PictureLoaderTest, ExifOrientationIsReadDefensively) {
   const QByteArray little = OrientationPayload(6, true);
   const auto damaged = [](QByteArray bytes, qsizetype at, QByteArray with) {
     bytes.replace(at, with.size(), with);
     return bytes;
   };
+  const QSize asStored(64, 32), turned(32, 64);
   const struct {
     const char* name;
     QByteArray payload;
-    int expected;
+    QSize shown;
   } cases[] = {
-      {"LittleEndian", little, 6},
-      {"BigEndian", OrientationPayload(8, false), 8},
-      {"AfterOtherTags", ExifPayload(true, {{0x010F, 2, 0}, {0x0110, 2, 0}, {0x0112, 3, 3}}), 3},
-      {"LongValue", ExifPayload(false, {{0x0112, 4, 5}}), 5},
-      {"NoOrientationTag", ExifPayload(true, {{0x010F, 2, 0}}), 1},
-      {"ValueZero", OrientationPayload(0), 1},
-      {"ValueNine", OrientationPayload(9), 1},
-      {"NotExif", QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33), 1},
-      {"Empty", QByteArray(), 1},
-      {"OnlyTheExifHeader", QByteArray("Exif\0\0", 6), 1},
-      {"CutInTheEntry", little.left(little.size() - 8), 1},
-      {"UnknownByteOrder", damaged(little, 6, "IM"), 1},
-      {"WrongMagic", damaged(little, 8, QByteArray("\x2b\x00", 2)), 1},
-      {"IfdOffsetPastTheEnd", damaged(little, 10, QByteArray("\xf0\xff\xff\xff", 4)), 1},
-      {"IfdOffsetAtTheLastByte", damaged(little, 10, QByteArray("\x19\x00\x00\x00", 4)), 1},
-      {"EntryCountPastTheEnd", damaged(little, 14, QByteArray("\xff\xff", 2)), 6},
+      {"LittleEndian", little, turned},
+      {"BigEndian", OrientationPayload(8, false), turned},
+      {"AfterOtherTags", ExifPayload(true, {{0x010F, 2, 0}, {0x0110, 2, 0}, {0x0112, 3, 5}}),
+       turned},
+      {"NoOrientationTag", ExifPayload(true, {{0x010F, 2, 0}}), asStored},
+      {"ValueZero", OrientationPayload(0), asStored},
+      {"ValueNine", OrientationPayload(9), asStored},
+      {"NotExif", QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33), asStored},
+      {"OnlyTheExifHeader", QByteArray("Exif\0\0", 6), asStored},
+      {"CutInTheEntry", little.left(little.size() - 8), asStored},
+      {"UnknownByteOrder", damaged(little, 6, "IM"), asStored},
+      {"WrongMagic", damaged(little, 8, QByteArray("\x2b\x00", 2)), asStored},
+      {"IfdOffsetPastTheEnd", damaged(little, 10, QByteArray("\xf0\xff\xff\xff", 4)), asStored},
+      {"IfdOffsetAtTheLastByte", damaged(little, 10, QByteArray("\x19\x00\x00\x00", 4)), asStored},
+      {"EntryCountPastTheEnd", damaged(little, 14, QByteArray("\xff\xff", 2)), turned},
       {"EntryCountPastTheEndBeforeTheTag",
-       damaged(ExifPayload(true, {{0x010F, 2, 0}}), 14, QByteArray("\xff\xff", 2)), 1},
+       damaged(ExifPayload(true, {{0x010F, 2, 0}}), 14, QByteArray("\xff\xff", 2)), asStored},
   };
-  for (const auto& c : cases) EXPECT_EQ(OrientationOf(c.payload), c.expected) << c.name;
-}
-
-TEST(PictureLoaderTest, DamagedExifIsIgnored) {
-  JpegRecipe recipe;
-  recipe.width = 64;
-  recipe.height = 32;
-  QByteArray exif = OrientationPayload(6);
-  recipe.app1 = exif.left(exif.size() - 10);
-  const QImage image = LoadPictureData(EncodeJpeg(recipe, Flat), QStringLiteral("exif.jpg"));
-  EXPECT_EQ(image.size(), QSize(64, 32));
+  for (const auto& c : cases) {
+    const QByteArray jpeg = EncodeJpeg(Filled(64, 32), 95, false, c.payload);
+    try {
+      EXPECT_EQ(LoadPictureData(jpeg, QStringLiteral("exif.jpg")).size(), c.shown) << c.name;
+    } catch (const PictureError& error) {
+      ADD_FAILURE() << c.name << ": " << error.what();
+    }
+  }
 }
 
 }  // namespace
