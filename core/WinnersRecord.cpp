@@ -89,12 +89,13 @@ std::string CsvRow(const WinnerRow& row) {
 std::string CsvHeader() { return "时间,奖项,名字,备注,名单文件\r\n"; }
 
 void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
-  const int fd = ::open(record.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = ::open(record.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) throw RecordWriteError(record, errno);
   Descriptor file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw RecordWriteError(record, errno);
-  if (!S_ISREG(info.st_mode)) throw RecordWriteError(record, EINVAL);
+  if (!S_ISREG(info.st_mode)) throw RecordWriteError(record, ENODEV);
   // One write for the row, so that a reader never sees half of it.
   std::string bytes;
   if (info.st_size == 0) bytes.append(kBom).append(CsvHeader());

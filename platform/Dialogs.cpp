@@ -1,9 +1,11 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "platform/ApplicationTitle.h"
 
@@ -22,6 +24,16 @@ class RealDialogs final : public DialogSeam {
     const QString file = QFileDialog::getOpenFileName(owner, QString(), QString(), qtFilter);
     if (file.isEmpty()) return std::nullopt;
     return QFileInfo(file).absoluteFilePath();
+  }
+  bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) override {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  }
+  bool OpenWithSystem(const QString& file) override {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
   }
 };
 
@@ -44,6 +56,10 @@ void InfoMessage(QWidget* owner, const QString& text) {
 
 void ShowErrorBox(const QString& text) {
   Dialogs().ShowBox(QApplication::activeWindow(), BoxIcon::Stop, ApplicationTitle(), text);
+}
+
+bool Confirm(QWidget* owner, const QString& text) {
+  return Dialogs().AskYesNo(owner, ApplicationTitle(), text);
 }
 
 QString QtFilterFromBars(const QString& barFilter) {

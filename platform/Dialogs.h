@@ -18,6 +18,10 @@ class DialogSeam {
                        const QString& text) = 0;
   // The chosen file's full path, or nothing when the person cancels.
   virtual std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter) = 0;
+  // A question with 是 and 否; true for 是.
+  virtual bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // Opens a file with the program the system uses for its kind; false when none could.
+  virtual bool OpenWithSystem(const QString& file) = 0;
 };
 
 // The seam in use; the real dialogs unless a test has put its own in place.
@@ -29,6 +33,8 @@ DialogSeam* SetDialogs(DialogSeam* seam);
 void InfoMessage(QWidget* owner, const QString& text);
 // The box of the standard error report (the text already has its full stop).
 void ShowErrorBox(const QString& text);
+// A question to the organiser, the title as caption; true when they answer 是.
+bool Confirm(QWidget* owner, const QString& text);
 
 // "desc|patterns|desc|patterns" (patterns separated by ';') to Qt's "desc (p1 p2);;…".
 // Each pattern is offered in upper case too, since a camera names its files IMG_1.JPG.

@@ -46,9 +46,9 @@ QString DescribeFileError(const FileError& error) {
   return QStringLiteral("无法读取文件“%1”：%2").arg(file, reason);
 }
 
-QString DescribeWriteError(const IniWriteError& error) {
+QString DescribeWriteReason(int error) {
   QString reason;
-  switch (error.Errno()) {
+  switch (error) {
     case EACCES:
     case EPERM:
       reason = QStringLiteral("没有写入权限（文件或所在的文件夹是只读的）");
@@ -73,11 +73,20 @@ QString DescribeWriteError(const IniWriteError& error) {
     case EINVAL:
       reason = QStringLiteral("要保存的路径中含有换行符或不能保存的字符");
       break;
+    case ENODEV:
+    case ENXIO:
+      reason = QStringLiteral("这不是一个普通文件（可能是设备或管道）");
+      break;
     default:
-      reason = QStringLiteral("写入时出错（错误代码 %1）").arg(error.Errno());
+      reason = QStringLiteral("写入时出错（错误代码 %1）").arg(error);
       break;
   }
-  return QStringLiteral("无法保存设置文件“%1”：%2").arg(DisplayPath(error.Path()), reason);
+  return reason;
+}
+
+QString DescribeWriteError(const IniWriteError& error) {
+  return QStringLiteral("无法保存设置文件“%1”：%2")
+      .arg(DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
 }
 
 }  // namespace tovrani

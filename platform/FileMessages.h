@@ -11,6 +11,8 @@
 namespace tovrani {
 
 QString DescribeFileError(const FileError& error);
+// Why a write failed, in words, from its errno.
+QString DescribeWriteReason(int error);
 // A settings file that could not be written.
 QString DescribeWriteError(const IniWriteError& error);
 

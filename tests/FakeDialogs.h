@@ -1,6 +1,7 @@
-// A stand-in for the modal boxes and the file chooser: it records every box and answers
-// each chooser with the next queued answer (cancel when none is queued), so no test ever
-// waits for a person. Installed for the lifetime of the object.
+// A stand-in for the modal boxes, the file chooser and the system's opening of files: it
+// records every box and answers each chooser and question with the next queued answer
+// (cancel or 否 when none is queued), so no test ever waits for a person or starts another
+// program. Installed for the lifetime of the object.
 #pragma once
 
 #include <QString>
@@ -39,6 +40,18 @@ class FakeDialogs : public DialogSeam {
     return file;
   }
 
+  bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
+    Questions.push_back({BoxIcon::Information, caption, text});
+    if (YesNoAnswers.empty()) return false;
+    const bool yes = YesNoAnswers.front();
+    YesNoAnswers.pop_front();
+    return yes;
+  }
+  bool OpenWithSystem(const QString& file) override {
+    Opened << file;
+    return OpenSucceeds;
+  }
+
   QStringList Texts() const {
     QStringList texts;
     for (const Box& box : Boxes) texts << box.Text;
@@ -48,6 +61,10 @@ class FakeDialogs : public DialogSeam {
   std::vector<Box> Boxes;
   QStringList Filters;
   std::deque<std::optional<QString>> Answers;
+  std::vector<Box> Questions;
+  std::deque<bool> YesNoAnswers;  // 否 when none is queued
+  QStringList Opened;
+  bool OpenSucceeds = true;
 
  private:
   DialogSeam* previous_;

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -27,6 +28,8 @@ constexpr int kNameHeight = 182;
 constexpr int kHintWidth = 379;
 constexpr int kHintHeight = 31;
 constexpr int kRemarkHeight = 81;
+constexpr int kPrizeHeight = 100;
+const QColor kStageGold(0xFF, 0xD7, 0x00);
 const QColor kStageYellow(0xFF, 0xFF, 0x00);
 const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
 
@@ -69,8 +72,12 @@ QString StageText(std::string_view bytes, TextEncoding encoding) {
 StageLayout LayoutForScreen(QSize screen) {
   const int w = screen.width();
   const int h = screen.height();
+  const int bandTop = 10 + kHintHeight;
+  const int band = std::max(0, h / 2 - 150 - bandTop);
+  const int prizeHeight = std::min(kPrizeHeight, band);
   return {QRect(0, h / 2 - 150, w, kNameHeight), QRect(w - 300, 10, kHintWidth, kHintHeight),
-          QRect(0, h / 2 + 50, w, kRemarkHeight)};
+          QRect(0, h / 2 + 50, w, kRemarkHeight),
+          QRect(0, bandTop + (band - prizeHeight) / 2, w, prizeHeight)};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -278,6 +285,8 @@ void TForm1::CreateControls() {
   Label2->SetText(QStringLiteral("空格开始/结束    ESC关闭软件"));
   Label3 = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
   Label3->hide();
+  Label4 = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 80), kStageGold);
+  Label4->hide();
 
   BitBtn2 = new QPushButton(QStringLiteral("抽奖"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
@@ -328,6 +337,7 @@ void TForm1::FormShow() {
   Label1->setGeometry(layout.Name);
   Label2->setGeometry(layout.Hint);
   Label3->setGeometry(layout.Remark);
+  Label4->setGeometry(layout.Prize);
   // The built-in picture is decoded only when the stage is first needed.
   if (!Image1->HasPicture()) {
     QFile file(kBuiltInPicture);
@@ -379,6 +389,8 @@ void TForm1::BitBtn2Click() {
     Label3->hide();
   } else if (wasRunning) {
     Timer1->stop();
+    // The winner is written down before anything else happens on the stage.
+    if (OnWinner) OnWinner(pool_.Entries.at(static_cast<std::size_t>(engine_.Position())));
     Label3->show();
   } else if (pool_.Entries.empty()) {
     ShowNotice(kEmptyListName, kEmptyListRemark);
@@ -444,6 +456,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     warmUp_->stop();
   });
   event->accept();
+  Guarded([&] {
+    if (OnClosed) OnClosed();
+  });
+}
+
+void TForm1::SetPrize(const QString& prize) {
+  Label4->SetText(prize);
+  Label4->setVisible(!prize.isEmpty());
 }
 
 }  // namespace tovrani

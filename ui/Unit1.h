@@ -25,6 +25,7 @@ struct StageLayout {
   QRect Name;    // Label1
   QRect Hint;    // Label2
   QRect Remark;  // Label3
+  QRect Prize;   // Label4: in the band between the key hint and the name
 };
 StageLayout LayoutForScreen(QSize screen);
 
@@ -95,6 +96,13 @@ class TForm1 : public QWidget {
 
   // Shows the stage over the whole screen on which `over` stands.
   void ShowStage(const QWidget* over = nullptr);
+  // The prize shown at the top; none when empty.
+  void SetPrize(const QString& prize);
+
+  // Told of each winner at the moment of the stop, before the stage shows the remark.
+  std::function<void(const Entry&)> OnWinner;
+  // Told when the stage has closed.
+  std::function<void()> OnClosed;
   // The clock that key presses are timed by, in milliseconds; tests put their own in place
   // (none: the system's steady clock).
   void SetClockForTests(std::function<qint64()> milliseconds);
@@ -103,6 +111,7 @@ class TForm1 : public QWidget {
   StageLabel* Label1 = nullptr;
   StageLabel* Label2 = nullptr;
   StageLabel* Label3 = nullptr;
+  StageLabel* Label4 = nullptr;  // the prize of the round, when there is one
   QPushButton* BitBtn2 = nullptr;
   QTimer* Timer1 = nullptr;
 

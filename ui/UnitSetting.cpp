@@ -6,10 +6,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QStringList>
+#include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 #include "core/Settings.h"
 #include "platform/Application.h"
+#include "platform/FileMessages.h"
 #include "platform/Fonts.h"
 #include "platform/PictureLoader.h"
 #include "platform/SystemInfo.h"
@@ -69,6 +72,32 @@ QString UnreadableLinesNotice(const QString& listFile, const std::vector<std::si
 
 QString EmptyListNotice(const QString& listFile) {
   return QStringLiteral("名单文件“%1”中没有任何名字，请检查名单文件后再开始抽奖。").arg(listFile);
+}
+
+QString AllWonNotice(const QString& listFile, const QString& recordFile) {
+  return QStringLiteral(
+             "名单文件“%1”中的每个人都已经中过奖（见中奖记录“%2”）。"
+             "要让大家重新参与，请取消“已中奖者不再参与”，或者点“新的一场”。")
+      .arg(listFile, recordFile);
+}
+
+QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
+                             const std::vector<WinnerRow>& winners) {
+  QString text = QStringLiteral("下面 %1 位中奖者没能写入中奖记录“%2”（%3），请记下来：")
+                     .arg(winners.size())
+                     .arg(recordFile, reason);
+  for (const WinnerRow& w : winners) {
+    text += QStringLiteral("\r\n") + QString::fromStdString(w.Time) + u' ';
+    if (!w.Prize.empty()) text += QString::fromStdString(w.Prize) + u' ';
+    text += QString::fromStdString(w.Name) + u' ' + QString::fromStdString(w.Remark);
+  }
+  return text;
+}
+
+std::string ArchiveName(const QDateTime& when) {
+  return (QStringLiteral("中奖记录-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+          QStringLiteral(".csv"))
+      .toStdString();
 }
 
 void PathEdit::SetPath(const std::filesystem::path& path) {
@@ -170,14 +199,45 @@ void TfrmSetting::CreateControls() {
   Image2->setGeometry(460, 2, 60, 65);
   Image2->setAttribute(Qt::WA_TranslucentBackground);
   Image2->adjustSize();
+
+  // The evening's rounds, in the band between the sample picture and 背景图片.
+  Label4 = new QLabel(QStringLiteral("奖项："), GroupBox1);
+  Label4->setGeometry(16, 206, 40, 13);
+
+  EdtPrize = new QLineEdit(GroupBox1);
+  EdtPrize->setObjectName(QStringLiteral("EdtPrize"));
+  EdtPrize->setGeometry(56, 202, 120, 21);
+  EdtPrize->setMaxLength(40);
+  EdtPrize->setPlaceholderText(QStringLiteral("如：一等奖"));
+
+  CbSkipWinners = new QCheckBox(QStringLiteral("已中奖者不再参与"), GroupBox1);
+  CbSkipWinners->setObjectName(QStringLiteral("CbSkipWinners"));
+  CbSkipWinners->setGeometry(188, 204, 132, 17);
+
+  BtnRecord = new QPushButton(QStringLiteral("中奖记录"), GroupBox1);
+  BtnRecord->setObjectName(QStringLiteral("BtnRecord"));
+  BtnRecord->setGeometry(330, 201, 76, 24);
+
+  BtnNewEvent = new QPushButton(QStringLiteral("新的一场"), GroupBox1);
+  BtnNewEvent->setObjectName(QStringLiteral("BtnNewEvent"));
+  BtnNewEvent->setGeometry(412, 201, 76, 24);
 }
 
 void TfrmSetting::SetTabOrder() {
   // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
   // radio buttons, the picture edit, 选择, 导入.
-  const QList<QWidget*> order = {
-      BtnStart, EdtDict, RbBackgroundDefault, RbBackgroundSelect, EdtBackground, Button2,
-      BtnImp,   BtnExit};
+  const QList<QWidget*> order = {BtnStart,
+                                 EdtDict,
+                                 EdtPrize,
+                                 CbSkipWinners,
+                                 BtnRecord,
+                                 BtnNewEvent,
+                                 RbBackgroundDefault,
+                                 RbBackgroundSelect,
+                                 EdtBackground,
+                                 Button2,
+                                 BtnImp,
+                                 BtnExit};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -186,6 +246,8 @@ void TfrmSetting::ConnectHandlers() {
   ConnectGuarded(BtnExit, &QPushButton::clicked, this, &TfrmSetting::BtnExitClick);
   ConnectGuarded(BtnImp, &QPushButton::clicked, this, &TfrmSetting::BtnImpClick);
   ConnectGuarded(Button2, &QPushButton::clicked, this, &TfrmSetting::Button2Click);
+  ConnectGuarded(BtnRecord, &QPushButton::clicked, this, &TfrmSetting::BtnRecordClick);
+  ConnectGuarded(BtnNewEvent, &QPushButton::clicked, this, &TfrmSetting::BtnNewEventClick);
 }
 
 void TfrmSetting::FormCreate() {
@@ -194,6 +256,8 @@ void TfrmSetting::FormCreate() {
   const RememberedFiles files = LoadSettings(PathFromQString(programFolder_));
   EdtDict->SetPath(files.Dict);
   EdtBackground->SetPath(files.Background);
+  EdtPrize->setText(QString::fromStdString(files.Prize));
+  CbSkipWinners->setChecked(files.SkipWinners);
   SkinData1.LoadFromStore(SkinStore1.Items.front());
   SkinData1.SetActive(true);
 }
@@ -226,18 +290,92 @@ void TfrmSetting::BtnStartClick() {
     InfoMessage(this, UnreadableLinesNotice(DisplayPath(list), build.UnreadableLines));
   for (const QString& notice : DuplicateNotices(build.Duplicates, pool_.Encoding))
     InfoMessage(this, notice);
+  if (CbSkipWinners->isChecked()) {
+    // The evening goes on where it stopped, a restart or a crash in between.
+    const std::vector<WinnerRow> winners = ReadWinners(WinnersRecord());
+    MarkEarlierWinners(pool_, winners, [&](const std::string& bytes) {
+      return ShowText(bytes, pool_.Encoding).toStdString();
+    });
+    if (std::find(pool_.Drawn.begin(), pool_.Drawn.end(), false) == pool_.Drawn.end()) {
+      InfoMessage(this, AllWonNotice(DisplayPath(list), DisplayPath(WinnersRecord())));
+      return;
+    }
+  }
 
   const std::filesystem::path picture = EdtBackground->Path();
   if (RbBackgroundSelect->isChecked() && RegularFileExists(picture))
     Form1->Image1->SetPicture(LoadPicture(picture, ScreenSize(this)));  // the stage's screen
+  drawList_ = list;
+  Form1->SetPrize(EdtPrize->text().trimmed());
+  Form1->OnWinner = [this](const Entry& winner) { RecordWinner(winner); };
+  Form1->OnClosed = [this] { StageClosed(); };
   Form1->ShowStage(this);
+}
+
+std::filesystem::path TfrmSetting::WinnersRecord() const {
+  return PathFromQString(programFolder_) / kWinnersRecordName;
+}
+
+void TfrmSetting::RecordWinner(const Entry& winner) {
+  unsaved_.push_back(
+      {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
+       EdtPrize->text().trimmed().toStdString(),
+       ShowText(winner.Name, pool_.Encoding).toStdString(),
+       ShowText(winner.Remark, pool_.Encoding).toStdString(),
+       DisplayPath(drawList_).toStdString()});
+  try {
+    while (!unsaved_.empty()) {
+      AppendWinner(WinnersRecord(), unsaved_.front());
+      unsaved_.erase(unsaved_.begin());
+    }
+  } catch (const RecordWriteError& error) {
+    unsavedReason_ = DescribeWriteReason(error.Errno());
+  }
+}
+
+void TfrmSetting::StageClosed() {
+  if (unsaved_.empty()) return;
+  ReportErrorLater(UnsavedWinnersNotice(DisplayPath(WinnersRecord()), unsavedReason_, unsaved_));
+}
+
+void TfrmSetting::BtnRecordClick() {
+  const std::filesystem::path record = WinnersRecord();
+  if (!RegularFileExists(record)) {
+    InfoMessage(this, QStringLiteral("还没有中奖记录：抽出第一位中奖者后，记录会保存在“%1”。")
+                          .arg(DisplayPath(record)));
+    return;
+  }
+  if (!Dialogs().OpenWithSystem(DisplayPath(record)))
+    InfoMessage(this, QStringLiteral("无法打开中奖记录“%1”：这台电脑上没有能打开 CSV 文件的程序。")
+                          .arg(DisplayPath(record)));
+}
+
+void TfrmSetting::BtnNewEventClick() {
+  const std::filesystem::path record = WinnersRecord();
+  if (!RegularFileExists(record)) {
+    InfoMessage(this, QStringLiteral("还没有中奖记录，新的一场可以直接开始。"));
+    return;
+  }
+  const std::string archive = ArchiveName(QDateTime::currentDateTime());
+  if (!Confirm(this, QStringLiteral("开始新的一场吗？\r\n现在的中奖记录会改名为“%1”保存在原处，"
+                                    "之前的中奖者将重新参与抽奖。")
+                         .arg(QString::fromStdString(archive))))
+    return;
+  try {
+    ArchiveRecord(record, archive);
+  } catch (const RecordWriteError& error) {
+    throw std::runtime_error(QStringLiteral("无法把中奖记录“%1”改名：%2")
+                                 .arg(DisplayPath(record), DescribeWriteReason(error.Errno()))
+                                 .toStdString());
+  }
 }
 
 void TfrmSetting::BtnExitClick() { close(); }
 
 void TfrmSetting::FormClose() {
   SaveSettings(PathFromQString(programFolder_),
-               {EdtDict->Path().string(), EdtBackground->Path().string()});
+               {EdtDict->Path().string(), EdtBackground->Path().string(),
+                EdtPrize->text().trimmed().toStdString(), CbSkipWinners->isChecked()});
 }
 
 void TfrmSetting::keyPressEvent(QKeyEvent* event) {

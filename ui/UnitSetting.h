@@ -3,6 +3,8 @@
 // and shows the stage. The two chosen paths are remembered in the settings file.
 #pragma once
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "core/EntryPool.h"
+#include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/Skin.h"
 
@@ -45,6 +48,17 @@ inline constexpr std::size_t kUnreadableLinesShown = 10;
 
 // The notice that a list holds no one to draw.
 QString EmptyListNotice(const QString& listFile);
+
+// The notice that everyone on the list has won already, in this evening's record.
+QString AllWonNotice(const QString& listFile, const QString& recordFile);
+
+// The report of winners that could not go into the record: the file, the reason, and each
+// winner, so that nobody is lost.
+QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
+                             const std::vector<WinnerRow>& winners);
+
+// The name an evening's record is kept under when a new event starts.
+std::string ArchiveName(const QDateTime& when);
 
 // A read-only edit that shows a path readably and keeps the path's own bytes, so a name
 // that is not UTF-8 goes back to the system, and into the settings file, unchanged.
@@ -79,6 +93,11 @@ class TfrmSetting : public QDialog {
   PathEdit* EdtBackground = nullptr;
   QPushButton* Button2 = nullptr;
   QLabel* Image2 = nullptr;
+  QLabel* Label4 = nullptr;  // 奖项：
+  QLineEdit* EdtPrize = nullptr;
+  QCheckBox* CbSkipWinners = nullptr;
+  QPushButton* BtnRecord = nullptr;
+  QPushButton* BtnNewEvent = nullptr;
   OpenDialog OpenDialog1;
   SkinData SkinData1;
   SkinStore SkinStore1;
@@ -88,9 +107,19 @@ class TfrmSetting : public QDialog {
   void Button2Click();
   void BtnStartClick();
   void BtnExitClick();
+  void BtnRecordClick();
+  void BtnNewEventClick();
   void FormClose();
 
+  // A stop on the stage: the winner goes into the record at once. A record that cannot be
+  // written never stops the show; the winner waits, and is tried again at the next stop.
+  void RecordWinner(const Entry& winner);
+  // The stage has gone: winners that are still not in the record are reported.
+  void StageClosed();
+
   QString ProgramFolder() const { return programFolder_; }
+  std::filesystem::path WinnersRecord() const;
+  const std::vector<WinnerRow>& UnsavedWinners() const { return unsaved_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -105,6 +134,9 @@ class TfrmSetting : public QDialog {
   EntryPool& pool_;
   QString programFolder_;
   bool centred_ = false;
+  std::filesystem::path drawList_;  // the list of the draw on the stage
+  std::vector<WinnerRow> unsaved_;  // winners not yet in the record, in order
+  QString unsavedReason_;
 };
 
 }  // namespace tovrani

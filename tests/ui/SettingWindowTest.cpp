@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -33,6 +35,7 @@
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/IniFile.h"
+#include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
@@ -1077,6 +1080,329 @@ TEST_F(SettingWindowTest, AChosenFileWhoseNameIsNotUtf8IsFoundAgain) {
   Start();
   EXPECT_TRUE(stage_->isVisible());
   EXPECT_EQ(pool_.Entries, EntriesOf({{"林晓", "市场部"}}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The winners record, prizes and rounds
+
+class WinnersRecordWindowTest : public SettingWindowTest {
+ protected:
+  std::filesystem::path Record() const { return PathFromQString(folder_) / kWinnersRecordName; }
+  std::vector<WinnerRow> Recorded() const { return ReadWinners(Record()); }
+  // The names of the record's rows, in order.
+  QStringList RecordedNames() const {
+    QStringList names;
+    for (const WinnerRow& row : Recorded()) names << QString::fromStdString(row.Name);
+    return names;
+  }
+  static constexpr std::string_view kTwelve =
+      "林晓 市场部\r\n周雨桐 技术部\r\n陈浩然 财务部\r\n王芳 人事部\r\n赵磊 销售部\r\n"
+      "孙悦 法务部\r\n李娜 研发部\r\n吴强 行政部\r\n郑洁 采购部\r\n冯涛 质量部\r\n"
+      "何静 客服部\r\nZoë Müller Sales\r\n";
+};
+
+TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOthers) {
+  TfrmSetting& settings = Open();
+  settings.show();
+  QApplication::processEvents();
+  const QList<QWidget*> added = {settings.Label4, settings.EdtPrize, settings.CbSkipWinners,
+                                 settings.BtnRecord, settings.BtnNewEvent};
+  const QList<QWidget*> designed = {settings.Label1,
+                                    settings.EdtDict,
+                                    settings.BtnImp,
+                                    settings.Label2,
+                                    settings.Image1,
+                                    settings.Label3,
+                                    settings.RbBackgroundDefault,
+                                    settings.RbBackgroundSelect,
+                                    settings.EdtBackground,
+                                    settings.Button2,
+                                    settings.Image2};
+  for (QWidget* w : added) {
+    SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->parentWidget(), settings.GroupBox1);
+    EXPECT_TRUE(settings.GroupBox1->rect().contains(w->geometry()));
+    for (QWidget* other : designed) EXPECT_FALSE(w->geometry().intersects(other->geometry()));
+    for (QWidget* other : added) {
+      if (other != w) {
+        EXPECT_FALSE(w->geometry().intersects(other->geometry()));
+      }
+    }
+    // Nothing is cut: each control is at least as wide as its text.
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_GE(button->width(), button->sizeHint().width());
+    }
+  }
+  EXPECT_EQ(settings.BtnRecord->text(), "中奖记录");
+  EXPECT_EQ(settings.BtnNewEvent->text(), "新的一场");
+  EXPECT_EQ(settings.CbSkipWinners->text(), "已中奖者不再参与");
+  EXPECT_EQ(settings.Label4->text(), "奖项：");
+  EXPECT_FALSE(settings.CbSkipWinners->isChecked());
+  // The tab order runs from the list to the rounds to the picture.
+  EXPECT_EQ(settings.EdtDict->nextInFocusChain(), settings.EdtPrize);
+  EXPECT_EQ(settings.EdtPrize->nextInFocusChain(), settings.CbSkipWinners);
+  EXPECT_EQ(settings.CbSkipWinners->nextInFocusChain(), settings.BtnRecord);
+  EXPECT_EQ(settings.BtnRecord->nextInFocusChain(), settings.BtnNewEvent);
+  EXPECT_EQ(settings.BtnNewEvent->nextInFocusChain(), settings.RbBackgroundDefault);
+}
+
+TEST_F(WinnersRecordWindowTest, EnterInThePrizeEditStillStartsTheDraw) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  settings.show();
+  QApplication::processEvents();
+  settings.EdtPrize->setFocus();
+  PressKey(settings.EdtPrize, Qt::Key_Return);
+  EXPECT_TRUE(stage_->isVisible());
+}
+
+TEST_F(WinnersRecordWindowTest, EachWinnerIsOnDiskWhenTheStopReturns) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  settings.EdtPrize->setText(QStringLiteral(" 三等奖 "));
+  Start();
+  EXPECT_FALSE(std::filesystem::exists(Record()));
+  const QString first = Roll();
+  std::vector<WinnerRow> rows = Recorded();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(rows[0].Name), first);
+  EXPECT_EQ(rows[0].Remark, pool_.Entries[static_cast<size_t>(engine_.Position())].Remark);
+  EXPECT_EQ(rows[0].Prize, "三等奖");
+  EXPECT_EQ(QString::fromStdString(rows[0].ListFile), Path(QStringLiteral("名单.txt")));
+  EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(rows[0].Time),
+                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  .isValid())
+      << rows[0].Time;
+  const QString second = Roll();
+  EXPECT_EQ(RecordedNames(), (QStringList{first, second}));
+  // A roll left with Esc has no winner and no row.
+  stage_->BitBtn2Click();
+  stage_->Timer1Timer();
+  LeaveStage();
+  EXPECT_EQ(Recorded().size(), 2u);
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+TEST_F(WinnersRecordWindowTest, TheStageShowsThePrizeAboveTheNameInGold) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  settings.EdtPrize->setText(QStringLiteral("一等奖"));
+  Start();
+  ASSERT_TRUE(stage_->Label4->isVisible());
+  EXPECT_EQ(stage_->Label4->Text(), "一等奖");
+  EXPECT_LE(stage_->Label4->geometry().bottom(), stage_->Label1->geometry().top());
+  EXPECT_GE(stage_->Label4->geometry().top(), stage_->Label2->geometry().bottom());
+  LeaveStage();
+  settings.EdtPrize->clear();
+  Start();
+  EXPECT_FALSE(stage_->Label4->isVisible());
+}
+
+TEST_F(WinnersRecordWindowTest, WithTheBoxCheckedEarlierWinnersNeverRollAgain) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  settings.CbSkipWinners->setChecked(true);
+  Start();
+  QStringList won;
+  for (int i = 0; i < 4; ++i) won << Roll(2 + i);
+  LeaveStage();
+
+  // A second 开始抽奖 builds the pool anew and keeps the four out.
+  Start();
+  ASSERT_TRUE(stage_->isVisible());
+  for (size_t i = 0; i < pool_.Entries.size(); ++i)
+    EXPECT_EQ(pool_.Drawn[i], won.contains(NameOf(i))) << NameOf(i).toStdString();
+  stage_->BitBtn2Click();
+  for (int i = 0; i < 200; ++i) {
+    stage_->Timer1Timer();
+    EXPECT_FALSE(won.contains(stage_->Label1->Text())) << stage_->Label1->Text().toStdString();
+  }
+  LeaveStage();
+
+  // With the box cleared, the Part's draw: everyone rolls again.
+  settings.CbSkipWinners->setChecked(false);
+  Start();
+  EXPECT_EQ(pool_.Drawn, std::vector<bool>(12, false));
+}
+
+TEST_F(WinnersRecordWindowTest, AfterARestartTheEveningGoesOnWhereItStopped) {
+  QStringList won;
+  {
+    TfrmSetting& settings = Open();
+    UseList(kTwelve);
+    settings.CbSkipWinners->setChecked(true);
+    settings.EdtPrize->setText(QStringLiteral("二等奖"));
+    Start();
+    won << Roll() << Roll(4);
+    LeaveStage();
+    settings.close();
+  }
+  TearDown();
+  SetUp();
+  TfrmSetting& settings = Open();
+  EXPECT_TRUE(settings.CbSkipWinners->isChecked());
+  EXPECT_EQ(settings.EdtPrize->text(), "二等奖");
+  Start();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 2);
+  for (size_t i = 0; i < pool_.Entries.size(); ++i)
+    EXPECT_EQ(pool_.Drawn[i], won.contains(NameOf(i)));
+}
+
+TEST_F(WinnersRecordWindowTest, WhenEveryoneHasWonTheStageStaysClosed) {
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\nTom Sales\r\n");
+  settings.CbSkipWinners->setChecked(true);
+  Start();
+  Roll();
+  Roll();
+  LeaveStage();
+  WriteFile(Path(QStringLiteral("名单.txt")), "林晓 市场部\r\nTOM sales\r\n");
+  Start();
+  EXPECT_FALSE(stage_->isVisible());
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Text,
+            AllWonNotice(Path(QStringLiteral("名单.txt")), Path(QStringLiteral("中奖记录.csv"))));
+}
+
+TEST_F(WinnersRecordWindowTest, ARecordThatCannotBeWrittenNeverStopsTheShowAndNobodyIsLost) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  settings.EdtPrize->setText(QStringLiteral("三等奖"));
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));  // in the way of the file
+  Start();
+  const QString first = Roll();
+  const QString second = Roll();
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(stage_->Label1->Text(), second);
+  EXPECT_TRUE(stage_->Label3->isVisible());
+  EXPECT_TRUE(dialogs_.Boxes.empty());  // nothing pops up in front of the audience
+  LeaveStage();
+  QApplication::processEvents();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  const QString report = dialogs_.Boxes[0].Text;
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  EXPECT_TRUE(report.contains(Path(QStringLiteral("中奖记录.csv")))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("这是一个文件夹"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("三等奖 ") + first)) << report.toStdString();
+  EXPECT_TRUE(report.contains(QStringLiteral("三等奖 ") + second)) << report.toStdString();
+
+  // Once the way is clear, the waiting winners go in first, in order.
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  Start();
+  const QString third = Roll();
+  EXPECT_EQ(RecordedNames(), (QStringList{first, second, third}));
+  EXPECT_TRUE(settings.UnsavedWinners().empty());
+}
+
+TEST_F(WinnersRecordWindowTest, TheRecordButtonOpensTheFileOrSaysThereIsNone) {
+  TfrmSetting& settings = Open();
+  settings.BtnRecord->click();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.startsWith(QStringLiteral("还没有中奖记录")));
+  EXPECT_TRUE(dialogs_.Opened.isEmpty());
+
+  UseList(kTwelve);
+  Start();
+  Roll();
+  LeaveStage();
+  settings.BtnRecord->click();
+  EXPECT_EQ(dialogs_.Opened, QStringList{Path(QStringLiteral("中奖记录.csv"))});
+}
+
+TEST_F(WinnersRecordWindowTest, ANewEventKeepsTheOldRecordUnderItsTime) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  settings.CbSkipWinners->setChecked(true);
+  Start();
+  const QString winner = Roll();
+  LeaveStage();
+  const std::string before = ReadFile(Path(QStringLiteral("中奖记录.csv")));
+
+  dialogs_.YesNoAnswers.push_back(false);  // 否: nothing happens
+  settings.BtnNewEvent->click();
+  ASSERT_EQ(dialogs_.Questions.size(), 1u);
+  EXPECT_EQ(ReadFile(Path(QStringLiteral("中奖记录.csv"))), before);
+
+  dialogs_.YesNoAnswers.push_back(true);
+  settings.BtnNewEvent->click();
+  EXPECT_FALSE(std::filesystem::exists(Record()));
+  const QStringList archives =
+      QDir(folder_).entryList({QStringLiteral("中奖记录-*.csv")}, QDir::Files);
+  ASSERT_EQ(archives.size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^中奖记录-\\d{8}-\\d{6}\\.csv$"))
+                  .match(archives[0])
+                  .hasMatch())
+      << archives[0].toStdString();
+  EXPECT_EQ(ReadFile(folder_ + archives[0]), before);
+  EXPECT_TRUE(dialogs_.Questions[1].Text.contains(archives[0]));
+
+  // Nobody is excluded in the new event.
+  Start();
+  EXPECT_EQ(pool_.Drawn, std::vector<bool>(12, false));
+  (void)winner;
+}
+
+TEST_F(WinnersRecordWindowTest, ThreeRoundsOfAnEveningInTheRecord) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  settings.CbSkipWinners->setChecked(true);
+  const struct {
+    const char* Prize;
+    int Winners;
+  } rounds[] = {{"三等奖", 5}, {"二等奖", 3}, {"一等奖", 1}};
+  QStringList everyone;
+  for (const auto& round : rounds) {
+    settings.EdtPrize->setText(QString::fromUtf8(round.Prize));
+    Start();
+    ASSERT_TRUE(stage_->isVisible());
+    EXPECT_EQ(stage_->Label4->Text(), QString::fromUtf8(round.Prize));
+    for (int i = 0; i < round.Winners; ++i) {
+      const QString winner = Roll(2 + i);
+      EXPECT_FALSE(everyone.contains(winner)) << winner.toStdString() << " won twice";
+      everyone << winner;
+    }
+    LeaveStage();
+  }
+  const std::vector<WinnerRow> rows = Recorded();
+  ASSERT_EQ(rows.size(), 9u);
+  EXPECT_EQ(RecordedNames(), everyone);
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].Prize, i < 5 ? "三等奖" : i < 8 ? "二等奖" : "一等奖");
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  settings.BtnExit->click();
+  EXPECT_EQ(Saved("Prize"), "一等奖");
+  EXPECT_EQ(Saved("SkipWinners"), "1");
+}
+
+TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
+  TfrmSetting& settings = Open();
+  UseList(kTwelve);
+  Start();
+  Roll();
+  Roll();
+  LeaveStage();
+  Start();
+  EXPECT_EQ(pool_.Drawn, std::vector<bool>(12, false));
+  EXPECT_FALSE(stage_->Label4->isVisible());
+  settings.BtnExit->click();
+  EXPECT_EQ(
+      ReadFile(SettingsFile()),
+      "[Option]\r\nDict=" + Path(QStringLiteral("名单.txt")).toStdString() + "\r\nBackground=\r\n");
+}
+
+TEST(UnsavedWinnersNotice, ListsEveryWinnerWithTimeAndPrize) {
+  EXPECT_EQ(UnsavedWinnersNotice("/x/中奖记录.csv", "磁盘空间不足",
+                                 {{"2026-12-15 20:00:01", "三等奖", "张三", "市场部", ""},
+                                  {"2026-12-15 20:00:09", "", "李四", "", ""}}),
+            "下面 2 位中奖者没能写入中奖记录“/x/中奖记录.csv”（磁盘空间不足），请记下来：\r\n"
+            "2026-12-15 20:00:01 三等奖 张三 市场部\r\n2026-12-15 20:00:09 李四 ");
+}
+
+TEST(ArchiveName, CarriesTheDateAndTimeToTheSecond) {
+  EXPECT_EQ(ArchiveName(QDateTime(QDate(2026, 12, 31), QTime(23, 5, 9))),
+            "中奖记录-20261231-230509.csv");
 }
 
 }  // namespace
