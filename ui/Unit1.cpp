@@ -30,6 +30,8 @@ constexpr int kHintHeight = 31;
 constexpr int kRemarkHeight = 81;
 constexpr int kPrizeHeight = 100;
 const QColor kStageGold(0xFF, 0xD7, 0x00);
+const QColor kPrizeShadow(0x30, 0x00, 0x00, 0xC0);
+constexpr int kPrizeShadowOffset = 4;
 const QColor kStageYellow(0xFF, 0xFF, 0x00);
 const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
 
@@ -285,6 +287,8 @@ void TForm1::CreateControls() {
   Label2->SetText(QStringLiteral("空格开始/结束    ESC关闭软件"));
   Label3 = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
   Label3->hide();
+  prizeShadow_ = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 80), kPrizeShadow);
+  prizeShadow_->hide();
   Label4 = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 80), kStageGold);
   Label4->hide();
 
@@ -338,6 +342,7 @@ void TForm1::FormShow() {
   Label2->setGeometry(layout.Hint);
   Label3->setGeometry(layout.Remark);
   Label4->setGeometry(layout.Prize);
+  prizeShadow_->setGeometry(layout.Prize.translated(kPrizeShadowOffset, kPrizeShadowOffset));
   // The built-in picture is decoded only when the stage is first needed.
   if (!Image1->HasPicture()) {
     QFile file(kBuiltInPicture);
@@ -462,8 +467,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::SetPrize(const QString& prize) {
-  Label4->SetText(prize);
-  Label4->setVisible(!prize.isEmpty());
+  for (StageLabel* label : {prizeShadow_, Label4}) {
+    label->SetText(prize);
+    label->setVisible(!prize.isEmpty());
+  }
 }
 
 }  // namespace tovrani

@@ -136,6 +136,7 @@ class TForm1 : public QWidget {
   // stop before the audience could see the roll.
   bool IsOwnPress(const QKeyEvent& press) const;
 
+  StageLabel* prizeShadow_ = nullptr;  // keeps the prize readable over the fireworks
   EntryPool& pool_;
   DrawEngine& engine_;
   // While the stage is up, the glyphs of the list's names are rendered a little at a time
