@@ -193,7 +193,7 @@ Utf8Census CountUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
   size_t i = 0;
-  while (i < n) {
+  while (i < n && census.Valid + census.Invalid < kUtf8CensusPieces) {
     while (i + 8 <= n && (Load64(s.data() + i) & 0x8080808080808080ull) == 0) i += 8;
     if (i >= n) break;
     if (p[i] < 0x80) {
@@ -221,29 +221,6 @@ Utf8Census CountUtf8(std::string_view s) {
 bool IsValidUtf8(std::string_view s) {
   bool ignored = false;
   return IsValidUtf8(s, ignored);
-}
-
-// Whether every byte of a GBK text is part of a character of code page 936: ASCII, 0x80
-// (the euro sign), or a lead byte 0x81..0xFE followed by a trail byte 0x40..0x7E or
-// 0x80..0xFE.
-bool IsCleanGbk(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const size_t n = s.size();
-  size_t i = 0;
-  while (i < n) {
-    while (i + 8 <= n && (Load64(s.data() + i) & 0x8080808080808080ull) == 0) i += 8;
-    if (i >= n) break;
-    const unsigned c = p[i];
-    if (c <= 0x80) {
-      ++i;
-      continue;
-    }
-    if (c == 0xFF || i + 1 >= n) return false;
-    const unsigned t = p[i + 1];
-    if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
-    i += 2;
-  }
-  return true;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -322,18 +299,26 @@ uint64_t FoldWord(uint64_t w) {
 }
 
 // GBK: a byte from 0x81 to 0xFE starts a two-byte character whose second byte is kept.
-void FoldGbkInto(std::string_view s, std::string& out) {
+// Returns whether every byte was part of a character of code page 936 (ASCII, 0x80 the euro
+// sign, or a lead byte 0x81..0xFE followed by a trail byte 0x40..0x7E or 0x80..0xFE), which
+// the same walk tells at no extra cost.
+bool FoldGbkInto(std::string_view s, std::string& out) {
   out.resize(s.size());
+  bool clean = true;
   for (size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
+      const auto t = static_cast<unsigned char>(s[i + 1]);
+      clean = clean && t >= 0x40 && t != 0x7F && t != 0xFF;
       out[i] = s[i];
       out[i + 1] = s[i + 1];
       ++i;
     } else {
+      clean = clean && c <= 0x80;
       out[i] = FoldAscii(s[i]);
     }
   }
+  return clean;
 }
 
 uint64_t Mix(uint64_t h, uint64_t w) {
@@ -424,6 +409,7 @@ struct Record {
   const char* RemarkEnd = nullptr;  // of the buffer that holds the remark
   uint64_t Hash = 0;
   size_t Line = 0;
+  bool NotGbk = false;  // a GBK record holds bytes that are not text in code page 936
 };
 
 // Open addressing over entry indices; slot value 0 is empty, otherwise index + 1.
@@ -727,12 +713,13 @@ PoolBuild ParseList(std::string_view fileBytes) {
 
   const char* const fileEnd = fileBytes.data() + fileBytes.size();
   // The name always lies in the file's bytes; the remark may lie in a batch's storage.
+  bool foldedClean = true;  // of the last GBK record hashed
   auto hashOf = [&](std::string_view name, const char* nameEnd, std::string_view remark,
                     const char* remarkEnd) {
     if (encoding == TextEncoding::Utf8)
       return HashBytes<true>(HashBytes<true>(0, name, nameEnd), remark, remarkEnd);
-    FoldGbkInto(name, foldedName);
-    FoldGbkInto(remark, foldedRemark);
+    const bool nameClean = FoldGbkInto(name, foldedName);
+    foldedClean = FoldGbkInto(remark, foldedRemark) && nameClean;
     const char* const foldedNameEnd = foldedName.data() + foldedName.size();
     const char* const foldedRemarkEnd = foldedRemark.data() + foldedRemark.size();
     return HashBytes<false>(HashBytes<false>(0, foldedName, foldedNameEnd), foldedRemark,
@@ -742,7 +729,7 @@ PoolBuild ParseList(std::string_view fileBytes) {
     while (nextBadLine != convertedBadLines.end() && *nextBadLine < r.Line) ++nextBadLine;
     if (nextBadLine != convertedBadLines.end() && *nextBadLine == r.Line) return true;
     if (checkUtf8) return !IsValidUtf8(r.Name) || !IsValidUtf8(r.Remark);
-    if (encoding == TextEncoding::Gbk) return !IsCleanGbk(r.Name) || !IsCleanGbk(r.Remark);
+    if (encoding == TextEncoding::Gbk) return r.NotGbk;
     return false;
   };
   auto commit = [&](const Record& r) {
@@ -788,6 +775,7 @@ PoolBuild ParseList(std::string_view fileBytes) {
       r.RemarkEnd = storage.data() + storage.size();
     }
     r.Hash = hashOf(r.Name, fileEnd, r.Remark, r.RemarkEnd);
+    r.NotGbk = !foldedClean;
     index.Prefetch(r.Hash);
     if (++filled == kBatch) flush();
     return true;
