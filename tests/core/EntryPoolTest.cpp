@@ -531,6 +531,15 @@ TEST(DetectEncoding, MalformedUtf8MustBeOutnumberedFourToOne) {
   }
 }
 
+TEST(DetectEncoding, IsDecidedOnTheFirstPiecesOfALongList) {
+  std::string head, zhangs;
+  for (size_t i = 0; i < kUtf8CensusPieces; ++i) zhangs += "张";
+  std::string strays;
+  for (size_t i = 0; i < kUtf8CensusPieces; ++i) strays += "\xE9 ";
+  EXPECT_EQ(DetectEncoding(zhangs + strays), TextEncoding::Utf8);
+  EXPECT_EQ(DetectEncoding(strays + zhangs), TextEncoding::Gbk);
+}
+
 TEST(LooksLikeBinaryFile, KnowsCommonFormatsAndNotNames) {
   std::string program(128, '\0');
   program.replace(0, 2, "MZ");
