@@ -532,7 +532,7 @@ TEST(DetectEncoding, MalformedUtf8MustBeOutnumberedFourToOne) {
 }
 
 TEST(DetectEncoding, IsDecidedOnTheFirstPiecesOfALongList) {
-  std::string head, zhangs;
+  std::string zhangs;
   for (size_t i = 0; i < kUtf8CensusPieces; ++i) zhangs += "张";
   std::string strays;
   for (size_t i = 0; i < kUtf8CensusPieces; ++i) strays += "\xE9 ";
