@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
@@ -28,7 +29,8 @@ constexpr int kHintWidth = 379;
 constexpr int kHintHeight = 31;
 constexpr int kRemarkHeight = 81;
 const QColor kStageYellow(0xFF, 0xFF, 0x00);
-const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");
+const QString kBuiltInPicture = QStringLiteral(":/stage.jpg");           // 1024 x 768
+const QString kBuiltInWidePicture = QStringLiteral(":/stage-16x9.jpg");  // 1920 x 1080
 
 // Said on the stage when the list has no one to draw, instead of rolling blank.
 const QString kEmptyListName = QStringLiteral("名单是空的");
@@ -39,8 +41,15 @@ const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
 
 // A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a
 // longer line (a whole file without line breaks is one name) only its first characters are
-// decoded, laid out and rendered; the label still centres them and cuts them at both sides.
+// decoded, laid out and rendered; the label still centres them, at its smallest size, and cuts
+// them at both sides.
 constexpr std::size_t kMostShownCharacters = 1024;
+
+// A name wider than the screen is drawn smaller to stand whole, with this share of the
+// screen's width free at either side; but not below this share of its designed size, which
+// still reads from the back of a hall (a 173-pixel name becomes 70 pixels at the least).
+constexpr qreal kFitMargin = 0.04;
+constexpr qreal kReadableShare = 0.4;
 
 // Under some X servers a held key arrives as press/release pairs about 30 ms apart, without
 // the auto-repeat flag; no hand releases a key and presses it again this quickly.
@@ -73,6 +82,23 @@ StageLayout LayoutForScreen(QSize screen) {
           QRect(0, h / 2 + 50, w, kRemarkHeight)};
 }
 
+QString BuiltInPictureFor(QSize screen) {
+  if (screen.isEmpty()) return kBuiltInPicture;
+  // Nearer by ratio, so that a 16:10 screen counts as wide and a 5:4 or 3:2 one as 4:3.
+  const double shape = std::log(double(screen.width()) / screen.height());
+  const double square = std::abs(shape - std::log(4.0 / 3.0));
+  const double wide = std::abs(shape - std::log(16.0 / 9.0));
+  return wide < square ? kBuiltInWidePicture : kBuiltInPicture;
+}
+
+int FittedPixelSize(int designed, qreal width, int room) {
+  if (width <= room || width <= 0) return designed;
+  const qreal margin = room * kFitMargin;
+  const int fitted = static_cast<int>(std::floor(designed * (room - 2 * margin) / width));
+  const int floor = static_cast<int>(std::ceil(designed * kReadableShare));
+  return std::clamp(fitted, std::min(floor, designed), designed);
+}
+
 // ---------------------------------------------------------------------------------------
 // StagePicture
 
@@ -82,20 +108,33 @@ StagePicture::StagePicture(QWidget* parent) : QWidget(parent) {
 
 void StagePicture::SetPicture(QImage picture) {
   picture_ = std::move(picture);
+  builtIn_.clear();
   scaled_ = QPixmap();
   update();
 }
 
+void StagePicture::SetBuiltInPicture(const QString& resource, QSize stage) {
+  QFile file(resource);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  SetPicture(
+      LoadPictureData(file.readAll(), QFileInfo(resource).fileName(), stage * devicePixelRatioF()));
+  builtIn_ = resource;
+}
+
 void StagePicture::LoadFromFile(const QString& file, QSize stage) {
-  SetPicture(LoadPicture(file, stage.isEmpty() ? ScreenSize(this) : stage));
+  // Decoded for the screen's own pixels: at a scale factor of 2 that is twice its size.
+  SetPicture(LoadPicture(file, (stage.isEmpty() ? ScreenSize(this) : stage) * devicePixelRatioF()));
 }
 
 void StagePicture::PrepareScaled() {
   if (picture_.isNull() || size().isEmpty()) return;
-  if (scaled_.size() == size()) return;
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (scaled_.size() == pixels && scaled_.devicePixelRatio() == ratio) return;
   scaled_ =
-      QPixmap::fromImage(picture_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      QPixmap::fromImage(picture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_RGB32));
+  scaled_.setDevicePixelRatio(ratio);
 }
 
 void StagePicture::paintEvent(QPaintEvent* event) {
@@ -106,18 +145,24 @@ void StagePicture::paintEvent(QPaintEvent* event) {
       painter.fillRect(event->rect(), palette().color(QPalette::Button));
       return;
     }
-    painter.drawPixmap(event->rect(), scaled_, event->rect());
+    // Only the parts asked for: while the winner is celebrated, those are many small ones.
+    const qreal ratio = scaled_.devicePixelRatio();
+    for (const QRect& part : event->region()) {
+      painter.drawPixmap(QRectF(part), scaled_,
+                         QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
   });
 }
 
 // ---------------------------------------------------------------------------------------
 // StageLabel
 
-StageLabel::StageLabel(QWidget* parent, const QFont& font, QColor color)
-    : QWidget(parent), font_(font), color_(color) {
+StageLabel::StageLabel(QWidget* parent, const QFont& font, QColor color, TooWide tooWide)
+    : QWidget(parent), font_(font), color_(color), tooWide_(tooWide) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
+  shownPixelSize_ = font_.pixelSize();
 }
 
 void StageLabel::SetText(const QString& text) {
@@ -175,11 +220,15 @@ void StageLabel::resizeEvent(QResizeEvent*) {
   });
 }
 
-const StageLabel::Glyph& StageLabel::GlyphOf(const QRawFont& font, quint32 index) {
-  const QString key = font.familyName() + u'/' + font.styleName() + u'/' +
-                      QString::number(font.pixelSize()) + u'/' + QString::number(index);
-  auto it = glyphs_.find(key);
-  if (it != glyphs_.end()) return *it;
+StageLabel::Glyph StageLabel::GlyphOf(const QRawFont& font, quint32 index) {
+  // Glyphs are found by number: a key made of text on every glyph of every tick would cost
+  // more than finding the glyph.
+  const QString fontKey =
+      font.familyName() + u'/' + font.styleName() + u'/' + QString::number(font.pixelSize());
+  auto number = fontNumbers_.constFind(fontKey);
+  if (number == fontNumbers_.cend()) number = fontNumbers_.insert(fontKey, fontNumbers_.size());
+  const quint64 key = quint64(*number) << 32 | index;
+  if (const Glyph* cached = glyphs_.object(key)) return *cached;
 
   const QRectF box = font.boundingRect(index);
   Glyph glyph;
@@ -187,11 +236,14 @@ const StageLabel::Glyph& StageLabel::GlyphOf(const QRawFont& font, quint32 index
                         static_cast<int>(std::floor(box.top())) - 2);
   const QSize size(static_cast<int>(std::ceil(box.right())) - glyph.Offset.x() + 3,
                    static_cast<int>(std::ceil(box.bottom())) - glyph.Offset.y() + 3);
-  glyph.Image = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-  glyph.Image.fill(Qt::transparent);
+  // Qt's raster engine draws big glyphs fastest into 32-bit pixels; only their coverage is
+  // kept, a quarter of the bytes (5,000 names of the commonest characters took 426 MB as
+  // full colour).
+  QImage ink(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+  ink.fill(Qt::transparent);
   {
-    QPainter painter(&glyph.Image);
-    painter.setPen(color_);
+    QPainter painter(&ink);
+    painter.setPen(Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);
     QGlyphRun run;
     run.setRawFont(font);
@@ -199,57 +251,129 @@ const StageLabel::Glyph& StageLabel::GlyphOf(const QRawFont& font, quint32 index
     run.setPositions({QPointF(-glyph.Offset.x(), -glyph.Offset.y())});
     painter.drawGlyphRun(QPointF(0, 0), run);
   }
-  return *glyphs_.insert(key, std::move(glyph));
+  glyph.Mask = ink.convertToFormat(QImage::Format_Alpha8);
+  glyphs_.insert(key, new Glyph(glyph), glyph.Mask.sizeInBytes());
+  return glyph;
 }
 
 void StageLabel::Relayout() {
   layoutPending_ = false;
+  layoutRatio_ = devicePixelRatioF();
   placed_.clear();
-  ForEachGlyph(text_, [&](const Glyph& glyph, QPoint pen) {
-    placed_.push_back({glyph.Image, pen + glyph.Offset});
+  shownPixelSize_ = ForEachGlyph(text_, [&](const Glyph& glyph, QPoint pen) {
+    placed_.push_back({glyph.Mask, pen + glyph.Offset});
   });
+  Compose();
+  placed_.clear();  // the masks may go from the cache; the composed line holds their ink
+}
+
+namespace {
+
+// Premultiplied `colour` at `coverage` (0..255) over the premultiplied pixel `under`.
+inline QRgb Over(QRgb colour, uint coverage, QRgb under) {
+  if (coverage == 255) return colour;
+  const uint keep = 255 - coverage;
+  auto channel = [&](int shift) {
+    const uint c = (colour >> shift & 0xFF) * coverage + (under >> shift & 0xFF) * keep;
+    return ((c + 128 + ((c + 128) >> 8)) >> 8) << shift;  // c / 255, rounded
+  };
+  return channel(24) | channel(16) | channel(8) | channel(0);
+}
+
+}  // namespace
+
+void StageLabel::Compose() {
+  const QRect device(QPoint(0, 0), size() * layoutRatio_);
+  inked_ = QRect();
+  for (const PlacedGlyph& g : placed_) inked_ |= QRect(g.At, g.Mask.size());
+  inked_ &= device;
+  if (inked_.isEmpty()) return;
+  if (composed_.width() < inked_.width() || composed_.height() < inked_.height()) {
+    composed_ =
+        QImage(inked_.size().expandedTo(composed_.size()), QImage::Format_ARGB32_Premultiplied);
+  }
+  for (int y = 0; y < inked_.height(); ++y)
+    std::fill_n(reinterpret_cast<QRgb*>(composed_.scanLine(y)), inked_.width(), 0);
+  const QRgb tint = qPremultiply(color_.rgba());
+  for (const PlacedGlyph& g : placed_) {
+    const QRect part = QRect(g.At, g.Mask.size()) & inked_;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      const uchar* coverage = g.Mask.constScanLine(y - g.At.y()) + (part.left() - g.At.x());
+      QRgb* line = reinterpret_cast<QRgb*>(composed_.scanLine(y - inked_.top())) +
+                   (part.left() - inked_.left());
+      for (int x = 0; x < part.width(); ++x)
+        if (coverage[x] != 0) line[x] = Over(tint, coverage[x], line[x]);
+    }
+  }
 }
 
 template <typename OnGlyph>
-void StageLabel::ForEachGlyph(const QString& text, OnGlyph&& onGlyph) {
-  if (text.isEmpty()) return;
-  QTextLayout layout(text, font_);
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (!line.isValid()) {
-    layout.endLayout();
-    return;
-  }
-  line.setLineWidth(1e6);
-  line.setPosition(QPointF(0, 0));
-  layout.endLayout();
+int StageLabel::ForEachGlyph(const QString& text, OnGlyph&& onGlyph) {
+  if (text.isEmpty()) return font_.pixelSize();
   // Centred over the part of the label that lies on the window (the key hint reaches past
   // the right edge); a line wider than that starts left of it and is cut at both sides.
   QRect visible = rect();
   if (parentWidget()) visible &= parentWidget()->rect().translated(-pos());
   if (visible.isEmpty()) visible = rect();
+
+  QFont font = font_;
+  QTextLayout layout;
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  QTextLine line;
+  auto layOut = [&] {
+    layout.setText(text);
+    layout.setFont(font);
+    layout.beginLayout();
+    line = layout.createLine();
+    if (line.isValid()) {
+      line.setLineWidth(1e6);
+      line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    return line.isValid();
+  };
+  if (!layOut()) return font.pixelSize();
+  if (tooWide_ == TooWide::Shrink) {
+    const int fitted = FittedPixelSize(font_.pixelSize(), line.naturalTextWidth(), visible.width());
+    if (fitted != font.pixelSize()) {
+      font.setPixelSize(fitted);
+      layout.clearLayout();
+      if (!layOut()) return font.pixelSize();
+    }
+  }
+
+  // Positions are kept in device pixels, so that at a scale factor of 1.5 or 2 the glyphs,
+  // rendered at that many times the size, land whole on the screen's own pixels.
+  const qreal ratio = devicePixelRatioF();
   const qreal left = visible.left() + (visible.width() - line.naturalTextWidth()) / 2;
   const qreal ascent = line.ascent();
   for (const QGlyphRun& run : layout.glyphRuns()) {
-    const QRawFont font = run.rawFont();
+    QRawFont raw = run.rawFont();
+    if (ratio != 1) raw.setPixelSize(raw.pixelSize() * ratio);
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     for (qsizetype i = 0; i < indexes.size(); ++i) {
-      const QPoint pen(static_cast<int>(std::lround(left + positions[i].x())),
-                       baseline_ + static_cast<int>(std::lround(positions[i].y() - ascent)));
-      onGlyph(GlyphOf(font, indexes[i]), pen);
+      const QPoint pen(
+          static_cast<int>(std::lround((left + positions[i].x()) * ratio)),
+          static_cast<int>(std::lround((baseline_ + positions[i].y() - ascent) * ratio)));
+      onGlyph(GlyphOf(raw, indexes[i]), pen);
     }
   }
+  return font.pixelSize();
 }
 
 void StageLabel::paintEvent(QPaintEvent*) {
   GuardedLater([&] {
-    if (placed_.isEmpty()) return;
+    // Moved to a screen of another scale factor: render for its pixels.
+    if (layoutRatio_ != devicePixelRatioF()) Relayout();
+    if (inked_.isEmpty()) return;
     QPainter painter(this);
-    for (const PlacedGlyph& g : placed_) painter.drawImage(g.At, g.Image);
+    const QRectF source(QPointF(0, 0), inked_.size());
+    painter.drawImage(
+        QRectF(QPointF(inked_.topLeft()) / layoutRatio_, source.size() / layoutRatio_), composed_,
+        source);
   });
 }
 
@@ -274,7 +398,8 @@ void TForm1::CreateControls() {
 
   Image1 = new StagePicture(this);
   Label1 = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 173), kStageYellow);
-  Label2 = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow);
+  Label2 = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow,
+                          StageLabel::TooWide::Cut);
   Label2->SetText(QStringLiteral("空格开始/结束    ESC关闭软件"));
   Label3 = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
   Label3->hide();
@@ -328,12 +453,11 @@ void TForm1::FormShow() {
   Label1->setGeometry(layout.Name);
   Label2->setGeometry(layout.Hint);
   Label3->setGeometry(layout.Remark);
-  // The built-in picture is decoded only when the stage is first needed.
-  if (!Image1->HasPicture()) {
-    QFile file(kBuiltInPicture);
-    if (file.open(QIODevice::ReadOnly))
-      Image1->SetPicture(LoadPictureData(file.readAll(), QStringLiteral("stage.jpg"), screen));
-  }
+  // The built-in picture is decoded only when the stage is first needed, and again only
+  // for a screen of another shape; the organiser's own picture stays.
+  const QString builtIn = BuiltInPictureFor(screen);
+  if (!Image1->HasPicture() || (!Image1->BuiltIn().isEmpty() && Image1->BuiltIn() != builtIn))
+    Image1->SetBuiltInPicture(builtIn, screen);
   Image1->PrepareScaled();
   // A notice was about the list of that moment; a new showing may follow a new list. An
   // earlier winner stays on the screen until the first Space, as the audience last saw it.
@@ -351,16 +475,23 @@ void TForm1::FormShow() {
 
 void TForm1::WarmUpGlyphs() {
   // A few milliseconds at a time, so the event loop, and the roll, never wait on it. A
-  // huge list is warmed only in part; its rarer characters render when they first show.
+  // huge list is warmed only in part, and never beyond three quarters of a label's glyph
+  // cache, which keeps room for the roll; the rarer characters render when they first show.
   constexpr std::size_t kMostEntries = 20000;
+  constexpr qsizetype kMostBytes = StageLabel::kGlyphCacheBytes / 4 * 3;
+  const std::size_t entries = std::min(pool_.Entries.size(), kMostEntries);
+  auto full = [&] {
+    return warmedEntries_ >= entries || Label1->GlyphBytes() >= kMostBytes ||
+           Label3->GlyphBytes() >= kMostBytes;
+  };
   QElapsedTimer slice;
   slice.start();
-  while (warmedEntries_ < std::min(pool_.Entries.size(), kMostEntries) && slice.elapsed() < 4) {
+  while (!full() && slice.elapsed() < 4) {
     const Entry& entry = pool_.Entries[warmedEntries_++];
     Label1->Prepare(StageText(entry.Name, pool_.Encoding));
     Label3->Prepare(StageText(entry.Remark, pool_.Encoding));
   }
-  if (warmedEntries_ >= std::min(pool_.Entries.size(), kMostEntries)) warmUp_->stop();
+  if (full()) warmUp_->stop();
 }
 
 void TForm1::Timer1Timer() {

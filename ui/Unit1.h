@@ -4,6 +4,7 @@
 // bouncing key counts as one press, and a stop counts only once the audience saw the roll.
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -28,11 +29,27 @@ struct StageLayout {
 };
 StageLayout LayoutForScreen(QSize screen);
 
-// The stage's picture, stretched over its whole area; scaled once per size, never per tick.
+// The pixel size a line `width` pixels wide at `designed` pixels is drawn at on a label
+// `room` pixels wide: as designed when it fits; when it does not, just small enough to
+// stand whole with a margin at both sides, but never below a size still read from the back
+// of a hall (the line is then cut at both sides).
+int FittedPixelSize(int designed, qreal width, int room);
+
+// Which built-in picture suits a screen of this shape: the one whose width-to-height ratio
+// is nearer the screen's (":/stage.jpg", 4:3, or ":/stage-16x9.jpg").
+QString BuiltInPictureFor(QSize screen);
+
+// The stage's picture, stretched over its whole area at the screen's device pixels; scaled
+// once per size, never per tick.
 class StagePicture : public QWidget {
  public:
   explicit StagePicture(QWidget* parent);
+  // A picture of the organiser's own, or none.
   void SetPicture(QImage picture);
+  // One of the built-in pictures, by its resource name, decoded for a stage of that size.
+  void SetBuiltInPicture(const QString& resource, QSize stage);
+  // The resource name of the built-in picture shown; empty for the organiser's own.
+  QString BuiltIn() const { return builtIn_; }
   // Loads a picture file (.bmp, .jpg, .jpeg) for a stage of the given size (none: the
   // size of the screen the picture stands on); throws PictureError.
   void LoadFromFile(const QString& file, QSize stage = {});
@@ -46,19 +63,28 @@ class StagePicture : public QWidget {
 
  private:
   QImage picture_;
+  QString builtIn_;
   QPixmap scaled_;
 };
 
-// A transparent one-line label: plain text, centred, cut at both sides when too wide, and
-// placed by its glyphs so that the big faces are never cut at the top or the bottom.
-// Glyphs are rendered once and then composed, so a new name costs little on every tick.
+// A transparent one-line label: plain text, centred, and placed by its glyphs so that the
+// big faces are never cut at the top or the bottom. A line wider than the label is drawn
+// smaller until it fits (or, for the key hint, cut at both sides). Glyphs are rendered once
+// at the screen's device pixels as coverage masks, kept while they are recently used, and
+// tinted as they are composed, so a new name costs little on every tick.
 class StageLabel : public QWidget {
  public:
-  StageLabel(QWidget* parent, const QFont& font, QColor color);
+  enum class TooWide { Shrink, Cut };
+  StageLabel(QWidget* parent, const QFont& font, QColor color, TooWide tooWide = TooWide::Shrink);
   void SetText(const QString& text);
   QString Text() const { return text_; }
   // Renders the glyphs of a text that may be shown later, so showing it costs little.
   void Prepare(const QString& text);
+  // The pixel size the text is drawn at (the designed one unless it had to shrink).
+  int ShownPixelSize() const { return shownPixelSize_; }
+  // The bytes the rendered glyphs take; the least recently used go beyond kGlyphCacheBytes.
+  qsizetype GlyphBytes() const { return glyphs_.totalCost(); }
+  static constexpr qsizetype kGlyphCacheBytes = 40 * 1024 * 1024;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -67,25 +93,33 @@ class StageLabel : public QWidget {
 
  private:
   struct Glyph {
-    QImage Image;
-    QPoint Offset;  // from the pen position on the baseline to the image's top left
+    QImage Mask;    // Format_Alpha8, in device pixels
+    QPoint Offset;  // from the pen position on the baseline to the mask's top left, likewise
   };
   struct PlacedGlyph {
-    QImage Image;  // shared with the cache, which may move its entries as it grows
-    QPoint At;
+    QImage Mask;  // shared with the cache, which may drop its entry meanwhile
+    QPoint At;    // in device pixels
   };
-  const Glyph& GlyphOf(const QRawFont& font, quint32 index);
+  Glyph GlyphOf(const QRawFont& font, quint32 index);
   void Relayout();
-  // Lays out the text on one line at the label's baseline and hands each glyph on.
+  void Compose();
+  // Lays out the text on one line at the label's baseline and hands each glyph on, with
+  // its pen position in device pixels; returns the pixel size the text is laid out at.
   template <typename OnGlyph>
-  void ForEachGlyph(const QString& text, OnGlyph&& onGlyph);
+  int ForEachGlyph(const QString& text, OnGlyph&& onGlyph);
 
   QFont font_;
   QColor color_;
+  TooWide tooWide_;
   QString text_;
   int baseline_ = 0;
-  QHash<QString, Glyph> glyphs_;
+  int shownPixelSize_ = 0;
+  qreal layoutRatio_ = 0;  // the device pixel ratio the text was laid out for
+  QCache<quint64, Glyph> glyphs_{kGlyphCacheBytes};  // by font number and glyph index
+  QHash<QString, quint32> fontNumbers_;
   QList<PlacedGlyph> placed_;
+  QImage composed_;             // the tinted line, in device pixels, reused from text to text
+  QRect inked_;                 // the part of composed_ in use, in the label's device pixels
   bool layoutPending_ = false;  // the text changed while the label was hidden
 };
 

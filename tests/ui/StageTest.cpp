@@ -252,6 +252,59 @@ TEST_F(StageTest, EveryShowLaysOutForTheScreenOfThatMoment) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The picture
+
+TEST(BuiltInPictureForTest, TheNearerShapeIsChosen) {
+  const QString square = QStringLiteral(":/stage.jpg"), wide = QStringLiteral(":/stage-16x9.jpg");
+  const struct {
+    QSize Screen;
+    QString Expected;
+  } cases[] = {
+      {QSize(1024, 768), square},  {QSize(800, 600), square},
+      {QSize(1280, 1024), square}, {QSize(1440, 960), square},  // 3:2 is still nearer 4:3
+      {QSize(768, 1024), square},  // a screen turned upright: 4:3 is the less stretched
+      {QSize(1920, 1080), wide},   {QSize(1366, 768), wide},
+      {QSize(3840, 2160), wide},   {QSize(1920, 1200), wide},  // 16:10
+      {QSize(2560, 1080), wide},                               // 21:9
+      {QSize(), square},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Screen.width() << "x" << c.Screen.height());
+    EXPECT_EQ(BuiltInPictureFor(c.Screen), c.Expected);
+  }
+}
+
+TEST_F(StageTest, TheBuiltInPictureFollowsTheScreensShapeAndAnOwnPictureStays) {
+  SetScreenSizeForTests(QSize(1920, 1080));
+  TForm1& stage = Show();
+  EXPECT_EQ(stage.Image1->BuiltIn(), QStringLiteral(":/stage-16x9.jpg"));
+  EXPECT_EQ(stage.Image1->Picture().size(), QSize(1920, 1080));
+  stage.close();
+
+  SetScreenSizeForTests(QSize(1024, 768));
+  Show();
+  EXPECT_EQ(stage.Image1->BuiltIn(), QStringLiteral(":/stage.jpg"));
+  EXPECT_EQ(stage.Image1->Picture().size(), QSize(1024, 768));
+  const qint64 shown = stage.Image1->Picture().cacheKey();
+  stage.close();
+  Show();  // the same shape again: not decoded again
+  EXPECT_EQ(stage.Image1->Picture().cacheKey(), shown);
+  stage.close();
+
+  QImage own(40, 10, QImage::Format_RGB32);
+  own.fill(Qt::blue);
+  stage.Image1->SetPicture(own);
+  SetScreenSizeForTests(QSize(1920, 1080));
+  Show();
+  EXPECT_EQ(stage.Image1->BuiltIn(), QString());
+  EXPECT_EQ(stage.Image1->Picture().cacheKey(), own.cacheKey());
+  // Still stretched over the whole screen.
+  const QImage shownOwn = stage.Image1->grab().toImage();
+  EXPECT_EQ(shownOwn.size(), QSize(1920, 1080));
+  EXPECT_EQ(shownOwn.pixel(1900, 1060), QColor(Qt::blue).rgb());
+}
+
+// ---------------------------------------------------------------------------------------
 // The stage at rest
 
 TEST_F(StageTest, StartsIdleWithTheKeyHintAndTheFocusOnTheButton) {
@@ -737,32 +790,97 @@ TEST_F(StageTest, MarkupAndAmpersandsAreShownAsTyped) {
   }
 }
 
-TEST_F(StageTest, ATooWideNameIsCentredAndCutAtBothSides) {
-  // Twenty brush characters are about 3500 pixels: cut on a 1024 screen, whole on a 3840 one.
-  const std::string name = "欧阳司马上官诸葛东方皇甫尉迟公孙慕容长孙";
-  Fill({{name, "特别奖"}});
-  TForm1& narrow = Show();
-  DrawOne();
-  ASSERT_EQ(narrow.Label1->Text(), QString::fromStdString(name));
-  const QImage cut = Grab(narrow.Label1);
-  narrow.close();
+// ---------------------------------------------------------------------------------------
+// Names wider than the screen
 
+TEST(FittedPixelSizeTest, ShrinksJustEnoughToFitWithAMarginButNotBelowTheReadableFloor) {
+  const struct {
+    int Designed;
+    qreal Width;
+    int Room;
+    int Expected;
+  } cases[] = {
+      {173, 0, 1024, 173},      // nothing to show
+      {173, 500, 1024, 173},    // fits: as designed
+      {173, 1024, 1024, 173},   // fits exactly
+      {173, 1025, 1024, 159},   // one pixel too wide: down to 92% of the room
+      {173, 2048, 1024, 79},    // twice the room
+      {173, 2300, 1024, 70},    // just above the floor of 40%
+      {173, 2400, 1024, 70},    // would be 67: the floor
+      {173, 100000, 1024, 70},  // far too wide: the floor, and cut
+      {173, 3500, 3840, 173},   // the same name fits a 4K screen
+      {64, 3000, 1920, 37},     // the remark's own size
+      {64, 9000, 1920, 26},     // and its floor
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Designed << " px, " << c.Width << " wide on " << c.Room);
+    EXPECT_EQ(FittedPixelSize(c.Designed, c.Width, c.Room), c.Expected);
+  }
+}
+
+TEST_F(StageTest, ANameWiderThanTheScreenIsDrawnSmallerWholeCentredAndOnTheSameBaseline) {
+  // Capitals stand on the baseline; about 1500 pixels at the designed size.
+  const std::string name = "HAPPY NEW YEAR TEAM";
+  const QString remark = QStringLiteral("市场部 销售部 研发部 财务部 人事部 客服部 行政部 采购部");
+  Fill({{name, remark.toStdString()}});
   SetScreenSizeForTests(QSize(3840, 2160));
   TForm1& wide = Show();
+  DrawOne();
+  ASSERT_EQ(wide.Label1->ShownPixelSize(), 173);
+  const Ink whole = InkOf(Grab(wide.Label1));
+  wide.close();
+
+  SetScreenSizeForTests(QSize(1024, 768));
+  TForm1& stage = Show();
+  for (StageLabel* label : {stage.Label1, stage.Label3}) {
+    SCOPED_TRACE(label == stage.Label1 ? "name" : "remark");
+    const int designed = label == stage.Label1 ? 173 : 64;
+    EXPECT_LT(label->ShownPixelSize(), designed);
+    EXPECT_GE(label->ShownPixelSize(), designed * 2 / 5);
+    const Ink ink = InkOf(Grab(label));
+    ASSERT_TRUE(ink.Any());
+    // Whole, with a margin at both sides, and centred.
+    EXPECT_GT(ink.Left, 1024 / 50);
+    EXPECT_LT(ink.Right, 1024 - 1024 / 50);
+    EXPECT_GT(ink.Width(), 1024 * 3 / 4);
+    EXPECT_NEAR(ink.Left + ink.Right, 1023, 30);
+  }
+  const Ink fitted = InkOf(Grab(stage.Label1));
+  EXPECT_NEAR(fitted.Bottom, whole.Bottom, 3);  // brush capitals dip a little below it
+  EXPECT_GT(fitted.Top, whole.Top + 20);
+  // The key hint keeps its size: it is never shrunk, only cut.
+  EXPECT_EQ(stage.Label2->ShownPixelSize(), 21);
+}
+
+TEST_F(StageTest, ANameTooWideEvenAtTheReadableFloorIsDrawnThereCentredAndCutAtBothSides) {
+  // Twenty brush characters are about 3500 pixels: whole on a 3840 screen; on a 1024 one,
+  // 40% of that still does not fit.
+  const std::string name = "欧阳司马上官诸葛东方皇甫尉迟公孙慕容长孙";
+  Fill({{name, "特别奖"}});
+  SetScreenSizeForTests(QSize(3840, 2160));
+  TForm1& wide = Show();
+  DrawOne();
+  ASSERT_EQ(wide.Label1->Text(), QString::fromStdString(name));
+  EXPECT_EQ(wide.Label1->ShownPixelSize(), 173);
   const QImage whole = Grab(wide.Label1);
   const Ink ink = InkOf(whole);
   ASSERT_TRUE(ink.Any());
   EXPECT_GT(ink.Left, 0);
   EXPECT_LT(ink.Right, whole.width() - 1);
-  // Centred: as much ink left of the middle as right of it, give or take the side bearings.
   EXPECT_NEAR(ink.Left + ink.Right, whole.width() - 1, 40);
-  // The narrow screen shows exactly the middle of the whole name, which reaches well past
-  // it on both sides.
-  const int middle = (whole.width() - cut.width()) / 2;
-  EXPECT_LT(ink.Left, middle - 500);
-  EXPECT_GT(ink.Right, middle + cut.width() + 500);
-  EXPECT_EQ(cut, whole.copy(middle, 0, cut.width(), cut.height()));
-  EXPECT_TRUE(InkOf(cut).Any());
+  wide.close();
+
+  SetScreenSizeForTests(QSize(1024, 768));
+  TForm1& narrow = Show();
+  EXPECT_EQ(narrow.Label1->ShownPixelSize(), 70);
+  const QImage cut = Grab(narrow.Label1);
+  const Ink cutInk = InkOf(cut);
+  ASSERT_TRUE(cutInk.Any());
+  // Ink within half a character of either side: cut there, not shrunk further.
+  EXPECT_LT(cutInk.Left, 35);
+  EXPECT_GT(cutInk.Right, cut.width() - 35);
+  // Smaller: the ink is shorter than at the designed size by about as much.
+  EXPECT_NEAR(cutInk.Bottom - cutInk.Top, (ink.Bottom - ink.Top) * 70 / 173, 8);
 }
 
 TEST_F(StageTest, AShortNameIsCentred) {
@@ -838,6 +956,59 @@ TEST_F(StageTest, EveryNameOfALongRollIsDrawnWhole) {
     stage.Label1->SetText(name);
     ASSERT_EQ(firstDrawing, Grab(stage.Label1)) << "tick " << tick << ": " << name.toStdString();
   }
+}
+
+// Names of every character there is: the rendered glyphs stay within their bytes, the least
+// recently shown go first, and a name whose glyphs went is drawn again exactly as before.
+TEST_F(StageTest, TheGlyphsKeptStayWithinTheirBytesAndAGlyphLetGoIsDrawnTheSameAgain) {
+  Fill(EntriesOf({"张三"}));
+  TForm1& stage = Show();
+  StageLabel& label = *stage.Label1;
+  auto nameOf = [](char32_t first) {
+    QString name;
+    for (char32_t k = 0; k < 3; ++k) {
+      const char32_t character = 0x4E00 + first + k;
+      name += QString::fromUcs4(&character, 1);
+    }
+    return name;
+  };
+  label.SetText(nameOf(0));
+  const QImage first = Grab(&label);
+  ASSERT_TRUE(InkOf(first).Any());
+  qsizetype most = 0;
+  for (char32_t i = 3; i < 3 * 1000; i += 3) {
+    label.SetText(nameOf(i));
+    most = std::max(most, label.GlyphBytes());
+    ASSERT_LE(label.GlyphBytes(), StageLabel::kGlyphCacheBytes) << "name " << i / 3;
+  }
+  // Three thousand characters did not fit, so the first ones were let go.
+  EXPECT_GT(most, StageLabel::kGlyphCacheBytes * 9 / 10);
+  label.SetText(nameOf(0));
+  EXPECT_EQ(Grab(&label), first);
+}
+
+TEST_F(StageTest, TheWarmUpLeavesARoomInTheGlyphCacheForTheRoll) {
+  // 2000 names of characters all their own: more glyphs than the cache keeps.
+  std::vector<Entry> entries;
+  for (char32_t i = 0; i < 2000; ++i) {
+    QString name;
+    for (char32_t k = 0; k < 3; ++k) {
+      const char32_t character = 0x4E00 + i * 3 + k;
+      name += QString::fromUcs4(&character, 1);
+    }
+    entries.push_back({name.toStdString(), ""});
+  }
+  Fill(std::move(entries));
+  TForm1& stage = Show();
+  // The warm-up works between events, a few milliseconds at a time.
+  qsizetype before = -1;
+  for (int i = 0; i < 2000 && stage.Label1->GlyphBytes() != before; ++i) {
+    before = stage.Label1->GlyphBytes();
+    for (int k = 0; k < 10; ++k) QApplication::processEvents();
+  }
+  const qsizetype warmed = stage.Label1->GlyphBytes();
+  EXPECT_GE(warmed, StageLabel::kGlyphCacheBytes * 3 / 4);
+  EXPECT_LT(warmed, StageLabel::kGlyphCacheBytes * 4 / 5);
 }
 
 // The big faces are placed by their glyphs: descenders and tall characters stay whole.
