@@ -1,18 +1,23 @@
 #include "ui/Unit1.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGlyphRun>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
 #include <QScreen>
 #include <QTextLayout>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "core/ShownPrefix.h"
 #include "platform/Application.h"
@@ -57,6 +62,9 @@ constexpr qint64 kRepeatWithinMs = 100;
 // A stop sooner than this after the start would mark a winner whom the audience never saw
 // roll (a bounce of the start press, or a press held too long).
 constexpr qint64 kShortestRollMs = 300;
+
+// The mouse pointer, shown when the mouse moves, goes again once it rested this long.
+constexpr int kPointerRestMs = 2000;
 
 // The keys that start and stop the roll.
 bool IsDrawKey(int key) {
@@ -378,6 +386,219 @@ void StageLabel::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------
+// StageCelebration
+
+namespace {
+
+// The moment's pieces are placed by their own seed and a conversion of our own, so that
+// the same draw looks the same on every system (the standard distributions are not).
+class MomentRandom {
+ public:
+  explicit MomentRandom(std::uint32_t seed) : engine_(seed) {}
+  float Uniform(float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(engine_() / 4294967296.0);
+  }
+  template <typename T, std::size_t N>
+  const T& Pick(const T (&list)[N]) {
+    return list[engine_() % N];
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+constexpr std::uint32_t kMomentSeed = 0x51A9E000u;
+constexpr int kConfetti = 170;
+constexpr int kBursts = 4;
+constexpr int kSparksPerBurst = 34;
+constexpr float kFadeSeconds = 0.35f;   // the last part of the moment, as everything fades
+constexpr float kTrailSeconds = 0.06f;  // a spark's trail: where it was this long ago
+constexpr int kTile = 32;               // the layer is repainted in tiles of this many pixels
+
+}  // namespace
+
+StageCelebration::StageCelebration(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  hide();
+}
+
+void StageCelebration::Start(qint64 now) {
+  Stop();
+  MomentRandom random(kMomentSeed + static_cast<std::uint32_t>(moments_++));
+  const float w = static_cast<float>(width()), h = static_cast<float>(height());
+  const float scale = h / 1080.0f;  // sizes as on a 1080-row screen
+  const QRgb gold[] = {0xFFFFD24A, 0xFFFFF0A8, 0xFFF0A020, 0xFFFFC830, 0xFFE8283A, 0xFFFF78B4};
+  pieces_.clear();
+  pieces_.reserve(kConfetti + kBursts * kSparksPerBurst);
+  // Gold confetti, with some red and pink, falling in from above the screen.
+  for (int i = 0; i < kConfetti; ++i) {
+    Piece p{};
+    p.X = random.Uniform(0, w);
+    p.Y = random.Uniform(-0.45f, 0.2f) * h;  // some already in sight as the moment opens
+    p.VelocityX = random.Uniform(-40, 40) * scale;
+    p.VelocityY = random.Uniform(0.45f, 0.75f) * h;
+    p.Gravity = 0.25f * h;
+    p.Sway = random.Uniform(8, 22) * scale;
+    p.Phase = random.Uniform(0, 6.283f);
+    p.Turn = random.Uniform(0, 3.1416f);
+    p.Spin = random.Uniform(7, 15);
+    p.Size = random.Uniform(18, 30) * scale;
+    p.Born = random.Uniform(0, 0.3f);
+    p.Life = kLengthMs / 1000.0f;
+    p.Colour = i % 5 < 3 ? gold[i % 4] : random.Pick(gold);
+    pieces_.push_back(p);
+  }
+  // Bursts of sparks in the sky above the name, one after another.
+  const QPointF centres[kBursts] = {{0.3, 0.22}, {0.7, 0.18}, {0.5, 0.1}, {0.16, 0.12}};
+  const QRgb tints[kBursts] = {0xFFFFD24A, 0xFFFF5A8C, 0xFFFFC830, 0xFFFF6A3C};
+  for (int b = 0; b < kBursts; ++b) {
+    const QRgb tint = tints[b];
+    for (int i = 0; i < kSparksPerBurst; ++i) {
+      Piece p{};
+      const float angle = (i + random.Uniform(-0.3f, 0.3f)) * 6.2832f / kSparksPerBurst;
+      const float speed = random.Uniform(420, 560) * scale;
+      p.X = static_cast<float>(centres[b].x()) * w;
+      p.Y = static_cast<float>(centres[b].y()) * h;
+      p.VelocityX = speed * std::cos(angle);
+      p.VelocityY = speed * std::sin(angle);
+      p.Gravity = 220 * scale;
+      p.Size = random.Uniform(4.5f, 6.0f) * scale;
+      p.Born = b * 0.2f;
+      p.Life = random.Uniform(0.8f, 1.0f);
+      p.Colour = i % 3 == 0 ? 0xFFFFF6D8 : tint;
+      p.Spark = true;
+      pieces_.push_back(p);
+    }
+  }
+  started_ = now;
+  shownAt_ = 0;
+  playing_ = true;
+  show();
+}
+
+void StageCelebration::Stop() {
+  if (!playing_) return;
+  playing_ = false;
+  pieces_.clear();
+  hide();
+}
+
+void StageCelebration::Advance(qint64 now) {
+  if (!playing_) return;
+  const float t = static_cast<float>(now - started_) / 1000.0f;
+  if (t >= kLengthMs / 1000.0f) {
+    Stop();
+    return;
+  }
+  std::vector<bool> tiles;
+  MarkTiles(shownAt_, tiles);
+  shownAt_ = std::max(t, 0.0f);
+  MarkTiles(shownAt_, tiles);
+  UpdateTiles(tiles);
+}
+
+QPointF StageCelebration::PositionOf(const Piece& p, float t) const {
+  const float age = t - p.Born;
+  float x = p.X + p.VelocityX * age;
+  const float y = p.Y + p.VelocityY * age + 0.5f * p.Gravity * age * age;
+  if (p.Spark) {
+    // Sparks slow down as they spread, as a real burst does.
+    x = p.X + p.VelocityX * (1 - std::exp(-2.2f * age)) / 2.2f;
+    return {x,
+            p.Y + p.VelocityY * (1 - std::exp(-2.2f * age)) / 2.2f + 0.5f * p.Gravity * age * age};
+  }
+  return {x + p.Sway * std::sin(p.Phase + 0.5f * p.Spin * age), y};
+}
+
+QRect StageCelebration::ExtentOf(const Piece& p, float t) const {
+  const float age = t - p.Born;
+  if (age < 0 || age > p.Life) return {};
+  const QPointF at = PositionOf(p, t);
+  const float reach = p.Spark ? p.Size + 2 : p.Size * 0.6f + 2;
+  QRectF extent(at - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+  if (p.Spark)
+    extent |= QRectF(PositionOf(p, std::max(p.Born, t - kTrailSeconds)), QSizeF(1, 1))
+                  .adjusted(-reach, -reach, reach, reach);
+  return extent.toAlignedRect() & rect();
+}
+
+void StageCelebration::MarkTiles(float t, std::vector<bool>& tiles) const {
+  const int columns = (width() + kTile - 1) / kTile, rows = (height() + kTile - 1) / kTile;
+  tiles.resize(static_cast<std::size_t>(columns) * rows);
+  for (const Piece& p : pieces_) {
+    const QRect extent = ExtentOf(p, t);
+    if (extent.isEmpty()) continue;
+    for (int row = extent.top() / kTile; row <= extent.bottom() / kTile; ++row)
+      for (int column = extent.left() / kTile; column <= extent.right() / kTile; ++column)
+        tiles[static_cast<std::size_t>(row) * columns + column] = true;
+  }
+}
+
+void StageCelebration::UpdateTiles(const std::vector<bool>& tiles) {
+  // Runs of tiles along each row, which is how QRegion keeps its rectangles anyway.
+  const int columns = (width() + kTile - 1) / kTile;
+  if (columns == 0) return;
+  std::vector<QRect> runs;
+  for (std::size_t row = 0; row * columns < tiles.size(); ++row) {
+    for (int column = 0; column < columns;) {
+      if (!tiles[row * columns + column]) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < columns && tiles[row * columns + column]) ++column;
+      runs.emplace_back(first * kTile, static_cast<int>(row) * kTile, (column - first) * kTile,
+                        kTile);
+    }
+  }
+  if (runs.empty()) return;
+  QRegion region;
+  region.setRects(runs.data(), static_cast<int>(runs.size()));
+  update(region & rect());
+}
+
+void StageCelebration::paintEvent(QPaintEvent*) {
+  GuardedLater([&] {
+    if (!playing_ || pieces_.empty()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const float t = shownAt_;
+    const float fade = std::clamp((kLengthMs / 1000.0f - t) / kFadeSeconds, 0.0f, 1.0f);
+    for (const Piece& p : pieces_) {
+      const float age = t - p.Born;
+      if (age < 0 || age > p.Life) continue;
+      const QPointF at = PositionOf(p, t);
+      QColor colour = QColor::fromRgb(p.Colour);
+      if (p.Spark) {
+        colour.setAlphaF(fade * std::min(1.0f, 1.8f * (1 - age / p.Life)));
+        const QPointF was = PositionOf(p, std::max(p.Born, t - kTrailSeconds));
+        painter.setPen(QPen(colour, p.Size * 0.9, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(was, at);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour.lighter(115));
+        painter.drawEllipse(at, p.Size, p.Size);
+        continue;
+      }
+      // A flake of foil turning over as it falls: narrower and darker edge-on, bright when
+      // it faces the hall.
+      const float facing = std::abs(std::cos(p.Phase + p.Spin * age));
+      const float along = p.Size * 0.5f, across = p.Size * 0.22f * std::max(facing, 0.15f);
+      const float angle = p.Turn + 0.8f * std::sin(p.Phase + 0.35f * p.Spin * age);
+      const QPointF u(std::cos(angle) * along, std::sin(angle) * along);
+      const QPointF v(-std::sin(angle) * across, std::cos(angle) * across);
+      const QPointF corners[] = {at + u + v, at + u - v, at - u - v, at - u + v};
+      colour = colour.darker(static_cast<int>(135 - 35 * facing));
+      colour.setAlphaF(fade);
+      painter.setBrush(colour);
+      painter.drawConvexPolygon(corners, 4);
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------
 // TForm1
 
 TForm1::TForm1(EntryPool& pool, DrawEngine& engine)
@@ -393,10 +614,15 @@ void TForm1::SetClockForTests(std::function<qint64()> milliseconds) {
 void TForm1::CreateControls() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Form1"));
-  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  // In front of every other window while it is up, set before it is first shown, so that
+  // showing it never has to make its window again.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setMouseTracking(true);
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   Image1 = new StagePicture(this);
+  Image1->setMouseTracking(true);  // its moves go on to the stage, which shows the pointer
+  Celebration = new StageCelebration(this);
   Label1 = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 173), kStageYellow);
   Label2 = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow,
                           StageLabel::TooWide::Cut);
@@ -417,6 +643,14 @@ void TForm1::CreateControls() {
   Timer1->setInterval(50);
   Timer1->setTimerType(Qt::PreciseTimer);
 
+  CelebrationTimer = new QTimer(this);
+  CelebrationTimer->setInterval(33);  // 30 frames a second
+  CelebrationTimer->setTimerType(Qt::PreciseTimer);
+
+  PointerTimer = new QTimer(this);
+  PointerTimer->setInterval(kPointerRestMs);
+  PointerTimer->setSingleShot(true);
+
   warmUp_ = new QTimer(this);
   warmUp_->setInterval(0);
 }
@@ -424,6 +658,8 @@ void TForm1::CreateControls() {
 void TForm1::ConnectHandlers() {
   ConnectGuarded(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   ConnectGuarded(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+  ConnectGuarded(CelebrationTimer, &QTimer::timeout, this, &TForm1::CelebrationTimerTimer);
+  ConnectGuarded(PointerTimer, &QTimer::timeout, this, &TForm1::PointerTimerTimer);
   ConnectGuarded(warmUp_, &QTimer::timeout, this, &TForm1::WarmUpGlyphs);
 }
 
@@ -450,6 +686,7 @@ void TForm1::FormShow() {
   const StageLayout layout = LayoutForScreen(screen);
   resize(screen);
   Image1->setGeometry(QRect(QPoint(0, 0), screen));
+  Celebration->setGeometry(QRect(QPoint(0, 0), screen));
   Label1->setGeometry(layout.Name);
   Label2->setGeometry(layout.Hint);
   Label3->setGeometry(layout.Remark);
@@ -467,6 +704,10 @@ void TForm1::FormShow() {
     Label3->SetText(QString());
     noticeShown_ = false;
   }
+  // No pointer over the stage until someone moves the mouse.
+  setCursor(Qt::BlankCursor);
+  PointerTimer->stop();
+  pointer_ = QCursor::pos();
   BitBtn2->setFocus();
   // Each showing follows a new build of the pool: warm its glyphs from the start.
   warmedEntries_ = 0;
@@ -503,6 +744,7 @@ void TForm1::Timer1Timer() {
 
 void TForm1::BitBtn2Click() {
   const bool wasRunning = engine_.Running();
+  EndCelebration();
   if (engine_.ToggleDraw()) {
     if (!wasRunning) rollStarted_ = clock_();
     noticeShown_ = false;
@@ -511,6 +753,8 @@ void TForm1::BitBtn2Click() {
   } else if (wasRunning) {
     Timer1->stop();
     Label3->show();
+    Celebration->Start(clock_());
+    CelebrationTimer->start();
   } else if (pool_.Entries.empty()) {
     ShowNotice(kEmptyListName, kEmptyListRemark);
   } else {
@@ -534,6 +778,38 @@ void TForm1::BitBtn2KeyDown(int key) {
 void TForm1::EndRoll() {
   engine_.Abort();
   Timer1->stop();
+  EndCelebration();
+}
+
+void TForm1::EndCelebration() {
+  CelebrationTimer->stop();
+  Celebration->Stop();
+}
+
+void TForm1::CelebrationTimerTimer() {
+  Celebration->Advance(clock_());
+  if (!Celebration->Playing()) CelebrationTimer->stop();
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+  // Qt also reports a move when a window appears under a resting pointer; only a pointer
+  // that went somewhere else is shown.
+  const QPoint at = event->globalPosition().toPoint();
+  Guarded([&] {
+    if (at == pointer_) return;
+    pointer_ = at;
+    setCursor(Qt::ArrowCursor);
+    PointerTimer->start();
+  });
+}
+
+void TForm1::PointerTimerTimer() { setCursor(Qt::BlankCursor); }
+
+void TForm1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Back from a window of another program that took the keyboard: Space draws again.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    Guarded([&] { BitBtn2->setFocus(Qt::ActiveWindowFocusReason); });
 }
 
 bool TForm1::IsOwnPress(const QKeyEvent& press) const {
@@ -573,6 +849,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Guarded([&] {
     EndRoll();
     warmUp_->stop();
+    PointerTimer->stop();
   });
   event->accept();
 }

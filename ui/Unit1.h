@@ -2,6 +2,8 @@
 // in huge yellow letters, the winner's remark under it, and a small key hint. Space (or
 // Enter) starts and stops the roll through the draw engine; Esc leaves the stage. A held or
 // bouncing key counts as one press, and a stop counts only once the audience saw the roll.
+// A winner gets a moment of sparks and confetti; the stage stays in front, keeps the
+// keyboard and shows no mouse pointer unless the mouse moves.
 #pragma once
 
 #include <QCache>
@@ -15,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
@@ -123,6 +126,50 @@ class StageLabel : public QWidget {
   bool layoutPending_ = false;  // the text changed while the label was hidden
 };
 
+// The winner's moment: bursts of sparks and gold confetti falling over the picture for a
+// moment after a stop, behind the labels, so the name stays whole. Moved on by the stage's
+// clock; only where pieces were or are is repainted, which keeps it cheap at any size.
+class StageCelebration : public QWidget {
+ public:
+  explicit StageCelebration(QWidget* parent);
+  static constexpr qint64 kLengthMs = 1500;
+  // Starts a new moment at `now` (milliseconds on the stage's clock). Every moment has its
+  // own fixed seed, so the same draw looks the same every time.
+  void Start(qint64 now);
+  void Stop();
+  bool Playing() const { return playing_; }
+  // Moves every piece to `now`; ends the moment once it is over.
+  void Advance(qint64 now);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Piece {
+    float X, Y;         // where it starts, in pixels
+    float VelocityX;    // pixels per second
+    float VelocityY;    // pixels per second, downwards
+    float Gravity;      // pixels per second², downwards
+    float Sway, Phase;  // a side to side flutter, in pixels, and where it starts
+    float Turn, Spin;   // its angle, in radians, and how fast it flips over
+    float Size;         // the long side, or a spark's radius, in pixels
+    float Born, Life;   // when it appears and how long it lasts, in seconds
+    QRgb Colour;
+    bool Spark;  // a spark of a burst, otherwise a piece of confetti
+  };
+  QPointF PositionOf(const Piece& piece, float t) const;
+  QRect ExtentOf(const Piece& piece, float t) const;
+  // The parts of the layer that the pieces cover at `t`, in tiles, added to `tiles`.
+  void MarkTiles(float t, std::vector<bool>& tiles) const;
+  void UpdateTiles(const std::vector<bool>& tiles);
+
+  std::vector<Piece> pieces_;
+  bool playing_ = false;
+  qint64 started_ = 0;
+  float shownAt_ = 0;  // seconds into the moment of the last repaint asked for
+  int moments_ = 0;
+};
+
 class TForm1 : public QWidget {
  public:
   TForm1(EntryPool& pool, DrawEngine& engine);
@@ -134,26 +181,34 @@ class TForm1 : public QWidget {
   void SetClockForTests(std::function<qint64()> milliseconds);
 
   StagePicture* Image1 = nullptr;
+  StageCelebration* Celebration = nullptr;  // between the picture and the labels
   StageLabel* Label1 = nullptr;
   StageLabel* Label2 = nullptr;
   StageLabel* Label3 = nullptr;
   QPushButton* BitBtn2 = nullptr;
   QTimer* Timer1 = nullptr;
+  QTimer* CelebrationTimer = nullptr;  // a frame of the winner's moment
+  QTimer* PointerTimer = nullptr;      // hides the mouse pointer again once it rests
 
   void FormShow();
   void Timer1Timer();
+  void CelebrationTimerTimer();
+  void PointerTimerTimer();
   void BitBtn2Click();
   void BitBtn2KeyDown(int key);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
   void ConnectHandlers();
   void EndRoll();
+  void EndCelebration();
   void WarmUpGlyphs();
   // Says on the stage why nothing rolls (an empty list, everyone drawn).
   void ShowNotice(const QString& name, const QString& remark);
@@ -171,6 +226,7 @@ class TForm1 : public QWidget {
   std::function<qint64()> clock_;
   qint64 rollStarted_ = 0;
   QHash<int, qint64> lastRelease_;  // the time of each draw key's last release
+  QPoint pointer_;                  // where the mouse pointer was last seen, on the screen
 };
 
 }  // namespace tovrani

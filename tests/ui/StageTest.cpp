@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
@@ -640,6 +642,179 @@ TEST_F(StageTest, WindowManagerCloseWhileRollingEndsTheRollWithoutAWinner) {
   Show();
   Space();
   EXPECT_TRUE(engine_.Running());
+}
+
+// ---------------------------------------------------------------------------------------
+// The window
+
+TEST_F(StageTest, ThePointerIsHiddenUntilTheMouseMovesAndHiddenAgainAtRest) {
+  Fill(EntriesOf({"张三", "李四"}));
+  TForm1& stage = Show();
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+  auto move = [&](QPoint to) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(to), QPointF(to), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(stage.Image1, &event);  // the picture covers the whole stage
+  };
+  // A move reported where the pointer already rests, as when the stage appears under it.
+  move(QCursor::pos());
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+
+  move(QCursor::pos() + QPoint(40, 30));
+  EXPECT_EQ(stage.cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(stage.PointerTimer->isActive());
+  EXPECT_TRUE(stage.PointerTimer->isSingleShot());
+  EXPECT_EQ(stage.PointerTimer->interval(), 2000);
+  stage.PointerTimerTimer();
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+
+  // Shown again by the next move; a new showing hides it at once.
+  move(QCursor::pos() + QPoint(60, 30));
+  EXPECT_EQ(stage.cursor().shape(), Qt::ArrowCursor);
+  Esc();
+  Show();
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+  EXPECT_FALSE(stage.PointerTimer->isActive());
+}
+
+TEST_F(StageTest, TheStageStaysInFrontAndTakesTheKeyboardBackWhenActivatedAgain) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  EXPECT_TRUE(stage.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(stage.windowFlags().testFlag(Qt::FramelessWindowHint));
+  stage.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(stage.isActiveWindow());
+
+  // Another program's window takes the keyboard, and the stage loses its focused control.
+  QLineEdit other;
+  other.show();
+  other.activateWindow();
+  other.setFocus();
+  QApplication::processEvents();
+  ASSERT_FALSE(stage.isActiveWindow());
+  stage.BitBtn2->clearFocus();
+  ASSERT_EQ(stage.focusWidget(), nullptr);
+
+  stage.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(stage.isActiveWindow());
+  EXPECT_EQ(stage.focusWidget(), stage.BitBtn2);
+  Space();
+  EXPECT_TRUE(engine_.Running());
+}
+
+// ---------------------------------------------------------------------------------------
+// The winner's moment
+
+TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  Space();
+  Ticks(6);
+  EXPECT_FALSE(stage.Celebration->Playing());
+  Space();
+  ASSERT_FALSE(engine_.Running());
+  EXPECT_TRUE(stage.Celebration->Playing());
+  EXPECT_TRUE(stage.Celebration->isVisible());
+  // The winner on the stage without the moment's layer.
+  stage.Celebration->hide();
+  const QImage still = stage.grab().toImage();
+  stage.Celebration->show();
+  EXPECT_TRUE(stage.CelebrationTimer->isActive());
+  EXPECT_LE(stage.CelebrationTimer->interval(), 40);
+
+  for (qint64 at = 100; at < 1500; at += 200) {
+    SCOPED_TRACE(::testing::Message() << at << " ms into the moment");
+    Wait(200);
+    stage.CelebrationTimerTimer();
+    ASSERT_TRUE(stage.Celebration->Playing());
+    EXPECT_NE(stage.grab().toImage(), still);
+  }
+  Wait(200);
+  stage.CelebrationTimerTimer();
+  EXPECT_FALSE(stage.Celebration->Playing());
+  EXPECT_FALSE(stage.Celebration->isVisible());
+  EXPECT_FALSE(stage.CelebrationTimer->isActive());
+  // The stage stands still again, as before the moment, the winner on it.
+  EXPECT_EQ(stage.grab().toImage(), still);
+  EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
+}
+
+TEST_F(StageTest, TheMomentPassesBehindTheNameAndNeverCoversIt) {
+  Fill(EntriesOf({"龍鑫鬱"}));
+  TForm1& stage = Show();
+  DrawOne();
+  ASSERT_TRUE(stage.Celebration->Playing());
+  const QImage name = Grab(stage.Label1);
+  const QPoint nameAt = stage.Label1->pos();
+  int solid = 0, touched = 0;
+  for (qint64 at = 0; at < 1500; at += 100) {
+    stage.CelebrationTimerTimer();
+    const QImage shown = stage.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage still = stage.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < name.height(); ++y) {
+      for (int x = 0; x < name.width(); ++x) {
+        const QPoint p = nameAt + QPoint(x, y);
+        if (qAlpha(name.pixel(x, y)) == 255) {
+          ++solid;
+          ASSERT_EQ(shown.pixel(p), qRgb(0xFF, 0xFF, 0x00)) << at << " ms, at " << x << "," << y;
+        } else if (qAlpha(name.pixel(x, y)) == 0 && shown.pixel(p) != still.pixel(p)) {
+          ++touched;  // the moment passed through the name's rows, between its strokes
+        }
+      }
+    }
+    Wait(100);
+  }
+  EXPECT_GT(solid, 0);
+  EXPECT_GT(touched, 0);
+}
+
+TEST_F(StageTest, TheNextRollOrEscEndsTheMomentAtOnce) {
+  const struct {
+    const char* Name;
+    int Key;
+    QString Text;
+    bool Rolls;
+  } keys[] = {{"Space", Qt::Key_Space, QStringLiteral(" "), true},
+              {"Esc", Qt::Key_Escape, QStringLiteral("\x1b"), false}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Name);
+    Fill(EntriesOf({"张三", "李四", "王五"}));
+    TForm1& stage = Show();
+    DrawOne();
+    Wait(300);
+    stage.CelebrationTimerTimer();
+    ASSERT_TRUE(stage.Celebration->Playing());
+    Press(k.Key, k.Text);
+    EXPECT_FALSE(stage.Celebration->Playing());
+    EXPECT_FALSE(stage.Celebration->isVisible());
+    EXPECT_FALSE(stage.CelebrationTimer->isActive());
+    EXPECT_EQ(engine_.Running(), k.Rolls);
+    EXPECT_EQ(stage.isVisible(), k.Rolls);
+    stage.close();
+  }
+}
+
+TEST_F(StageTest, TheSameDrawIsCelebratedTheSameWay) {
+  Fill(EntriesOf({"张三"}));
+  std::vector<QImage> moments;
+  for (int run = 0; run < 2; ++run) {
+    stage_.reset();
+    now_ = 0;
+    TForm1& stage = Show();
+    stage.Label1->SetText(QString());  // the stop shows the same name either way
+    stage.BitBtn2Click();
+    stage.Timer1Timer();
+    stage.BitBtn2Click();
+    ASSERT_TRUE(stage.Celebration->Playing());
+    Wait(600);
+    stage.CelebrationTimerTimer();
+    moments.push_back(stage.Celebration->grab().toImage());
+    pool_.Drawn.assign(1, false);
+  }
+  EXPECT_EQ(moments[0], moments[1]);
+  EXPECT_TRUE(InkOf(moments[0].convertToFormat(QImage::Format_ARGB32_Premultiplied)).Any());
 }
 
 // ---------------------------------------------------------------------------------------
