@@ -167,6 +167,9 @@ void StagePicture::paintEvent(QPaintEvent* event) {
 
 StageLabel::StageLabel(QWidget* parent, const QFont& font, QColor color, TooWide tooWide)
     : QWidget(parent), font_(font), color_(color), tooWide_(tooWide) {
+  // Glyphs grow with the square of their size; the name's 173 pixels get the whole budget.
+  const qreal share = std::min(1.0, std::pow(font_.pixelSize() / 173.0, 2));
+  glyphs_.setMaxCost(static_cast<qsizetype>(kGlyphCacheBytes * share));
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -181,8 +184,17 @@ void StageLabel::SetText(const QString& text) {
     layoutPending_ = true;
     return;
   }
+  // Only where the old text and the new one have ink: on a wide screen most of the label is
+  // empty, and repainting all of it would cost more than the rest of the tick.
+  const QRect before = InkedArea();
   Relayout();
-  update();
+  update(before | InkedArea());
+}
+
+QRect StageLabel::InkedArea() const {
+  if (inked_.isEmpty()) return {};
+  return QRectF(QPointF(inked_.topLeft()) / layoutRatio_, QSizeF(inked_.size()) / layoutRatio_)
+      .toAlignedRect();
 }
 
 void StageLabel::Prepare(const QString& text) {
@@ -413,7 +425,7 @@ constexpr int kBursts = 4;
 constexpr int kSparksPerBurst = 34;
 constexpr float kFadeSeconds = 0.35f;   // the last part of the moment, as everything fades
 constexpr float kTrailSeconds = 0.06f;  // a spark's trail: where it was this long ago
-constexpr int kTile = 32;               // the layer is repainted in tiles of this many pixels
+constexpr int kTile = 16;               // the layer is repainted in tiles of this many pixels
 
 }  // namespace
 
@@ -421,7 +433,8 @@ StageCelebration::StageCelebration(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
-  hide();
+  // Always there and mostly empty: showing or hiding a layer over the whole screen would
+  // repaint all of it, twice a moment.
 }
 
 void StageCelebration::Start(qint64 now) {
@@ -475,14 +488,15 @@ void StageCelebration::Start(qint64 now) {
   started_ = now;
   shownAt_ = 0;
   playing_ = true;
-  show();
 }
 
 void StageCelebration::Stop() {
   if (!playing_) return;
+  std::vector<bool> tiles;
+  MarkTiles(shownAt_, tiles);
   playing_ = false;
   pieces_.clear();
-  hide();
+  UpdateTiles(tiles);  // where the last pieces were
 }
 
 void StageCelebration::Advance(qint64 now) {
@@ -563,7 +577,6 @@ void StageCelebration::paintEvent(QPaintEvent*) {
   GuardedLater([&] {
     if (!playing_ || pieces_.empty()) return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const float t = shownAt_;
     const float fade = std::clamp((kLengthMs / 1000.0f - t) / kFadeSeconds, 0.0f, 1.0f);
@@ -575,11 +588,13 @@ void StageCelebration::paintEvent(QPaintEvent*) {
       if (p.Spark) {
         colour.setAlphaF(fade * std::min(1.0f, 1.8f * (1 - age / p.Life)));
         const QPointF was = PositionOf(p, std::max(p.Born, t - kTrailSeconds));
+        painter.setRenderHint(QPainter::Antialiasing);  // round sparks; the flakes need none
         painter.setPen(QPen(colour, p.Size * 0.9, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(was, at);
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour.lighter(115));
         painter.drawEllipse(at, p.Size, p.Size);
+        painter.setRenderHint(QPainter::Antialiasing, false);
         continue;
       }
       // A flake of foil turning over as it falls: narrower and darker edge-on, bright when
@@ -644,7 +659,7 @@ void TForm1::CreateControls() {
   Timer1->setTimerType(Qt::PreciseTimer);
 
   CelebrationTimer = new QTimer(this);
-  CelebrationTimer->setInterval(33);  // 30 frames a second
+  CelebrationTimer->setInterval(40);  // 25 frames a second, as film
   CelebrationTimer->setTimerType(Qt::PreciseTimer);
 
   PointerTimer = new QTimer(this);
@@ -716,23 +731,22 @@ void TForm1::FormShow() {
 
 void TForm1::WarmUpGlyphs() {
   // A few milliseconds at a time, so the event loop, and the roll, never wait on it. A
-  // huge list is warmed only in part, and never beyond three quarters of a label's glyph
+  // huge list is warmed only in part, and never beyond seven eighths of a label's glyph
   // cache, which keeps room for the roll; the rarer characters render when they first show.
   constexpr std::size_t kMostEntries = 20000;
-  constexpr qsizetype kMostBytes = StageLabel::kGlyphCacheBytes / 4 * 3;
-  const std::size_t entries = std::min(pool_.Entries.size(), kMostEntries);
-  auto full = [&] {
-    return warmedEntries_ >= entries || Label1->GlyphBytes() >= kMostBytes ||
-           Label3->GlyphBytes() >= kMostBytes;
+  auto full = [&](const StageLabel* label) {
+    return label->GlyphBytes() >= label->GlyphBytesKept() / 8 * 7;
   };
+  const std::size_t entries = std::min(pool_.Entries.size(), kMostEntries);
+  auto done = [&] { return warmedEntries_ >= entries || full(Label1) || full(Label3); };
   QElapsedTimer slice;
   slice.start();
-  while (!full() && slice.elapsed() < 4) {
+  while (!done() && slice.elapsed() < 4) {
     const Entry& entry = pool_.Entries[warmedEntries_++];
     Label1->Prepare(StageText(entry.Name, pool_.Encoding));
     Label3->Prepare(StageText(entry.Remark, pool_.Encoding));
   }
-  if (full()) warmUp_->stop();
+  if (done()) warmUp_->stop();
 }
 
 void TForm1::Timer1Timer() {

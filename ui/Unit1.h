@@ -85,9 +85,12 @@ class StageLabel : public QWidget {
   void Prepare(const QString& text);
   // The pixel size the text is drawn at (the designed one unless it had to shrink).
   int ShownPixelSize() const { return shownPixelSize_; }
-  // The bytes the rendered glyphs take; the least recently used go beyond kGlyphCacheBytes.
+  // The bytes the rendered glyphs take, and the most they may: beyond that the least
+  // recently used go. The name's label may keep kGlyphCacheBytes, enough for the 3,500
+  // commonest characters at 173 pixels; smaller faces keep as many glyphs in fewer bytes.
   qsizetype GlyphBytes() const { return glyphs_.totalCost(); }
-  static constexpr qsizetype kGlyphCacheBytes = 40 * 1024 * 1024;
+  qsizetype GlyphBytesKept() const { return glyphs_.maxCost(); }
+  static constexpr qsizetype kGlyphCacheBytes = 96 * 1024 * 1024;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -106,6 +109,7 @@ class StageLabel : public QWidget {
   Glyph GlyphOf(const QRawFont& font, quint32 index);
   void Relayout();
   void Compose();
+  QRect InkedArea() const;  // in the label's own pixels
   // Lays out the text on one line at the label's baseline and hands each glyph on, with
   // its pen position in device pixels; returns the pixel size the text is laid out at.
   template <typename OnGlyph>

@@ -716,7 +716,6 @@ TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
   Space();
   ASSERT_FALSE(engine_.Running());
   EXPECT_TRUE(stage.Celebration->Playing());
-  EXPECT_TRUE(stage.Celebration->isVisible());
   // The winner on the stage without the moment's layer.
   stage.Celebration->hide();
   const QImage still = stage.grab().toImage();
@@ -734,7 +733,6 @@ TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
   Wait(200);
   stage.CelebrationTimerTimer();
   EXPECT_FALSE(stage.Celebration->Playing());
-  EXPECT_FALSE(stage.Celebration->isVisible());
   EXPECT_FALSE(stage.CelebrationTimer->isActive());
   // The stage stands still again, as before the moment, the winner on it.
   EXPECT_EQ(stage.grab().toImage(), still);
@@ -788,7 +786,6 @@ TEST_F(StageTest, TheNextRollOrEscEndsTheMomentAtOnce) {
     ASSERT_TRUE(stage.Celebration->Playing());
     Press(k.Key, k.Text);
     EXPECT_FALSE(stage.Celebration->Playing());
-    EXPECT_FALSE(stage.Celebration->isVisible());
     EXPECT_FALSE(stage.CelebrationTimer->isActive());
     EXPECT_EQ(engine_.Running(), k.Rolls);
     EXPECT_EQ(stage.isVisible(), k.Rolls);
@@ -1151,13 +1148,13 @@ TEST_F(StageTest, TheGlyphsKeptStayWithinTheirBytesAndAGlyphLetGoIsDrawnTheSameA
   const QImage first = Grab(&label);
   ASSERT_TRUE(InkOf(first).Any());
   qsizetype most = 0;
-  for (char32_t i = 3; i < 3 * 1000; i += 3) {
+  for (char32_t i = 3; i < 3 * 1600; i += 3) {
     label.SetText(nameOf(i));
     most = std::max(most, label.GlyphBytes());
-    ASSERT_LE(label.GlyphBytes(), StageLabel::kGlyphCacheBytes) << "name " << i / 3;
+    ASSERT_LE(label.GlyphBytes(), label.GlyphBytesKept()) << "name " << i / 3;
   }
-  // Three thousand characters did not fit, so the first ones were let go.
-  EXPECT_GT(most, StageLabel::kGlyphCacheBytes * 9 / 10);
+  // Nearly five thousand characters did not fit, so the first ones were let go.
+  EXPECT_GT(most, label.GlyphBytesKept() * 9 / 10);
   label.SetText(nameOf(0));
   EXPECT_EQ(Grab(&label), first);
 }
@@ -1182,8 +1179,8 @@ TEST_F(StageTest, TheWarmUpLeavesARoomInTheGlyphCacheForTheRoll) {
     for (int k = 0; k < 10; ++k) QApplication::processEvents();
   }
   const qsizetype warmed = stage.Label1->GlyphBytes();
-  EXPECT_GE(warmed, StageLabel::kGlyphCacheBytes * 3 / 4);
-  EXPECT_LT(warmed, StageLabel::kGlyphCacheBytes * 4 / 5);
+  EXPECT_GE(warmed, stage.Label1->GlyphBytesKept() * 7 / 8);
+  EXPECT_LT(warmed, stage.Label1->GlyphBytesKept() * 9 / 10);
 }
 
 // The big faces are placed by their glyphs: descenders and tall characters stay whole.
