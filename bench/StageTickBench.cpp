@@ -4,23 +4,34 @@
 // The pool holds 2000 names of 2 to 4 common Chinese characters (fixed seed). For each size
 // the stage is shown and left standing for three seconds (as before the first Space in the
 // hall, while it renders the glyphs of the list's names), a roll started, and every tick timed as
-// Timer1Timer() plus a synchronous repaint of the name label, which is what a tick invalidates (the
-// picture under the label is repainted with it). The baseline is the same tick drawn the plain way:
-// QPainter::drawText of the same name into a widget of the label's size over the same
-// picture. A tick whose character the stage had not rendered yet renders its glyph too, so
+// Timer1Timer() plus the repaint it asks for, done at once: the window's pending update request is
+// sent, as the event loop would send it, so what is painted is what the tick invalidated (the
+// name's old and new ink, with the picture under it), no more. The baseline is the same tick drawn
+// the plain way: QPainter::drawText of the same name into a widget of the label's size over the
+// same picture. A tick whose character the stage had not rendered yet renders its glyph too, so
 // ticks that show a character for the first time in the roll are reported apart.
 // A repaint of the whole picture per tick is timed too, for scale.
+//
+// Then the winner's moment: the stage stops on a winner and the moment plays by its own timer
+// in the event loop until it ends; the processor time the process spent meanwhile (std::clock,
+// all threads), per second of the moment, is its cost. Goal: under 10% of one core at
+// 1920x1080. The baseline is the same stage standing still for as long. Resident memory
+// (VmRSS) is printed at the end.
 // Usage: bench_stage_tick [ticks]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QFile>
 #include <QPainter>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,7 +233,7 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   const Split stageTicks = timeSplit(
       [&] {
         stage.Timer1Timer();
-        stage.Label1->repaint();
+        QCoreApplication::sendPostedEvents(&stage, QEvent::UpdateRequest);
       },
       [&] { return stage.Label1->Text(); });
   const int labelPainted = labelPaints.Paints, picturePainted = picturePaints.Paints;
@@ -230,7 +241,7 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   const Split plainTicks = timeSplit(
       [&] {
         plainNext();
-        plainName->repaint();
+        QCoreApplication::sendPostedEvents(&plain, QEvent::UpdateRequest);
       },
       [&] { return plainName->Text(); });
   const int plainPainted = plainName->Paints;
@@ -277,6 +288,67 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   return {tick, plainTick};
 }
 
+// Resident memory of this process in MB, from /proc (Linux); -1 elsewhere.
+double ResidentMb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
+  }
+  return -1;
+}
+
+// Processor time of the whole process in milliseconds, while the event loop runs for
+// `ms` milliseconds or until `done` says so.
+double ProcessorMsWhile(int ms, const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(10);
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  const std::clock_t start = std::clock();
+  loop.exec();
+  return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// The winner's moment at this size; returns its share of one core, in percent.
+double MeasureMomentAt(QSize screen) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%dx%d", screen.width(), screen.height());
+  SetScreenSizeForTests(screen);
+  EntryPool pool = MakePool();
+  DrawEngine engine(pool);
+  TForm1 stage(pool, engine);
+  stage.show();
+  QElapsedTimer waiting;
+  waiting.start();
+  while (waiting.elapsed() < 1000) QApplication::processEvents();
+  PaintCounter framePaints;
+  stage.Celebration->installEventFilter(&framePaints);
+
+  stage.BitBtn2Click();
+  for (int i = 0; i < 10; ++i) stage.Timer1Timer();
+  QApplication::processEvents();
+  const double lengthMs = StageCelebration::kLengthMs;
+  const double still = ProcessorMsWhile(static_cast<int>(lengthMs), [] { return false; });
+
+  QElapsedTimer played;
+  stage.BitBtn2Click();  // the stop: the moment starts
+  played.start();
+  const double moment = ProcessorMsWhile(static_cast<int>(lengthMs) + 500,
+                                         [&] { return !stage.Celebration->Playing(); });
+  const double seconds = static_cast<double>(played.elapsed()) / 1000.0;
+  const double share = 100.0 * moment / 1000.0 / seconds;
+  std::printf(
+      "  %-10s winner's moment: %.2f s, %d frames painted, %.0f ms of processor time: %.1f%% of "
+      "one core (standing still: %.1f%%)\n",
+      size, seconds, framePaints.Paints, moment, share, 100.0 * still / lengthMs);
+  stage.close();
+  return share;
+}
+
 }  // namespace
 }  // namespace tovrani
 
@@ -302,10 +374,16 @@ int main(int argc, char** argv) {
     summary.push_back(line);
     met = met && r.Tick.P90 <= 0.5;
   }
+  std::printf("The winner's moment (goal: under 10%% of one core at 1920x1080):\n");
+  const double momentShare = MeasureMomentAt(QSize(1920, 1080));
+  MeasureMomentAt(QSize(3840, 2160));
   SetScreenSizeForTests(std::nullopt);
   std::printf("Ticks whose characters the stage has drawn before:\n");
   for (const std::string& line : summary) std::printf("%s\n", line.c_str());
   std::printf("Goal, such a tick's p90 at most 0.5 ms at both sizes: %s\n",
               met ? "met" : "NOT met");
+  std::printf("Goal, the winner's moment under 10%% of one core at 1920x1080: %.1f%%, %s\n",
+              momentShare, momentShare < 10 ? "met" : "NOT met");
+  std::printf("Resident memory at the end: %.0f MB\n", ResidentMb());
   return 0;
 }

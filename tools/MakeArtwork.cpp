@@ -1,6 +1,7 @@
-// Makes the program's artwork again: the stage behind the draw, the two pictures of the settings
-// window, the icon and the sample list. Everything is drawn here with QPainter from fixed numbers
-// and a fixed seed, so two runs give the same files. The skin, assets/skin.qss, is kept by hand.
+// Makes the program's artwork again: the stage behind the draw (4:3 and 16:9), the two pictures of
+// the settings window, the icon and the sample list. Everything is drawn here with QPainter from
+// fixed numbers and a fixed seed, so two runs give the same files. The skin, assets/skin.qss, is
+// kept by hand.
 //
 //   make-artwork [FOLDER] [--preview PREVIEW_FOLDER]
 //
@@ -38,14 +39,22 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 // The stage picture and the rows the draw screen writes on at 1024 × 768. On other screens the
 // labels keep their pixel size while the picture is stretched, so on a larger screen they cover
-// a narrower slice around the same middle; on an 800 × 600 screen a slightly wider one.
+// a narrower slice around the same middle; on an 800 × 600 screen a slightly wider one. The wide
+// picture for 16:9 screens is drawn on the same 768 rows, only wider (its text rows on a
+// 1366 × 768 screen are those of the 4:3 one on 1024 × 768), and saved at 1920 × 1080.
 constexpr int kStageWidth = 1024;
+constexpr float kWideStageWidth = 1920.0f * 768 / 1080;
 constexpr int kStageHeight = 768;
 constexpr int kSupersample = 2;
 constexpr float kTextTop = 192.0f;     // the name's top on the smallest screen we care about
 constexpr float kTextBottom = 552.0f;  // the remark's bottom on the same screen
 constexpr float kHorizon = 600.0f;     // where the backdrop meets the stage floor
 constexpr float kTieBackY = 585.0f;    // curtains are gathered here, below the remark
+
+// The width of the stage being drawn, in the units above: kStageWidth or kWideStageWidth.
+// Everything across the stage is placed from its middle or from its edges.
+float stageWidth = kStageWidth;
+float Middle() { return stageWidth / 2; }
 
 // The sample list; its first four lines are also the ones shown in the sample picture.
 // One line comes twice, one has no remark, one has a remark with a space inside.
@@ -152,12 +161,13 @@ float CurtainEdge(float y) {
   return 92.0f + 64.0f * std::pow(s, 0.7f);
 }
 
-constexpr int kSwags = 5;
-constexpr float kSwagWidth = static_cast<float>(kStageWidth) / kSwags;
+// Five swags across the 4:3 stage, seven across the wide one: about as wide each.
+int Swags() { return static_cast<int>(std::lround(stageWidth / 204.8f)); }
+float SwagWidth() { return stageWidth / Swags(); }
 
 // Lower edge of the valance's fabric: a row of swags hanging between tassels.
 float ValanceBottom(float x) {
-  const float u = std::fmod(x, kSwagWidth) / kSwagWidth;
+  const float u = std::fmod(x, SwagWidth()) / SwagWidth();
   return 54.0f + 40.0f * std::sin(kPi * u);
 }
 
@@ -166,13 +176,13 @@ Rgb Backdrop(float x, float y) {
       {0, Hex(0x12020a)},   {120, Hex(0x1c030c)}, {210, Hex(0x2a0610)},      {330, Hex(0x380913)},
       {470, Hex(0x430c15)}, {545, Hex(0x521217)}, {kHorizon, Hex(0x6a1d18)},
   };
-  const float dx = (x - 512.0f) / 512.0f;
+  const float dx = (x - Middle()) / 512.0f;
   if (y < kHorizon) {
     Rgb c = Ramp(kSky, y) * (1.0f + 0.22f * std::exp(-dx * dx * 2.2f));
     // Soft rays rising from the stage, too faint to disturb the letters in front of them.
-    const float angle = std::atan2(y - 640.0f, x - 512.0f);
+    const float angle = std::atan2(y - 640.0f, x - Middle());
     const float ray = std::pow(0.5f + 0.5f * std::cos(angle * 22.0f), 3.0f);
-    const float reach = std::exp(-std::hypot(x - 512.0f, y - 640.0f) / 420.0f);
+    const float reach = std::exp(-std::hypot(x - Middle(), y - 640.0f) / 420.0f);
     c = c + Hex(0x3a0c10) * (ray * reach * 0.55f);
     // Light spilling onto the lower backdrop from the stage.
     const float spill = std::exp(-dx * dx * 1.6f - std::pow((y - kHorizon) / 55.0f, 2.0f));
@@ -182,7 +192,7 @@ Rgb Backdrop(float x, float y) {
   // Stage floor seen from the stalls: its boards meet at a point high on the backdrop.
   const float depth = (y - kHorizon) / (kStageHeight - kHorizon);
   Rgb c = Mix(Hex(0x3a0d0c), Hex(0x4e150f), depth);
-  const float board = (x - 512.0f) / (y - 300.0f) * 7.0f;
+  const float board = (x - Middle()) / (y - 300.0f) * 7.0f;
   const float seam = std::pow(std::abs(std::cos(kPi * board)), 24.0f);
   c = c * (1.0f - 0.18f * seam);
   const float pool = std::exp(-dx * dx * 2.4f - std::pow((y - 648.0f) / 52.0f, 2.0f));
@@ -329,6 +339,8 @@ void PaintFireworks(QImage& stage, Random& random) {
   QPainter p(&stage);
   p.setRenderHint(QPainter::Antialiasing);
   p.scale(kSupersample, kSupersample);
+  p.save();
+  p.translate(Middle() - 512.0f, 0);  // the sky of the 4:3 stage, around the same middle
 
   const QColor gold = Colour(0xffd24a), paleGold = Colour(0xfff0a8), red = Colour(0xff3b3b),
                pink = Colour(0xff78b4), rose = Colour(0xffb0d0), orange = Colour(0xff9a3c);
@@ -370,6 +382,40 @@ void PaintFireworks(QImage& stage, Random& random) {
   for (const QPointF& at : glints) {
     PaintGlint(p, at, random.Uniform(5, 8), random.Uniform(0, 1) < 0.5f ? paleGold : rose);
   }
+  p.restore();
+  if (stageWidth <= kStageWidth) return;
+
+  // The wide stage's sky reaches further out: a burst on either side, between the curtains'
+  // edge and the lanterns, and more lights across it.
+  const Burst sides[] = {
+      {{300, 150}, 46, 30, red, gold, 4},
+      {{stageWidth - 292, 138}, 50, 32, gold, pink, 4},
+  };
+  const Burst sideRings[] = {
+      {{300, 150}, 22, 16, gold, paleGold, 2},
+      {{stageWidth - 292, 138}, 24, 16, pink, rose, 2},
+  };
+  for (const Burst& b : sides) PaintBurst(p, b, random);
+  for (const Burst& b : sideRings) PaintBurst(p, b, random);
+  p.setCompositionMode(QPainter::CompositionMode_Plus);
+  p.setPen(Qt::NoPen);
+  for (int i = 0; i < 16; ++i) {
+    const float x =
+        i % 2 == 0 ? random.Uniform(200, 360) : random.Uniform(stageWidth - 360, stageWidth - 200);
+    const QPointF at(x, random.Uniform(80, 185));
+    const float r = random.Uniform(4, 10);
+    QRadialGradient bokeh(at, r);
+    QColor c = i % 3 == 0 ? gold : (i % 3 == 1 ? pink : orange);
+    c.setAlpha(static_cast<int>(random.Uniform(18, 40)));
+    bokeh.setColorAt(0.0, c);
+    bokeh.setColorAt(0.7, c);
+    c.setAlpha(0);
+    bokeh.setColorAt(1.0, c);
+    p.setBrush(bokeh);
+    p.drawEllipse(at, r, r);
+  }
+  PaintGlint(p, {250, 96}, random.Uniform(5, 8), paleGold);
+  PaintGlint(p, {stageWidth - 240, 186}, random.Uniform(5, 8), rose);
 }
 
 // Velvet with deep folds; t runs from the screen edge (0) to the curtain's inner edge (1).
@@ -399,7 +445,7 @@ std::pair<Rgb, float> ValanceColour(float x, float y) {
       {0.85f, Hex(0xb81c28)},
       {1.2f, Hex(0xe04a54)},
   };
-  const float u = std::fmod(x, kSwagWidth) / kSwagWidth;
+  const float u = std::fmod(x, SwagWidth()) / SwagWidth();
   const float bottom = ValanceBottom(x);
   if (y < bottom) {
     const float v = y / bottom;
@@ -435,7 +481,7 @@ void PaintDrapery(QImage& stage) {
   ForEachStagePixel(stage, [](float x, float y, Rgb c) {
     // Shadows that the curtains and the valance throw onto the backdrop.
     const float edge = CurtainEdge(y);
-    const float fromCurtain = std::min(x - edge, (kStageWidth - x) - edge);
+    const float fromCurtain = std::min(x - edge, (stageWidth - x) - edge);
     if (fromCurtain > 0 && fromCurtain < 46)
       c = c * (1.0f - 0.55f * std::pow(1 - fromCurtain / 46, 2));
     const float fromValance = y - ValanceBottom(x) - 8.0f;
@@ -444,7 +490,7 @@ void PaintDrapery(QImage& stage) {
 
     const float leftCover = Clamp01((edge - x) * kSupersample + 0.5f);
     if (leftCover > 0) c = Mix(c, CurtainColour(x / edge, y, 0.0f), leftCover);
-    const float mirrored = kStageWidth - x;
+    const float mirrored = stageWidth - x;
     const float rightCover = Clamp01((edge - mirrored) * kSupersample + 0.5f);
     if (rightCover > 0) c = Mix(c, CurtainColour(mirrored / edge, y, 0.9f), rightCover);
 
@@ -595,7 +641,7 @@ void PaintLantern(QPainter& p, const QRectF& box, bool glow) {
 void PaintTieBack(QPainter& p, bool right) {
   p.save();
   if (right) {
-    p.translate(kStageWidth, 0);
+    p.translate(stageWidth, 0);
     p.scale(-1, 1);
   }
   const float edge = CurtainEdge(kTieBackY);
@@ -726,7 +772,7 @@ void PaintLeaf(QPainter& p, QPointF base, float length, float angle) {
 void PaintBranch(QPainter& p, bool right, Random& random) {
   p.save();
   if (right) {
-    p.translate(kStageWidth, 0);
+    p.translate(stageWidth, 0);
     p.scale(-1, 1);
   }
   QPainterPath branch;
@@ -766,19 +812,24 @@ void PaintGarland(QPainter& p, Random& random) {
     int palette;
   };
   std::vector<Flower> back, front;
-  for (int i = 0; i < 14; ++i) {
+  // The wide stage holds a few more along its bottom edge, as close together.
+  const float more = stageWidth - kStageWidth;
+  const int backFlowers = 14 + static_cast<int>(std::ceil(more / 76));
+  const int frontFlowers = 13 + static_cast<int>(std::ceil(more / 86));
+  const int blossoms = 12 + static_cast<int>(std::ceil(more / 82));
+  for (int i = 0; i < backFlowers; ++i) {
     back.push_back({{20 + i * 76 + random.Uniform(-8, 8), 708 + random.Uniform(-6, 6)},
                     random.Uniform(24, 30),
                     (i + 1) % 3});
   }
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < frontFlowers; ++i) {
     front.push_back({{-6 + i * 86 + random.Uniform(-8, 8), 752 + random.Uniform(-5, 5)},
                      random.Uniform(36, 44),
                      i % 3});
   }
   // The corners hold a fuller bunch.
   front.push_back({{50, 690}, 40, 0});
-  front.push_back({{kStageWidth - 50, 690}, 40, 1});
+  front.push_back({{stageWidth - 50, 690}, 40, 1});
 
   for (const Flower& f : back) {
     for (int k = 0; k < 2; ++k) {
@@ -793,7 +844,7 @@ void PaintGarland(QPainter& p, Random& random) {
   for (const Flower& f : back) {
     PaintFlower(p, f.at, f.radius, palettes[f.palette], random.Uniform(0, 40));
   }
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < blossoms; ++i) {
     PaintBlossom(p, {58 + i * 82 + random.Uniform(-6, 6), 690 + random.Uniform(-6, 6)},
                  random.Uniform(10, 13), random.Uniform(0, 72));
   }
@@ -808,9 +859,9 @@ void PaintStageDecorations(QImage& stage, Random& random) {
   p.scale(kSupersample, kSupersample);
 
   // Where two swags meet hangs a tassel, or, over the stage's corners, a lantern lit from inside.
-  for (int k = 0; k <= kSwags; ++k) {
-    const float x = k * kSwagWidth;
-    if (k == 1 || k == kSwags - 1) {
+  for (int k = 0; k <= Swags(); ++k) {
+    const float x = k * SwagWidth();
+    if (k == 1 || k == Swags() - 1) {
       PaintLantern(p, QRectF(x - 32, 52, 64, 142), true);
     } else {
       PaintTassel(p, x, 50, 50, Colour(0xe8b440));
@@ -829,21 +880,23 @@ void CalmTextBands(QImage& stage) {
   ForEachStagePixel(stage, [](float x, float y, Rgb c) {
     const float band = Smoothstep(kTextTop - 8, kTextTop + 40, y) *
                        (1.0f - Smoothstep(kTextBottom - 40, kTextBottom + 10, y));
-    const float dx = (x - 512.0f) / 512.0f;
+    const float dx = (x - Middle()) / Middle();
     return c * (1.0f - band * (0.16f + 0.1f * dx * dx));
   });
 }
 
-QImage MakeStage() {
-  Random random(0x7a5e2024u);
-  QImage stage(kStageWidth * kSupersample, kStageHeight * kSupersample,
+// The stage `width` units wide (kStageWidth or kWideStageWidth) and 768 high, saved at `size`.
+QImage MakeStage(float width, QSize size, std::uint32_t seed) {
+  stageWidth = width;
+  Random random(seed);
+  QImage stage(static_cast<int>(std::lround(width * kSupersample)), kStageHeight * kSupersample,
                QImage::Format_ARGB32_Premultiplied);
   PaintBackdrop(stage);
   PaintFireworks(stage, random);
   PaintDrapery(stage);
   PaintStageDecorations(stage, random);
   CalmTextBands(stage);
-  return stage.scaled(kStageWidth, kStageHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+  return stage.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
       .convertToFormat(QImage::Format_RGB32);
 }
 
@@ -1065,9 +1118,10 @@ void PrintTextRowFacts(const QImage& stage) {
     const char* name;
     QRect rect;
   };
-  const Region regions[] = {{"name rows 234-415", QRect(0, 234, 1024, 182)},
-                            {"remark rows 434-514", QRect(0, 434, 1024, 81)},
-                            {"key hint", QRect(724, 0, 300, 42)}};
+  const int w = stage.width(), h = stage.height();
+  const Region regions[] = {{"name rows", QRect(0, h / 2 - 150, w, 182)},
+                            {"remark rows", QRect(0, h / 2 + 50, w, 81)},
+                            {"key hint", QRect(w - 300, 0, 300, 42)}};
   for (const Region& r : regions) {
     double brightest = 0, sum = 0;
     int yellowish = 0, count = 0;
@@ -1089,18 +1143,24 @@ void PrintTextRowFacts(const QImage& stage) {
   }
 }
 
-bool WritePreviews(const QImage& stage, const QImage& sampleList, const QImage& lantern,
-                   const QImage& icon, const QString& folder) {
+bool WritePreviews(const QImage& stage, const QImage& wideStage, const QImage& sampleList,
+                   const QImage& lantern, const QImage& icon, const QString& folder) {
   QDir().mkpath(folder);
   bool ok = true;
   ok &= Save(stage, folder + "/stage.png", "png");
-  for (QSize size : {QSize(1024, 768), QSize(1920, 1080), QSize(3840, 2160), QSize(800, 600)}) {
+  for (QSize size : {QSize(1024, 768), QSize(800, 600), QSize(1280, 1024)}) {
     const QString name =
         QString("%1/stage-%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
     ok &= Save(StageOnScreen(stage, size.width(), size.height()), name, "png");
   }
+  for (QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(3840, 2160), QSize(1920, 1200)}) {
+    const QString name =
+        QString("%1/stage-16x9-%2x%3.png").arg(folder).arg(size.width()).arg(size.height());
+    ok &= Save(StageOnScreen(wideStage, size.width(), size.height()), name, "png");
+  }
   // The name on the rows it takes at 1024 x 768, on a larger screen.
-  ok &= Save(StageOnScreen(stage, 1920, 1080, 234), folder + "/stage-1920x1080-rows234.png", "png");
+  ok &= Save(StageOnScreen(wideStage, 1920, 1080, 234),
+             folder + "/stage-16x9-1920x1080-rows234.png", "png");
   const QColor cream = Colour(0xfff6e5);
   ok &= Save(Enlarged(sampleList, 4, cream), folder + "/sample-list-x4.png", "png");
   ok &= Save(Enlarged(lantern, 6, cream), folder + "/lantern-x6.png", "png");
@@ -1110,7 +1170,10 @@ bool WritePreviews(const QImage& stage, const QImage& sampleList, const QImage& 
                QString("%1/icon-%2-x%3.png").arg(folder).arg(size).arg(256 / size), "png");
   }
   ok &= Save(Enlarged(icon, 1, Colour(0x303030)), folder + "/icon-on-dark.png", "png");
+  std::printf("4:3 stage at 1024 x 768:\n");
   PrintTextRowFacts(stage);
+  std::printf("16:9 stage at 1920 x 1080:\n");
+  PrintTextRowFacts(wideStage);
   return ok;
 }
 
@@ -1132,17 +1195,19 @@ int Run(const QStringList& args) {
     return 1;
   }
 
-  const QImage stage = MakeStage();
+  const QImage stage = MakeStage(kStageWidth, QSize(1024, 768), 0x7a5e2024u);
+  const QImage wideStage = MakeStage(kWideStageWidth, QSize(1920, 1080), 0x7a5e1609u);
   const QImage sampleList = MakeSampleList();
   const QImage lantern = MakeLantern();
   const QImage icon = MakeIcon();
   bool ok = Save(stage, folder + "/stage.jpg", "jpeg", 92);
+  ok &= Save(wideStage, folder + "/stage-16x9.jpg", "jpeg", 92);
   ok &= Save(sampleList.convertToFormat(QImage::Format_RGB32), folder + "/sample-list.png", "png");
   ok &= Save(lantern, folder + "/lantern.png", "png");
   ok &= Save(icon, folder + "/icon.png", "png");
   ok &= WriteSampleList(folder + QString::fromUtf8("/抽奖名单示例.txt"));
   if (!previewFolder.isEmpty())
-    ok &= WritePreviews(stage, sampleList, lantern, icon, previewFolder);
+    ok &= WritePreviews(stage, wideStage, sampleList, lantern, icon, previewFolder);
   if (ok) std::printf("make-artwork: wrote the artwork to %s\n", qPrintable(folder));
   return ok ? 0 : 1;
 }

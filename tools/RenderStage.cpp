@@ -1,7 +1,9 @@
 // Renders the stage with a winner on it to a PNG, offscreen, to look at it as the audience
-// would. Usage: render-stage LIST WIDTH HEIGHT OUT.png [TICKS] [PICTURE]
+// would; with --moment, that many milliseconds into the winner's moment.
+// Usage: render-stage LIST WIDTH HEIGHT OUT.png [TICKS] [PICTURE] [--moment MS]
 #include <QApplication>
 #include <QPixmap>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,23 +14,38 @@
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: render-stage LIST WIDTH HEIGHT OUT.png [TICKS] [PICTURE]\n");
-    return 2;
-  }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   using namespace tovrani;
-  const QSize screen(std::atoi(argv[2]), std::atoi(argv[3]));
+  QStringList args;
+  qint64 moment = -1;
+  for (int i = 1; i < argc; ++i) {
+    if (QByteArray(argv[i]) == "--moment" && i + 1 < argc) {
+      moment = std::atoll(argv[++i]);
+    } else {
+      args.push_back(QString::fromLocal8Bit(argv[i]));
+    }
+  }
+  if (args.size() < 4) {
+    std::fprintf(stderr,
+                 "usage: render-stage LIST WIDTH HEIGHT OUT.png [TICKS] [PICTURE] [--moment MS]\n");
+    return 2;
+  }
+  const QSize screen(args[1].toInt(), args[2].toInt());
   SetScreenSizeForTests(screen);
-  EntryPool pool = BuildPool(argv[1]).Pool;
+  EntryPool pool = BuildPool(args[0].toStdString()).Pool;
   DrawEngine engine(pool);
   TForm1 stage(pool, engine);
-  if (argc > 6) stage.Image1->LoadFromFile(QString::fromLocal8Bit(argv[6]));
+  qint64 now = 0;
+  stage.SetClockForTests([&] { return now; });
+  if (args.size() > 5) stage.Image1->LoadFromFile(args[5]);
   stage.show();  // a plain window: the offscreen screen is smaller than the sizes we render
   stage.BitBtn2Click();
-  for (int i = 0, ticks = argc > 5 ? std::atoi(argv[5]) : 7; i < ticks; ++i) stage.Timer1Timer();
+  for (int i = 0, ticks = args.size() > 4 ? args[4].toInt() : 7; i < ticks; ++i)
+    stage.Timer1Timer();
   stage.BitBtn2Click();
+  now += moment >= 0 ? moment : 10 * StageCelebration::kLengthMs;
+  stage.CelebrationTimerTimer();
   QApplication::processEvents();
-  return stage.grab().save(QString::fromLocal8Bit(argv[4])) ? 0 : 1;
+  return stage.grab().save(args[3]) ? 0 : 1;
 }

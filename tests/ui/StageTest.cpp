@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStringList>
@@ -249,6 +251,59 @@ TEST_F(StageTest, EveryShowLaysOutForTheScreenOfThatMoment) {
   EXPECT_EQ(stage.Label1->geometry(), QRect(0, 390, 1920, kNameHeight));
   EXPECT_EQ(stage.Label2->geometry(), QRect(1620, 10, 379, 31));
   EXPECT_EQ(stage.Label3->geometry(), QRect(0, 590, 1920, kRemarkHeight));
+}
+
+// ---------------------------------------------------------------------------------------
+// The picture
+
+TEST(BuiltInPictureForTest, TheNearerShapeIsChosen) {
+  const QString square = QStringLiteral(":/stage.jpg"), wide = QStringLiteral(":/stage-16x9.jpg");
+  const struct {
+    QSize Screen;
+    QString Expected;
+  } cases[] = {
+      {QSize(1024, 768), square},  {QSize(800, 600), square},
+      {QSize(1280, 1024), square}, {QSize(1440, 960), square},  // 3:2 is still nearer 4:3
+      {QSize(768, 1024), square},  // a screen turned upright: 4:3 is the less stretched
+      {QSize(1920, 1080), wide},   {QSize(1366, 768), wide},
+      {QSize(3840, 2160), wide},   {QSize(1920, 1200), wide},  // 16:10
+      {QSize(2560, 1080), wide},                               // 21:9
+      {QSize(), square},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Screen.width() << "x" << c.Screen.height());
+    EXPECT_EQ(BuiltInPictureFor(c.Screen), c.Expected);
+  }
+}
+
+TEST_F(StageTest, TheBuiltInPictureFollowsTheScreensShapeAndAnOwnPictureStays) {
+  SetScreenSizeForTests(QSize(1920, 1080));
+  TForm1& stage = Show();
+  EXPECT_EQ(stage.Image1->BuiltIn(), QStringLiteral(":/stage-16x9.jpg"));
+  EXPECT_EQ(stage.Image1->Picture().size(), QSize(1920, 1080));
+  stage.close();
+
+  SetScreenSizeForTests(QSize(1024, 768));
+  Show();
+  EXPECT_EQ(stage.Image1->BuiltIn(), QStringLiteral(":/stage.jpg"));
+  EXPECT_EQ(stage.Image1->Picture().size(), QSize(1024, 768));
+  const qint64 shown = stage.Image1->Picture().cacheKey();
+  stage.close();
+  Show();  // the same shape again: not decoded again
+  EXPECT_EQ(stage.Image1->Picture().cacheKey(), shown);
+  stage.close();
+
+  QImage own(40, 10, QImage::Format_RGB32);
+  own.fill(Qt::blue);
+  stage.Image1->SetPicture(own);
+  SetScreenSizeForTests(QSize(1920, 1080));
+  Show();
+  EXPECT_EQ(stage.Image1->BuiltIn(), QString());
+  EXPECT_EQ(stage.Image1->Picture().cacheKey(), own.cacheKey());
+  // Still stretched over the whole screen.
+  const QImage shownOwn = stage.Image1->grab().toImage();
+  EXPECT_EQ(shownOwn.size(), QSize(1920, 1080));
+  EXPECT_EQ(shownOwn.pixel(1900, 1060), QColor(Qt::blue).rgb());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -590,6 +645,176 @@ TEST_F(StageTest, WindowManagerCloseWhileRollingEndsTheRollWithoutAWinner) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The window
+
+TEST_F(StageTest, ThePointerIsHiddenUntilTheMouseMovesAndHiddenAgainAtRest) {
+  Fill(EntriesOf({"张三", "李四"}));
+  TForm1& stage = Show();
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+  auto move = [&](QPoint to) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(to), QPointF(to), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(stage.Image1, &event);  // the picture covers the whole stage
+  };
+  // A move reported where the pointer already rests, as when the stage appears under it.
+  move(QCursor::pos());
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+
+  move(QCursor::pos() + QPoint(40, 30));
+  EXPECT_EQ(stage.cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(stage.PointerTimer->isActive());
+  EXPECT_TRUE(stage.PointerTimer->isSingleShot());
+  EXPECT_EQ(stage.PointerTimer->interval(), 2000);
+  stage.PointerTimerTimer();
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+
+  // Shown again by the next move; a new showing hides it at once.
+  move(QCursor::pos() + QPoint(60, 30));
+  EXPECT_EQ(stage.cursor().shape(), Qt::ArrowCursor);
+  Esc();
+  Show();
+  EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+  EXPECT_FALSE(stage.PointerTimer->isActive());
+}
+
+TEST_F(StageTest, TheStageStaysInFrontAndTakesTheKeyboardBackWhenActivatedAgain) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  EXPECT_TRUE(stage.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(stage.windowFlags().testFlag(Qt::FramelessWindowHint));
+  stage.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(stage.isActiveWindow());
+
+  // Another program's window takes the keyboard, and the stage loses its focused control.
+  QLineEdit other;
+  other.show();
+  other.activateWindow();
+  other.setFocus();
+  QApplication::processEvents();
+  ASSERT_FALSE(stage.isActiveWindow());
+  stage.BitBtn2->clearFocus();
+  ASSERT_EQ(stage.focusWidget(), nullptr);
+
+  stage.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(stage.isActiveWindow());
+  EXPECT_EQ(stage.focusWidget(), stage.BitBtn2);
+  Space();
+  EXPECT_TRUE(engine_.Running());
+}
+
+// ---------------------------------------------------------------------------------------
+// The winner's moment
+
+TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  TForm1& stage = Show();
+  Space();
+  Ticks(6);
+  EXPECT_FALSE(stage.Celebration->Playing());
+  Space();
+  ASSERT_FALSE(engine_.Running());
+  EXPECT_TRUE(stage.Celebration->Playing());
+  // The winner on the stage without the moment's layer.
+  stage.Celebration->hide();
+  const QImage still = stage.grab().toImage();
+  stage.Celebration->show();
+  EXPECT_TRUE(stage.CelebrationTimer->isActive());
+  EXPECT_LE(stage.CelebrationTimer->interval(), 40);
+
+  for (qint64 at = 100; at < 1500; at += 200) {
+    SCOPED_TRACE(::testing::Message() << at << " ms into the moment");
+    Wait(200);
+    stage.CelebrationTimerTimer();
+    ASSERT_TRUE(stage.Celebration->Playing());
+    EXPECT_NE(stage.grab().toImage(), still);
+  }
+  Wait(200);
+  stage.CelebrationTimerTimer();
+  EXPECT_FALSE(stage.Celebration->Playing());
+  EXPECT_FALSE(stage.CelebrationTimer->isActive());
+  // The stage stands still again, as before the moment, the winner on it.
+  EXPECT_EQ(stage.grab().toImage(), still);
+  EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
+}
+
+TEST_F(StageTest, TheMomentPassesBehindTheNameAndNeverCoversIt) {
+  Fill(EntriesOf({"龍鑫鬱"}));
+  TForm1& stage = Show();
+  DrawOne();
+  ASSERT_TRUE(stage.Celebration->Playing());
+  const QImage name = Grab(stage.Label1);
+  const QPoint nameAt = stage.Label1->pos();
+  int solid = 0, touched = 0;
+  for (qint64 at = 0; at < 1500; at += 100) {
+    stage.CelebrationTimerTimer();
+    const QImage shown = stage.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage still = stage.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < name.height(); ++y) {
+      for (int x = 0; x < name.width(); ++x) {
+        const QPoint p = nameAt + QPoint(x, y);
+        if (qAlpha(name.pixel(x, y)) == 255) {
+          ++solid;
+          ASSERT_EQ(shown.pixel(p), qRgb(0xFF, 0xFF, 0x00)) << at << " ms, at " << x << "," << y;
+        } else if (qAlpha(name.pixel(x, y)) == 0 && shown.pixel(p) != still.pixel(p)) {
+          ++touched;  // the moment passed through the name's rows, between its strokes
+        }
+      }
+    }
+    Wait(100);
+  }
+  EXPECT_GT(solid, 0);
+  EXPECT_GT(touched, 0);
+}
+
+TEST_F(StageTest, TheNextRollOrEscEndsTheMomentAtOnce) {
+  const struct {
+    const char* Name;
+    int Key;
+    QString Text;
+    bool Rolls;
+  } keys[] = {{"Space", Qt::Key_Space, QStringLiteral(" "), true},
+              {"Esc", Qt::Key_Escape, QStringLiteral("\x1b"), false}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Name);
+    Fill(EntriesOf({"张三", "李四", "王五"}));
+    TForm1& stage = Show();
+    DrawOne();
+    Wait(300);
+    stage.CelebrationTimerTimer();
+    ASSERT_TRUE(stage.Celebration->Playing());
+    Press(k.Key, k.Text);
+    EXPECT_FALSE(stage.Celebration->Playing());
+    EXPECT_FALSE(stage.CelebrationTimer->isActive());
+    EXPECT_EQ(engine_.Running(), k.Rolls);
+    EXPECT_EQ(stage.isVisible(), k.Rolls);
+    stage.close();
+  }
+}
+
+TEST_F(StageTest, TheSameDrawIsCelebratedTheSameWay) {
+  Fill(EntriesOf({"张三"}));
+  std::vector<QImage> moments;
+  for (int run = 0; run < 2; ++run) {
+    stage_.reset();
+    now_ = 0;
+    TForm1& stage = Show();
+    stage.Label1->SetText(QString());  // the stop shows the same name either way
+    stage.BitBtn2Click();
+    stage.Timer1Timer();
+    stage.BitBtn2Click();
+    ASSERT_TRUE(stage.Celebration->Playing());
+    Wait(600);
+    stage.CelebrationTimerTimer();
+    moments.push_back(stage.Celebration->grab().toImage());
+    pool_.Drawn.assign(1, false);
+  }
+  EXPECT_EQ(moments[0], moments[1]);
+  EXPECT_TRUE(InkOf(moments[0].convertToFormat(QImage::Format_ARGB32_Premultiplied)).Any());
+}
+
+// ---------------------------------------------------------------------------------------
 // What the labels say
 
 TEST_F(StageTest, AnEmptyListIsAnnouncedAndNothingRolls) {
@@ -737,32 +962,97 @@ TEST_F(StageTest, MarkupAndAmpersandsAreShownAsTyped) {
   }
 }
 
-TEST_F(StageTest, ATooWideNameIsCentredAndCutAtBothSides) {
-  // Twenty brush characters are about 3500 pixels: cut on a 1024 screen, whole on a 3840 one.
-  const std::string name = "欧阳司马上官诸葛东方皇甫尉迟公孙慕容长孙";
-  Fill({{name, "特别奖"}});
-  TForm1& narrow = Show();
-  DrawOne();
-  ASSERT_EQ(narrow.Label1->Text(), QString::fromStdString(name));
-  const QImage cut = Grab(narrow.Label1);
-  narrow.close();
+// ---------------------------------------------------------------------------------------
+// Names wider than the screen
 
+TEST(FittedPixelSizeTest, ShrinksJustEnoughToFitWithAMarginButNotBelowTheReadableFloor) {
+  const struct {
+    int Designed;
+    qreal Width;
+    int Room;
+    int Expected;
+  } cases[] = {
+      {173, 0, 1024, 173},      // nothing to show
+      {173, 500, 1024, 173},    // fits: as designed
+      {173, 1024, 1024, 173},   // fits exactly
+      {173, 1025, 1024, 159},   // one pixel too wide: down to 92% of the room
+      {173, 2048, 1024, 79},    // twice the room
+      {173, 2300, 1024, 70},    // just above the floor of 40%
+      {173, 2400, 1024, 70},    // would be 67: the floor
+      {173, 100000, 1024, 70},  // far too wide: the floor, and cut
+      {173, 3500, 3840, 173},   // the same name fits a 4K screen
+      {64, 3000, 1920, 37},     // the remark's own size
+      {64, 9000, 1920, 26},     // and its floor
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Designed << " px, " << c.Width << " wide on " << c.Room);
+    EXPECT_EQ(FittedPixelSize(c.Designed, c.Width, c.Room), c.Expected);
+  }
+}
+
+TEST_F(StageTest, ANameWiderThanTheScreenIsDrawnSmallerWholeCentredAndOnTheSameBaseline) {
+  // Capitals stand on the baseline; about 1500 pixels at the designed size.
+  const std::string name = "HAPPY NEW YEAR TEAM";
+  const QString remark = QStringLiteral("市场部 销售部 研发部 财务部 人事部 客服部 行政部 采购部");
+  Fill({{name, remark.toStdString()}});
   SetScreenSizeForTests(QSize(3840, 2160));
   TForm1& wide = Show();
+  DrawOne();
+  ASSERT_EQ(wide.Label1->ShownPixelSize(), 173);
+  const Ink whole = InkOf(Grab(wide.Label1));
+  wide.close();
+
+  SetScreenSizeForTests(QSize(1024, 768));
+  TForm1& stage = Show();
+  for (StageLabel* label : {stage.Label1, stage.Label3}) {
+    SCOPED_TRACE(label == stage.Label1 ? "name" : "remark");
+    const int designed = label == stage.Label1 ? 173 : 64;
+    EXPECT_LT(label->ShownPixelSize(), designed);
+    EXPECT_GE(label->ShownPixelSize(), designed * 2 / 5);
+    const Ink ink = InkOf(Grab(label));
+    ASSERT_TRUE(ink.Any());
+    // Whole, with a margin at both sides, and centred.
+    EXPECT_GT(ink.Left, 1024 / 50);
+    EXPECT_LT(ink.Right, 1024 - 1024 / 50);
+    EXPECT_GT(ink.Width(), 1024 * 3 / 4);
+    EXPECT_NEAR(ink.Left + ink.Right, 1023, 30);
+  }
+  const Ink fitted = InkOf(Grab(stage.Label1));
+  EXPECT_NEAR(fitted.Bottom, whole.Bottom, 3);  // brush capitals dip a little below it
+  EXPECT_GT(fitted.Top, whole.Top + 20);
+  // The key hint keeps its size: it is never shrunk, only cut.
+  EXPECT_EQ(stage.Label2->ShownPixelSize(), 21);
+}
+
+TEST_F(StageTest, ANameTooWideEvenAtTheReadableFloorIsDrawnThereCentredAndCutAtBothSides) {
+  // Twenty brush characters are about 3500 pixels: whole on a 3840 screen; on a 1024 one,
+  // 40% of that still does not fit.
+  const std::string name = "欧阳司马上官诸葛东方皇甫尉迟公孙慕容长孙";
+  Fill({{name, "特别奖"}});
+  SetScreenSizeForTests(QSize(3840, 2160));
+  TForm1& wide = Show();
+  DrawOne();
+  ASSERT_EQ(wide.Label1->Text(), QString::fromStdString(name));
+  EXPECT_EQ(wide.Label1->ShownPixelSize(), 173);
   const QImage whole = Grab(wide.Label1);
   const Ink ink = InkOf(whole);
   ASSERT_TRUE(ink.Any());
   EXPECT_GT(ink.Left, 0);
   EXPECT_LT(ink.Right, whole.width() - 1);
-  // Centred: as much ink left of the middle as right of it, give or take the side bearings.
   EXPECT_NEAR(ink.Left + ink.Right, whole.width() - 1, 40);
-  // The narrow screen shows exactly the middle of the whole name, which reaches well past
-  // it on both sides.
-  const int middle = (whole.width() - cut.width()) / 2;
-  EXPECT_LT(ink.Left, middle - 500);
-  EXPECT_GT(ink.Right, middle + cut.width() + 500);
-  EXPECT_EQ(cut, whole.copy(middle, 0, cut.width(), cut.height()));
-  EXPECT_TRUE(InkOf(cut).Any());
+  wide.close();
+
+  SetScreenSizeForTests(QSize(1024, 768));
+  TForm1& narrow = Show();
+  EXPECT_EQ(narrow.Label1->ShownPixelSize(), 70);
+  const QImage cut = Grab(narrow.Label1);
+  const Ink cutInk = InkOf(cut);
+  ASSERT_TRUE(cutInk.Any());
+  // Ink within half a character of either side: cut there, not shrunk further.
+  EXPECT_LT(cutInk.Left, 35);
+  EXPECT_GT(cutInk.Right, cut.width() - 35);
+  // Smaller: the ink is shorter than at the designed size by about as much.
+  EXPECT_NEAR(cutInk.Bottom - cutInk.Top, (ink.Bottom - ink.Top) * 70 / 173, 8);
 }
 
 TEST_F(StageTest, AShortNameIsCentred) {
@@ -838,6 +1128,59 @@ TEST_F(StageTest, EveryNameOfALongRollIsDrawnWhole) {
     stage.Label1->SetText(name);
     ASSERT_EQ(firstDrawing, Grab(stage.Label1)) << "tick " << tick << ": " << name.toStdString();
   }
+}
+
+// Names of every character there is: the rendered glyphs stay within their bytes, the least
+// recently shown go first, and a name whose glyphs went is drawn again exactly as before.
+TEST_F(StageTest, TheGlyphsKeptStayWithinTheirBytesAndAGlyphLetGoIsDrawnTheSameAgain) {
+  Fill(EntriesOf({"张三"}));
+  TForm1& stage = Show();
+  StageLabel& label = *stage.Label1;
+  auto nameOf = [](char32_t first) {
+    QString name;
+    for (char32_t k = 0; k < 3; ++k) {
+      const char32_t character = 0x4E00 + first + k;
+      name += QString::fromUcs4(&character, 1);
+    }
+    return name;
+  };
+  label.SetText(nameOf(0));
+  const QImage first = Grab(&label);
+  ASSERT_TRUE(InkOf(first).Any());
+  qsizetype most = 0;
+  for (char32_t i = 3; i < 3 * 1600; i += 3) {
+    label.SetText(nameOf(i));
+    most = std::max(most, label.GlyphBytes());
+    ASSERT_LE(label.GlyphBytes(), label.GlyphBytesKept()) << "name " << i / 3;
+  }
+  // Nearly five thousand characters did not fit, so the first ones were let go.
+  EXPECT_GT(most, label.GlyphBytesKept() * 9 / 10);
+  label.SetText(nameOf(0));
+  EXPECT_EQ(Grab(&label), first);
+}
+
+TEST_F(StageTest, TheWarmUpLeavesARoomInTheGlyphCacheForTheRoll) {
+  // 2000 names of characters all their own: more glyphs than the cache keeps.
+  std::vector<Entry> entries;
+  for (char32_t i = 0; i < 2000; ++i) {
+    QString name;
+    for (char32_t k = 0; k < 3; ++k) {
+      const char32_t character = 0x4E00 + i * 3 + k;
+      name += QString::fromUcs4(&character, 1);
+    }
+    entries.push_back({name.toStdString(), ""});
+  }
+  Fill(std::move(entries));
+  TForm1& stage = Show();
+  // The warm-up works between events, a few milliseconds at a time.
+  qsizetype before = -1;
+  for (int i = 0; i < 2000 && stage.Label1->GlyphBytes() != before; ++i) {
+    before = stage.Label1->GlyphBytes();
+    for (int k = 0; k < 10; ++k) QApplication::processEvents();
+  }
+  const qsizetype warmed = stage.Label1->GlyphBytes();
+  EXPECT_GE(warmed, stage.Label1->GlyphBytesKept() * 7 / 8);
+  EXPECT_LT(warmed, stage.Label1->GlyphBytesKept() * 9 / 10);
 }
 
 // The big faces are placed by their glyphs: descenders and tall characters stay whole.
