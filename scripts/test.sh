@@ -10,7 +10,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 (cd build && ctest --output-on-failure -j "$(nproc)")
 
-test_programs=(core_tests platform_tests ui_tests program_tests)
+test_programs=(core_tests platform_tests ui_tests ui_scaled_tests program_tests)
 
 if [ "$(id -u)" -eq 0 ]; then
   as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=/tmp
@@ -18,7 +18,9 @@ if [ "$(id -u)" -eq 0 ]; then
   if "${as_nobody[@]}" test -x build/tests/core_tests -a -r tests/data; then
     echo "test: the test programs again as user nobody"
     for t in "${test_programs[@]}"; do
-      "${as_nobody[@]}" "build/tests/$t" --gtest_brief=1
+      scale=1
+      [ "$t" = ui_scaled_tests ] && scale=2  # as its ctest entries run it
+      "${as_nobody[@]}" QT_SCALE_FACTOR=$scale "build/tests/$t" --gtest_brief=1
     done
   else
     echo "test: skipped the run as user nobody: it cannot reach $(pwd)"

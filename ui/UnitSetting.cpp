@@ -304,7 +304,9 @@ void TfrmSetting::BtnStartClick() {
 
   const std::filesystem::path picture = EdtBackground->Path();
   if (RbBackgroundSelect->isChecked() && RegularFileExists(picture))
-    Form1->Image1->SetPicture(LoadPicture(picture, ScreenSize(this)));  // the stage's screen
+    // Decoded for the stage's screen in device pixels, so a 200% screen gets a sharp picture.
+    Form1->Image1->SetPicture(
+        LoadPicture(picture, ScreenSize(this) * devicePixelRatioF()));
   drawList_ = list;
   Form1->SetPrize(EdtPrize->text().trimmed());
   Form1->OnWinner = [this](const Entry& winner) { RecordWinner(winner); };
