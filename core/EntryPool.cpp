@@ -747,8 +747,12 @@ PoolBuild ParseList(std::string_view fileBytes) {
              SameIgnoringCase(e.Remark, r.Remark, encoding);
     });
     if (!duplicate && unreadable(r)) build.UnreadableLines.push_back(r.Line);
-    (duplicate ? build.Duplicates : pool.Entries)
-        .emplace_back(TextOf{r.Name, fileEnd}, TextOf{r.Remark, r.RemarkEnd});
+    std::vector<Entry>& into = duplicate ? build.Duplicates : pool.Entries;
+#if defined(__cpp_aggregate_paren_init)
+    into.emplace_back(TextOf{r.Name, fileEnd}, TextOf{r.Remark, r.RemarkEnd});
+#else  // compilers without parenthesised aggregates (clang before 16) move the entry in
+    into.push_back(Entry{TextOf{r.Name, fileEnd}, TextOf{r.Remark, r.RemarkEnd}});
+#endif
   };
 
   // Records are hashed a batch ahead of the table look-ups, so the look-ups find their
