@@ -45,9 +45,11 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-// A second, plain reading of the same rules, to compare against: normalise the line
-// breaks, split, and walk the lines.
+// A second, plain reading of the same rules, to compare against: drop a byte-order mark,
+// normalise the line breaks, split, and walk the lines.
 std::string ReferenceRead(std::string_view bytes, std::string_view section, std::string_view key) {
+  // A UTF-8 byte-order mark (Notepad's) is no part of the first line.
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   std::string text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
