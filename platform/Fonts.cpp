@@ -18,7 +18,7 @@ QStringList StandIns(const QString& family) {
             QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
             QStringLiteral("Source Han Sans SC")};
   if (family == QStringLiteral("MS Sans Serif"))
-    return {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Microsoft YaHei"),
+    return {QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei"),
             QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")};
   return {};
 }
@@ -27,7 +27,15 @@ QStringList StandIns(const QString& family) {
 
 QFont FontOf(const QString& family, int pixelSize, bool bold) {
   QFont font;
-  font.setFamilies(QStringList{family} + StandIns(family));
+  // MS Sans Serif has no Chinese characters: Chinese Windows drew them in SimSun (宋体),
+  // linked in by the system, in lines as high as SimSun's. Qt lays a line out by its first
+  // face, so with MS Sans Serif first the Chinese would stand out of its 13-pixel labels;
+  // the stand-ins lead instead.
+  if (family == QStringLiteral("MS Sans Serif")) {
+    font.setFamilies(StandIns(family) + QStringList{family});
+  } else {
+    font.setFamilies(QStringList{family} + StandIns(family));
+  }
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   return font;
