@@ -1,15 +1,27 @@
-// POSIX file reading. The program's other system calls stay out of core; this file holds
-// the ones every reader shares.
+// File reading, for POSIX and for Windows. The program's other system calls stay out of
+// core; this file holds the ones every reader shares. Windows opens with CreateFileW, which
+// tells a folder and a device apart before anything is read and takes the path as UTF-16,
+// and then reads through a C runtime descriptor in binary mode, as POSIX does.
 #include "core/FileReader.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <system_error>
 #include <utility>
+
+#include "core/PathText.h"
 
 namespace tovrani {
 namespace {
@@ -35,6 +47,11 @@ const char* ProblemName(FileProblem problem) {
 }
 
 std::filesystem::path Absolute(const std::filesystem::path& file) {
+#ifdef _WIN32
+  // A device or network path (\\.\pipe\name, \\server\share) is absolute already;
+  // MinGW's absolute() would put it on the current drive.
+  if (file.native().starts_with(L"\\\\")) return file;
+#endif
   std::error_code ec;
   std::filesystem::path full = std::filesystem::absolute(file, ec);
   return ec ? file : full;
@@ -63,7 +80,7 @@ FileProblem ProblemOfErrno(int error) {
 }  // namespace
 
 FileError::FileError(std::filesystem::path path, FileProblem problem, int error, std::uint64_t size)
-    : std::runtime_error(path.string() + ": " + ProblemName(problem)),
+    : std::runtime_error(Utf8FromPath(path) + ": " + ProblemName(problem)),
       path_(std::move(path)),
       problem_(problem),
       errno_(error),
@@ -74,6 +91,70 @@ OpenFile::~OpenFile() {
 }
 
 int OpenFile::Release() { return std::exchange(fd_, -1); }
+
+#ifdef _WIN32
+
+int ErrnoOfWindowsError(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILE_TOO_LARGE:
+      return EFBIG;
+    default:
+      return EIO;
+  }
+}
+
+OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostBytes) {
+  // Backup semantics: a folder opens too, so that it is told apart from a missing file.
+  HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = ErrnoOfWindowsError(::GetLastError());
+    Fail(file, ProblemOfErrno(error), error);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool isDisk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  if (!isDisk || !::GetFileInformationByHandle(handle, &info)) {
+    ::CloseHandle(handle);
+    Fail(file, FileProblem::kNotRegularFile);
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    ::CloseHandle(handle);
+    Fail(file, FileProblem::kFolder);
+  }
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  if (size > mostBytes) {
+    ::CloseHandle(handle);
+    Fail(file, FileProblem::kTooLarge, 0, size);
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    Fail(file, FileProblem::kReadFailed, EMFILE);
+  }
+  return OpenFile(fd, size);
+}
+
+#else
 
 OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostBytes) {
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer forever. A regular file
@@ -96,6 +177,8 @@ OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostByt
   return OpenFile(opened.Release(), size);
 }
 
+#endif
+
 std::string ReadWholeFile(const std::filesystem::path& file, std::uint64_t mostBytes) {
   return ReadAll(OpenForReading(file, mostBytes), file, mostBytes);
 }
@@ -114,7 +197,9 @@ std::string ReadAll(const OpenFile& opened, const std::filesystem::path& file,
       if (used > mostBytes) Fail(file, FileProblem::kTooLarge, 0, used);
       bytes.resize(bytes.size() * 2);
     }
-    const ssize_t got = ::read(opened.Descriptor(), bytes.data() + used, bytes.size() - used);
+    // One read asks for at most INT_MAX bytes, the most Windows' read takes.
+    const std::size_t ask = std::min<std::size_t>(bytes.size() - used, INT_MAX);
+    const auto got = ::read(opened.Descriptor(), bytes.data() + used, static_cast<unsigned>(ask));
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;

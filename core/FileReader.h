@@ -75,6 +75,12 @@ inline constexpr std::uint64_t kMostListBytes = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t kMostSettingsBytes = std::uint64_t{16} << 20;
 inline constexpr std::uint64_t kMostPictureBytes = std::uint64_t{1} << 30;
 
+#ifdef _WIN32
+// The errno that stands for a Windows error code, so that a failure reads alike on both
+// systems.
+int ErrnoOfWindowsError(unsigned long error);
+#endif
+
 // Asks for large pages behind a big, still untouched array: filling it then takes a few
 // hundred page faults instead of tens of thousands.
 void PreferLargePages(const void* data, std::size_t bytes);

@@ -1,10 +1,22 @@
+// The settings file. Its reading and the private-profile rules are plain C++; the atomic
+// replace at the end has a POSIX form (a temporary file, fsync, rename) and a Windows form
+// (a temporary file, FlushFileBuffers, ReplaceFileW, which keeps the replaced file's
+// attributes and security, or MoveFileExW for a new file), chosen below.
 #include "core/IniFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// <windows.h> names its own WriteProfileString as a macro; ours is a function.
+#undef WriteProfileString
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +25,7 @@
 #include <utility>
 
 #include "core/FileReader.h"
+#include "core/PathText.h"
 
 namespace tovrani {
 
@@ -147,25 +160,6 @@ std::optional<std::string> WhyRefused(std::string_view section, std::string_view
 
 // --- Files -------------------------------------------------------------------------------
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // Closes now so that a failing close (a delayed write error) can be reported.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 enum class ReadOutcome { kRead, kMissing, kFailed };
 
 struct ExistingFile {
@@ -209,19 +203,6 @@ ExistingFile ReadExisting(const std::filesystem::path& path) {
   return file;
 }
 
-// 0 when all of the bytes went out, else the errno.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
-
 // A rewrite goes to the file a symbolic link points at, also when that file does not exist
 // yet, so the link survives.
 std::filesystem::path WriteTarget(const std::filesystem::path& iniFile) {
@@ -234,6 +215,142 @@ std::filesystem::path WriteTarget(const std::filesystem::path& iniFile) {
     target = link.is_absolute() ? link : target.parent_path() / link;
   }
   return target;
+}
+
+#ifdef _WIN32
+
+int LastErrno() { return ErrnoOfWindowsError(::GetLastError()); }
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  HANDLE Get() const { return handle_; }
+  bool Close() { return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+
+ private:
+  HANDLE handle_;
+};
+
+int WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD put = 0;
+    const auto ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (!::WriteFile(file, bytes.data(), ask, &put, nullptr)) return LastErrno();
+    bytes.remove_prefix(put);
+  }
+  return 0;
+}
+
+// A name in the target's folder that no other file has, made with CREATE_NEW so that
+// nothing already there is ever opened.
+HANDLE CreateTemporary(const std::filesystem::path& target, std::filesystem::path& name) {
+  const std::filesystem::path folder = target.parent_path();
+  const std::wstring stem = L"." + target.filename().wstring().substr(0, 200) + L".";
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = folder /
+           (stem + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+struct ReplaceOutcome {
+  int error = 0;                 // 0 when the file was replaced
+  bool noTemporaryFile = false;  // the folder refused the temporary file
+};
+
+// Replaces target with bytes through a temporary file in the same folder, so a reader
+// sees either the old file or the new one, never a half-written one.
+ReplaceOutcome ReplaceFile(const std::filesystem::path& target, std::string_view bytes,
+                           const ExistingFile& old) {
+  std::filesystem::path temporary;
+  FileHandle temp(CreateTemporary(target, temporary));
+  if (temp.Get() == INVALID_HANDLE_VALUE) return {LastErrno(), true};
+  int error = WriteAll(temp.Get(), bytes);
+  if (error == 0 && !::FlushFileBuffers(temp.Get())) error = LastErrno();
+  if (!temp.Close() && error == 0) error = LastErrno();
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (error == 0) {
+    const BOOL replaced = old.outcome == ReadOutcome::kRead
+                              ? ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                              : ::MoveFileExW(temporary.c_str(), target.c_str(),
+                                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced) error = LastErrno();
+  }
+  // ReplaceFileW keeps the attributes on Windows; Wine's does not, so they are put back
+  // (best effort: the new file is in place either way).
+  if (error == 0 && old.outcome == ReadOutcome::kRead && attributes != INVALID_FILE_ATTRIBUTES &&
+      ::GetFileAttributesW(target.c_str()) != attributes)
+    ::SetFileAttributesW(target.c_str(), attributes);
+  if (error != 0) {
+    ::DeleteFileW(temporary.c_str());
+    return {error, false};
+  }
+  return {};
+}
+
+// Without a writable folder there is no atomic replace: the file itself is rewritten, and
+// cut to its new length only once the new bytes are all in it.
+int RewriteInPlace(const std::filesystem::path& target, std::string_view bytes) {
+  FileHandle file(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE) return LastErrno();
+  int error = WriteAll(file.Get(), bytes);
+  if (error == 0 && !::SetEndOfFile(file.Get())) error = LastErrno();
+  if (error == 0 && !::FlushFileBuffers(file.Get())) error = LastErrno();
+  if (!file.Close() && error == 0) error = LastErrno();
+  return error;
+}
+
+// A file with the read-only attribute stays as it is: its owner marked it so.
+int WhyNotWritable(const std::filesystem::path& target, const ExistingFile&) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+  return (attributes & FILE_ATTRIBUTE_READONLY) ? EACCES : 0;
+}
+
+#else
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Closes now so that a failing close (a delayed write error) can be reported.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// 0 when all of the bytes went out, else the errno.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return 0;
 }
 
 // A name in the target's folder that no other file has: the file's own name, hidden, with
@@ -316,6 +433,8 @@ int WhyNotWritable(const std::filesystem::path& target, const ExistingFile& old)
   return 0;
 }
 
+#endif
+
 std::string_view LineEndOf(std::string_view bytes) {
   const std::size_t at = bytes.find_first_of("\r\n");
   if (at == std::string_view::npos) return "\r\n";
@@ -328,7 +447,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 }  // namespace
 
 IniWriteError::IniWriteError(std::filesystem::path path, int error)
-    : std::runtime_error("Unable to write to " + path.string()),
+    : std::runtime_error("Unable to write to " + Utf8FromPath(path)),
       path_(std::move(path)),
       errno_(error) {}
 

@@ -1,15 +1,22 @@
 #include "core/Settings.h"
 
+#include <optional>
 #include <system_error>
 
 #include "core/IniFile.h"
+#include "core/PathText.h"
 
 namespace tovrani {
 
 namespace {
 
-std::filesystem::path SettingsFile(const std::filesystem::path& programFolder) {
-  return programFolder / kSettingsFileName;
+std::filesystem::path SettingsFile(const std::filesystem::path& settingsFolder) {
+  return settingsFolder / kSettingsFileName;
+}
+
+std::filesystem::path RememberedFile(const std::filesystem::path& ini, const char* key) {
+  std::filesystem::path file = PathFromIniText(ReadProfileString(ini, kSettingsSection, key));
+  return RegularFileExists(file) ? file : std::filesystem::path();
 }
 
 }  // namespace
@@ -20,33 +27,45 @@ bool RegularFileExists(const std::filesystem::path& file) {
   return std::filesystem::is_regular_file(file, error);
 }
 
-RememberedFiles LoadSettings(const std::filesystem::path& programFolder) {
-  const std::filesystem::path ini = SettingsFile(programFolder);
+RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder) {
+  return LoadSettings(settingsFolder, settingsFolder);
+}
+
+RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
+                             const std::filesystem::path& sampleFolder) {
+  const std::filesystem::path ini = SettingsFile(settingsFolder);
   RememberedFiles files;
-
-  files.Dict = ReadProfileString(ini, kSettingsSection, kDictKey);
-  if (!RegularFileExists(files.Dict)) files.Dict.clear();
+  files.Dict = RememberedFile(ini, kDictKey);
   if (files.Dict.empty()) {
-    const std::filesystem::path sample = programFolder / kSampleListName;
-    if (RegularFileExists(sample)) files.Dict = sample.string();
+    const std::filesystem::path sample = sampleFolder / kSampleListName;
+    if (RegularFileExists(sample)) files.Dict = sample;
   }
-
-  files.Background = ReadProfileString(ini, kSettingsSection, kBackgroundKey);
-  if (!RegularFileExists(files.Background)) files.Background.clear();
+  files.Background = RememberedFile(ini, kBackgroundKey);
   files.Prize = ReadProfileString(ini, kSettingsSection, kPrizeKey);
   files.SkipWinners = ReadProfileString(ini, kSettingsSection, kSkipWinnersKey) == "1";
   return files;
 }
 
-void SaveSettings(const std::filesystem::path& programFolder, const RememberedFiles& files) {
-  const std::filesystem::path ini = SettingsFile(programFolder);
-  std::vector<ProfileEntry> entries = {{kDictKey, files.Dict}, {kBackgroundKey, files.Background}};
+std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& settingsFolder,
+                                                const RememberedFiles& files) {
+  const std::filesystem::path ini = SettingsFile(settingsFolder);
+  std::vector<std::filesystem::path> notRemembered;
+  auto textOf = [&](const std::filesystem::path& file) {
+    std::optional<std::string> text = IniTextFromPath(file);
+    if (text) return *text;
+    notRemembered.push_back(file);
+    return std::string();
+  };
+  const std::string dict = textOf(files.Dict);
+  const std::string background = textOf(files.Background);
+  std::vector<ProfileEntry> entries = {{kDictKey, dict}, {kBackgroundKey, background}};
   const std::string skip = files.SkipWinners ? "1" : "0";
   if (!files.Prize.empty() || !ReadProfileString(ini, kSettingsSection, kPrizeKey).empty())
     entries.push_back({kPrizeKey, files.Prize});
   if (files.SkipWinners || !ReadProfileString(ini, kSettingsSection, kSkipWinnersKey).empty())
     entries.push_back({kSkipWinnersKey, skip});
   WriteProfileStrings(ini, kSettingsSection, entries);
+  return notRemembered;
 }
 
 }  // namespace tovrani

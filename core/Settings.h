@@ -1,9 +1,11 @@
-// The two paths the program remembers between runs, kept in "Kelvara.ini" beside the
-// program, and the sample list that stands in when no list is remembered.
+// What the program remembers between runs, kept in "Kelvara.ini" in the settings folder (the
+// program's own folder when it can be written, see platform/SystemInfo), and the sample list
+// that stands in when no list is remembered.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tovrani {
 
@@ -13,21 +15,29 @@ inline constexpr char kDictKey[] = "Dict";
 inline constexpr char kBackgroundKey[] = "Background";
 inline constexpr char kPrizeKey[] = "Prize";
 inline constexpr char kSkipWinnersKey[] = "SkipWinners";
-inline constexpr char kSampleListName[] = "抽奖名单示例.txt";
+// A char8_t name, so that the path made from it is the same on Windows.
+inline constexpr char8_t kSampleListName[] = u8"抽奖名单示例.txt";
 
 struct RememberedFiles {
-  std::string Dict;
-  std::string Background;
-  std::string Prize{};       // the prize of the round, as the organiser typed it
+  std::filesystem::path Dict;
+  std::filesystem::path Background;
+  std::string Prize{};       // the prize of the round, as the organiser typed it (UTF-8)
   bool SkipWinners = false;  // earlier winners stay out of a new draw
 };
 
-// Paths whose files no longer exist are dropped; the sample list fills an empty Dict.
-RememberedFiles LoadSettings(const std::filesystem::path& programFolder);
+// Paths whose files no longer exist are dropped; the sample list in `sampleFolder` fills an
+// empty Dict.
+RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
+                             const std::filesystem::path& sampleFolder);
+// The same with the sample list in the settings folder.
+RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder);
 // Writes both paths, also when empty, in one rewrite; the prize and the choice about
 // earlier winners only once they have been set, so a file of someone who never uses them
-// stays as it was. Throws IniWriteError when the system refuses.
-void SaveSettings(const std::filesystem::path& programFolder, const RememberedFiles& files);
+// stays as it was. A path the settings file cannot hold (see core/PathText.h) is written
+// empty and returned, so the organiser can hear why it is not remembered. Throws
+// IniWriteError when the system refuses.
+std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& settingsFolder,
+                                                const RememberedFiles& files);
 
 // True for an existing regular file (a folder does not count).
 bool RegularFileExists(const std::filesystem::path& file);

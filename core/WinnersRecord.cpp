@@ -1,16 +1,23 @@
-// The winners record on disk. POSIX calls, as in the settings file: an append with
-// O_APPEND and fsync is what makes a row survive a power cut.
+// The winners record on disk, in a POSIX and a Windows form as the settings file is: an
+// append (O_APPEND, or FILE_APPEND_DATA) followed by fsync or FlushFileBuffers is what makes
+// a row survive a power cut.
 #include "core/WinnersRecord.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "core/FileReader.h"
+#include "core/PathText.h"
 
 namespace tovrani {
 namespace {
@@ -27,6 +34,8 @@ bool NeedsGuard(std::string_view field) {
   if (c == '\'') return NeedsGuard(field.substr(1));
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
+
+#ifndef _WIN32
 
 // An open descriptor, closed when the object goes.
 class Descriptor {
@@ -56,12 +65,14 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+#endif
+
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 }  // namespace
 
 RecordWriteError::RecordWriteError(std::filesystem::path path, int error)
-    : std::runtime_error("cannot write the winners record " + path.string()),
+    : std::runtime_error("cannot write the winners record " + Utf8FromPath(path)),
       path_(std::move(path)),
       errno_(error) {}
 
@@ -87,6 +98,46 @@ std::string CsvRow(const WinnerRow& row) {
 }
 
 std::string CsvHeader() { return "时间,奖项,名字,备注,名单文件\r\n"; }
+
+#ifdef _WIN32
+
+void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
+  auto fail = [&record] { throw RecordWriteError(record, ErrnoOfWindowsError(::GetLastError())); };
+  HANDLE file = ::CreateFileW(record.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // Windows says "access denied" for a folder; the reason is that it is one.
+    const DWORD attributes = ::GetFileAttributesW(record.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      throw RecordWriteError(record, EISDIR);
+    fail();
+  }
+  struct Closer {
+    HANDLE handle;
+    ~Closer() { ::CloseHandle(handle); }
+  } closer{file};
+  if (::GetFileType(file) != FILE_TYPE_DISK) throw RecordWriteError(record, ENODEV);
+  // A record marked read-only is refused, as the settings file is, whoever runs the program
+  // (Wine lets root write such a file).
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    throw RecordWriteError(record, EACCES);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file, &size)) fail();
+  // One write for the row, so that a reader never sees half of it.
+  std::string bytes;
+  if (size.QuadPart == 0) bytes.append(kBom).append(CsvHeader());
+  bytes += CsvRow(row);
+  DWORD put = 0;
+  if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr)) fail();
+  if (put != bytes.size()) throw RecordWriteError(record, ENOSPC);
+  // NTFS journals the new file's name with the file; the data needs the flush.
+  if (!::FlushFileBuffers(file)) fail();
+}
+
+#else
 
 void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
   const int fd = ::open(record.c_str(),
@@ -114,6 +165,8 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
     }
   }
 }
+
+#endif
 
 std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
   if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
@@ -177,16 +230,21 @@ std::vector<WinnerRow> ReadWinners(const std::filesystem::path& record) {
 std::filesystem::path ArchiveRecord(const std::filesystem::path& record,
                                     const std::string& archiveName) {
   const std::filesystem::path folder = record.parent_path();
-  const std::filesystem::path wanted(archiveName);
+  const std::filesystem::path wanted = PathFromUtf8(archiveName);
   std::filesystem::path target = folder / wanted;
   std::error_code ec;
   // An earlier archive of the same second is never replaced.
   for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n) {
     if (n > 999) throw RecordWriteError(record, EEXIST);
-    target =
-        folder / (wanted.stem().string() + "-" + std::to_string(n) + wanted.extension().string());
+    target = folder / PathFromUtf8(Utf8FromPath(wanted.stem()) + "-" + std::to_string(n) +
+                                   Utf8FromPath(wanted.extension()));
   }
+#ifdef _WIN32
+  if (!::MoveFileExW(record.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    throw RecordWriteError(record, ErrnoOfWindowsError(::GetLastError()));
+#else
   if (::rename(record.c_str(), target.c_str()) != 0) throw RecordWriteError(record, errno);
+#endif
   return target;
 }
 

@@ -15,7 +15,8 @@
 
 namespace tovrani {
 
-inline constexpr char kWinnersRecordName[] = "中奖记录.csv";
+// A char8_t name, so that the path made from it is the same on Windows.
+inline constexpr char8_t kWinnersRecordName[] = u8"中奖记录.csv";
 
 // One winner, as the stage showed them (UTF-8).
 struct WinnerRow {

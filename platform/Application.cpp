@@ -6,6 +6,8 @@
 
 #include "platform/Dialogs.h"
 #include "platform/FileMessages.h"
+#include "platform/Fonts.h"
+#include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 
 namespace tovrani {
@@ -38,6 +40,7 @@ void ReportErrorLater(const QString& errorText) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle());
   InstallQtTranslation(*this);
+  LoadBundledFonts(ProgramFolder());
 }
 
 bool InstallQtTranslation(QCoreApplication& app) {

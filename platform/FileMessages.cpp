@@ -57,7 +57,9 @@ QString DescribeWriteReason(int error) {
       reason = QStringLiteral("所在的磁盘是只读的");
       break;
     case ENOSPC:
+#ifdef EDQUOT  // a quota, which Windows reports as a full disk
     case EDQUOT:
+#endif
       reason = QStringLiteral("磁盘空间不足");
       break;
     case EFBIG:

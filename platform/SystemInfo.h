@@ -1,5 +1,6 @@
-// Facts about the system the windows ask for: the screen size, whether a file exists and
-// the running program's folder. Tests put their own screen and folder in place.
+// Facts about the system the windows ask for: the screen size, whether a file exists, the
+// running program's folder, and where the settings and the sample list are. Tests put
+// their own screen and folders in place.
 #pragma once
 
 #include <QSize>
@@ -20,5 +21,23 @@ bool FileExists(const QString& file);
 // The running program's folder, ending in the path separator.
 QString ProgramFolder();
 void SetProgramFolderForTests(std::optional<QString> folder);
+
+// The folder of Kelvara.ini and the winners record, ending in the path separator: the
+// program's own folder while the program may write there, so a copy on a USB stick keeps
+// everything beside itself; otherwise (an installed program in /usr/bin or C:\Program Files)
+// the user's configuration folder, $XDG_CONFIG_HOME/tovrani or %APPDATA%\Tovrani, made when
+// it is missing. A folder under /usr belongs to the system and is never written, not even
+// by root.
+QString SettingsFolder();
+// The user's configuration folder for Tovrani, ending in the path separator.
+QString ConfigFolder();
+void SetConfigFolderForTests(std::optional<QString> folder);
+// Whether the program may make a file in `folder` (tried, not guessed from permission bits,
+// which say nothing about Windows' access lists or a read-only disk).
+bool CanWriteInFolder(const QString& folder);
+
+// The folder of the sample list, ending in the path separator: beside the program, or the
+// share folder of an installed program (/usr/share/tovrani/ for /usr/bin/tovrani).
+QString SampleListFolder();
 
 }  // namespace tovrani

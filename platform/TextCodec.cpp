@@ -1,11 +1,71 @@
+// Text and paths, with a Windows form where Qt's own does not serve: a Qt built for
+// Windows without ICU has no GBK decoder, so code page 936 is decoded by the system there;
+// and a Windows path is UTF-16, so it crosses from a QString as wide text.
 #include "platform/TextCodec.h"
 
 #include <QFile>
 #include <QStringDecoder>
+#include <optional>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "core/PathText.h"
 
 namespace tovrani {
 
 namespace {
+
+#ifdef _WIN32
+constexpr UINT kChineseCodePage = 936;
+
+// One character of code page 936 (one or two bytes); nothing when the bytes are none.
+std::optional<QChar> Cp936Char(const char* bytes, int size) {
+  wchar_t wide[2];
+  const int got =
+      ::MultiByteToWideChar(kChineseCodePage, MB_ERR_INVALID_CHARS, bytes, size, wide, 2);
+  if (got != 1) return std::nullopt;
+  return QChar(static_cast<char16_t>(wide[0]));
+}
+
+// The whole text in one call when it is all valid, as nearly every name is; otherwise
+// character by character, each invalid byte (or a lead byte with its trail byte) shown as a
+// replacement character, as ICU's decoder shows it.
+QString DecodeCp936(std::string_view bytes) {
+  if (bytes.empty()) return QString();
+  const int size = static_cast<int>(bytes.size());
+  const int length =
+      ::MultiByteToWideChar(kChineseCodePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (length > 0) {
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(kChineseCodePage, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(),
+                          length);
+    return QString::fromStdWString(wide);
+  }
+  QString text;
+  text.reserve(size);
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      text += QChar(lead);
+      ++i;
+      continue;
+    }
+    if (lead >= 0x81 && lead <= 0xFE && i + 1 < bytes.size()) {
+      const auto trail = static_cast<unsigned char>(bytes[i + 1]);
+      if (trail >= 0x40 && trail != 0x7F && trail != 0xFF) {
+        text += Cp936Char(bytes.data() + i, 2).value_or(QChar::ReplacementCharacter);
+        i += 2;
+        continue;
+      }
+    }
+    text += Cp936Char(bytes.data() + i, 1).value_or(QChar::ReplacementCharacter);
+    ++i;
+  }
+  return text;
+}
+#endif
 
 // The decoder is looked up once: finding a codec by name is far dearer than using it. It
 // keeps no state between texts, and only the GUI thread decodes.
@@ -20,11 +80,24 @@ QStringDecoder& GbkDecoder() {
 
 }  // namespace
 
-bool GbkDecoderAvailable() { return GbkDecoder().isValid(); }
+bool GbkDecoderAvailable() {
+#ifdef _WIN32
+  return true;  // the system's code page 936 stands in for Qt's
+#else
+  return GbkDecoder().isValid();
+#endif
+}
 
 QString ShowText(std::string_view bytes, TextEncoding encoding) {
   const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
   if (encoding == TextEncoding::Utf8) return QString::fromUtf8(view);
+#ifdef _WIN32
+  if (!GbkDecoder().isValid()) {
+    QString text = DecodeCp936(bytes);
+    text.replace(QChar(0xF8F5), QChar::ReplacementCharacter);  // byte 0xFF, as below
+    return text;
+  }
+#endif
   if (!GbkDecoderAvailable())
     return bytes.empty() ? QString() : QString(QChar::ReplacementCharacter);
   // The decoder keeps a lead byte at the very end waiting for more input and drops it;
@@ -52,6 +125,25 @@ QString ShowTextAtMost(std::string_view bytes, TextEncoding encoding, qsizetype 
   }
   return ShowText(bytes.substr(0, mostBytes), encoding).left(mostChars) + QChar(0x2026);
 }
+
+#ifdef _WIN32
+
+std::filesystem::path PathFromQString(const QString& path) {
+  return std::filesystem::path(path.toStdWString());
+}
+
+QString QStringFromPath(const std::string& path) {
+  return QString::fromStdWString(PathFromUtf8(path).native());
+}
+
+// A Windows name is UTF-16 already: no bytes to guess at.
+QString DisplayPath(const std::filesystem::path& path) {
+  return QString::fromStdWString(path.native());
+}
+
+std::filesystem::path PathFromChosen(const QString& chosen) { return PathFromQString(chosen); }
+
+#else
 
 std::filesystem::path PathFromQString(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -88,5 +180,7 @@ std::filesystem::path PathFromChosen(const QString& chosen) {
   }
   return resolved;
 }
+
+#endif
 
 }  // namespace tovrani

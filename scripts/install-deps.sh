@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh            what the program and its tests need
 #   scripts/install-deps.sh --tools    also what tools/ uses for screenshots
 #   scripts/install-deps.sh --fuzz     also clang's fuzzing runtime
+#   scripts/install-deps.sh --windows  also the Windows cross-compilers and Wine
+#   scripts/install-deps.sh --deb      also what checks the Debian package
 set -euo pipefail
 
 packages=(
@@ -18,6 +20,8 @@ for arg in "$@"; do
   case "$arg" in
     --tools) packages+=(xdotool imagemagick x11-utils) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 zip ninja-build) ;;
+    --deb) packages+=(dpkg-dev lintian xdotool) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
 done

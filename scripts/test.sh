@@ -3,7 +3,9 @@
 #   1. the Release build's tests;
 #   2. as root, the test programs again as an unprivileged user, so that the tests about
 #      read-only files and folders, which root would write anyway, run too;
-#   3. the tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   3. the tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. the Windows build's tests under Wine, when the prebuilt Qt for Windows is at hand
+#      (scripts/test-windows.sh says so when it is not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -35,3 +37,6 @@ cmake --build build-sanitize -j "$(nproc)" --target "${test_programs[@]}"
 # Qt and fontconfig keep caches until the process ends; those are not our leaks.
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$(nproc)")
+
+echo "test: the Windows build's tests under Wine"
+bash scripts/test-windows.sh

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -14,11 +15,23 @@ namespace tovrani {
 class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix) {
+#ifdef _WIN32
+    // No mkdtemp on Windows: a random name, made only when no other folder has it.
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / (prefix + "-" + std::to_string(random()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a temporary folder for " + prefix);
+#else
     std::string pattern =
         (std::filesystem::path(testing::TempDir()) / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("cannot make a temporary folder: " + pattern);
     path_ = pattern;
+#endif
   }
   ~TempFolder() {
     namespace fs = std::filesystem;

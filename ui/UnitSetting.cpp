@@ -94,6 +94,17 @@ QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
   return text;
 }
 
+std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files) {
+  QStringList names;
+  for (const std::filesystem::path& file : files)
+    names << QStringLiteral("“%1”").arg(DisplayPath(file));
+  return QStringLiteral(
+             "%1 的路径中有设置文件（Kelvara.ini）保存不了的字符，下次启动时不会记住它。"
+             "请让文件名和所在的文件夹名只含中文、英文和数字，再重新选择")
+      .arg(names.join(QStringLiteral("、")))
+      .toStdString();
+}
+
 std::string ArchiveName(const QDateTime& when) {
   return (QStringLiteral("中奖记录-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
           QStringLiteral(".csv"))
@@ -253,7 +264,9 @@ void TfrmSetting::ConnectHandlers() {
 void TfrmSetting::FormCreate() {
   setWindowTitle(QStringLiteral("  ") + ApplicationTitle() + u' ' + ApplicationShortVersion());
   programFolder_ = tovrani::ProgramFolder();
-  const RememberedFiles files = LoadSettings(PathFromQString(programFolder_));
+  settingsFolder_ = tovrani::SettingsFolder();
+  const RememberedFiles files =
+      LoadSettings(PathFromQString(settingsFolder_), PathFromQString(SampleListFolder()));
   EdtDict->SetPath(files.Dict);
   EdtBackground->SetPath(files.Background);
   EdtPrize->setText(QString::fromStdString(files.Prize));
@@ -315,7 +328,7 @@ void TfrmSetting::BtnStartClick() {
 }
 
 std::filesystem::path TfrmSetting::WinnersRecord() const {
-  return PathFromQString(programFolder_) / kWinnersRecordName;
+  return PathFromQString(settingsFolder_) / kWinnersRecordName;
 }
 
 void TfrmSetting::RecordWinner(const Entry& winner) {
@@ -375,9 +388,11 @@ void TfrmSetting::BtnNewEventClick() {
 void TfrmSetting::BtnExitClick() { close(); }
 
 void TfrmSetting::FormClose() {
-  SaveSettings(PathFromQString(programFolder_),
-               {EdtDict->Path().string(), EdtBackground->Path().string(),
-                EdtPrize->text().trimmed().toStdString(), CbSkipWinners->isChecked()});
+  const std::vector<std::filesystem::path> notRemembered =
+      SaveSettings(PathFromQString(settingsFolder_),
+                   {EdtDict->Path(), EdtBackground->Path(),
+                    EdtPrize->text().trimmed().toStdString(), CbSkipWinners->isChecked()});
+  if (!notRemembered.empty()) throw std::runtime_error(NotRememberedNotice(notRemembered));
 }
 
 void TfrmSetting::keyPressEvent(QKeyEvent* event) {

@@ -57,6 +57,10 @@ QString AllWonNotice(const QString& listFile, const QString& recordFile);
 QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
                              const std::vector<WinnerRow>& winners);
 
+// The notice (UTF-8) that these chosen files cannot be remembered: the settings file holds
+// paths in code page 936 on Windows, and theirs have characters outside it.
+std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files);
+
 // The name an evening's record is kept under when a new event starts.
 std::string ArchiveName(const QDateTime& when);
 
@@ -118,6 +122,8 @@ class TfrmSetting : public QDialog {
   void StageClosed();
 
   QString ProgramFolder() const { return programFolder_; }
+  // Where Kelvara.ini and the winners record are (see platform/SystemInfo.h).
+  QString SettingsFolder() const { return settingsFolder_; }
   std::filesystem::path WinnersRecord() const;
   const std::vector<WinnerRow>& UnsavedWinners() const { return unsaved_; }
 
@@ -133,6 +139,7 @@ class TfrmSetting : public QDialog {
 
   EntryPool& pool_;
   QString programFolder_;
+  QString settingsFolder_;
   bool centred_ = false;
   std::filesystem::path drawList_;  // the list of the draw on the stage
   std::vector<WinnerRow> unsaved_;  // winners not yet in the record, in order

@@ -11,9 +11,11 @@
 
 #include "app/Program.h"
 #include "core/IniFile.h"
+#include "core/PathText.h"
 #include "core/Settings.h"
 #include "platform/SystemInfo.h"
 #include "tests/FakeDialogs.h"
+#include "tests/Offscreen.h"
 #include "tests/TempFolder.h"
 
 namespace tovrani {
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetProgramFolderForTests(QString::fromStdString(folder_.string() + "/"));
+    SetProgramFolderForTests(QString::fromStdString(Utf8FromPath(folder_) + "/"));
   }
   void TearDown() override { SetProgramFolderForTests(std::nullopt); }
   TempFolder temp_{"tovrani-program"};
@@ -59,7 +61,7 @@ TEST_F(ProgramTest, OnlyTheSettingsWindowShowsAndClosingItWritesTheSettingsAndEn
   EXPECT_FALSE(stageVisible);
   EXPECT_TRUE(dialogs.Boxes.empty()) << dialogs.Texts().join(u'\n').toStdString();
   const fs::path ini = folder_ / kSettingsFileName;
-  EXPECT_EQ(ReadProfileString(ini, "Option", "Dict"), (folder_ / kSampleListName).string());
+  EXPECT_EQ(PathFromIniText(ReadProfileString(ini, "Option", "Dict")), folder_ / kSampleListName);
   EXPECT_EQ(ReadProfileString(ini, "Option", "Background"), "");
 }
 
@@ -67,7 +69,7 @@ TEST_F(ProgramTest, OnlyTheSettingsWindowShowsAndClosingItWritesTheSettingsAndEn
 }  // namespace tovrani
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  tovrani::UseOffscreenPlatform();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,7 +1,6 @@
 // How list files become pools: line ends, trimming, the name / remark split, repeats,
 // and the two encodings a list may be in.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <string>

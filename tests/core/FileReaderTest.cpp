@@ -1,14 +1,14 @@
 // The one way files are read: only regular files, only up to the size the caller allows,
 // and a failure that says which file and what went wrong.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "core/FileReader.h"
+#include "core/PathText.h"
+#include "tests/SystemForTests.h"
 #include "tests/TempFolder.h"
 
 namespace tovrani {
@@ -31,10 +31,10 @@ TEST_F(FileReaderTest, ReadsARegularFileWhole) {
 }
 
 TEST_F(FileReaderTest, RefusesWhatIsNotAReadableRegularFileAtOnce) {
-  const std::filesystem::path fifo = folder_.Path() / "pipe.txt";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const PipeForTests fifo(folder_.Path(), "pipe.txt");
+  ASSERT_TRUE(fifo.Made());
   const std::filesystem::path locked = Write("locked.txt", "a b");
-  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const UnreadableForTests lock(locked);
   struct Case {
     std::filesystem::path Path;
     FileProblem Problem;
@@ -44,12 +44,12 @@ TEST_F(FileReaderTest, RefusesWhatIsNotAReadableRegularFileAtOnce) {
       {folder_.Path() / "missing" / "list.txt", FileProblem::kMissing},
       {Write("file", "x") / "list.txt", FileProblem::kMissing},  // a file on the way
       {folder_.Path(), FileProblem::kFolder},
-      {fifo, FileProblem::kNotRegularFile},         // would wait for a writer forever
-      {"/dev/zero", FileProblem::kNotRegularFile},  // would read without end
+      {fifo.Path(), FileProblem::kNotRegularFile},      // would wait for a writer forever
+      {EndlessDevice(), FileProblem::kNotRegularFile},  // would read without end
       {Write("big.txt", std::string(1001, 'x')), FileProblem::kTooLarge, 1000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Path.string());
+    SCOPED_TRACE(Utf8FromPath(c.Path));
     try {
       ReadWholeFile(c.Path, c.Most);
       ADD_FAILURE() << "no error";
@@ -58,7 +58,7 @@ TEST_F(FileReaderTest, RefusesWhatIsNotAReadableRegularFileAtOnce) {
       EXPECT_EQ(e.Path(), c.Path);
     }
   }
-  if (::geteuid() != 0) {  // root reads whatever the mode says
+  if (UnreadableForTests::Works()) {  // root reads whatever the mode says
     try {
       ReadWholeFile(locked, kMostListBytes);
       ADD_FAILURE() << "no error";
@@ -84,10 +84,10 @@ TEST_F(FileReaderTest, ARelativePathIsReportedInFull) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder_.Path());
   try {
-    ReadWholeFile("名单.txt", kMostListBytes);
+    ReadWholeFile(u8"名单.txt", kMostListBytes);
     ADD_FAILURE() << "no error";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.Path(), folder_.Path() / "名单.txt");
+    EXPECT_EQ(e.Path(), folder_.Path() / u8"名单.txt");
   }
   std::filesystem::current_path(previous);
 }

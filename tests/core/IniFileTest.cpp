@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifndef _WIN32
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -18,6 +20,7 @@
 
 #include "core/IniFile.h"
 #include "tests/FileBytes.h"
+#include "tests/SystemForTests.h"
 #include "tests/TempFolder.h"
 
 namespace tovrani {
@@ -227,11 +230,21 @@ TEST(IniWriteBytes, RefusesWhatWouldNotReadBack) {
 
 // --- Files -------------------------------------------------------------------------------
 
+#ifndef _WIN32
 mode_t ModeOf(const fs::path& file) {
   struct stat info {};
   EXPECT_EQ(::stat(file.c_str(), &info), 0);
   return info.st_mode & 07777;
 }
+#endif
+
+// Why a case has no Windows form.
+constexpr char kNoSymbolicLinks[] =
+    "MinGW's std::filesystem makes no symbolic links (Windows allows them only to an "
+    "administrator or in developer mode)";
+constexpr char kNoReadOnlyFolders[] =
+    "Windows ignores a folder's read-only attribute: only an access list keeps a folder from "
+    "being written";
 
 std::vector<std::string> FolderListing(const fs::path& folder) {
   std::vector<std::string> names;
@@ -279,11 +292,13 @@ TEST_F(IniFileTest, ReadsAFile) {
 }
 
 TEST_F(IniFileTest, FifoIsNeitherReadNorReplacedAndNothingBlocks) {
-  const fs::path fifo = folder_ / "Kelvara.ini";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  EXPECT_EQ(ReadProfileString(fifo, "Option", "Dict"), "");
-  ExpectWriteRefused(fifo, "Option", "Dict", "a");
-  EXPECT_TRUE(fs::is_fifo(fifo));
+  const PipeForTests fifo(folder_, "Kelvara.ini");
+  ASSERT_TRUE(fifo.Made());
+  EXPECT_EQ(ReadProfileString(fifo.Path(), "Option", "Dict"), "");
+  ExpectWriteRefused(fifo.Path(), "Option", "Dict", "a");
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_fifo(fifo.Path()));
+#endif
 }
 
 TEST_F(IniFileTest, WriteKeepsEveryOtherByte) {
@@ -300,14 +315,35 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherByte) {
 }
 
 TEST_F(IniFileTest, WriteCreatesAMissingFileWithTheUmaskMode) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no umask: a new file takes its folder's access list";
+#else
   const fs::path file = folder_ / "Kelvara.ini";
   const mode_t saved = ::umask(027);
   WriteProfileString(file, "Option", "Dict", "");
   ::umask(saved);
   EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=\r\n");
   EXPECT_EQ(ModeOf(file), 0640u);
+#endif
 }
 
+#ifdef _WIN32
+// ReplaceFileW gives the new file the old one's attributes, as fchmod gives the mode bits.
+TEST_F(IniFileTest, RewriteKeepsTheFileAttributes) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  WriteBytes(file, "[Option]\r\nDict=a\r\n");
+  // (Any write sets the archive attribute, so that one says nothing.)
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}, kKept}) {
+    SCOPED_TRACE(attributes);
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), attributes));
+    WriteProfileString(file, "Option", "Dict", "b");
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()) & kKept, attributes);
+  }
+  EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=b\r\n");
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+#else
 TEST_F(IniFileTest, RewriteKeepsThePermissionBits) {
   const fs::path file = folder_ / "Kelvara.ini";
   WriteBytes(file, "[Option]\r\nDict=a\r\n");
@@ -319,8 +355,12 @@ TEST_F(IniFileTest, RewriteKeepsThePermissionBits) {
   }
   EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=b\r\n");
 }
+#endif
 
 TEST_F(IniFileTest, WriteThroughASymbolicLinkKeepsTheLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoSymbolicLinks;
+#endif
   fs::create_directory(folder_ / "real");
   const fs::path target = folder_ / "real" / "settings.ini";
   const fs::path link = folder_ / "Kelvara.ini";
@@ -368,6 +408,9 @@ TEST_F(IniFileTest, WriteTheSystemRefusesThrowsWithThePathAsGiven) {
 
 // A file size limit makes write() fail the way a full disk does.
 TEST_F(IniFileTest, FailedWriteLeavesTheOriginalAndNoTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit per process to fail a write as a full disk does";
+#else
   const fs::path file = folder_ / "Kelvara.ini";
   const std::string before = "[Option]\r\nDict=a\r\n";
   WriteBytes(file, before);
@@ -382,10 +425,14 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOriginalAndNoTemporaryFile) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(ReadBytes(file), before);
   EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+#endif
 }
 
 TEST_F(IniFileTest, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+#ifdef _WIN32
+  GTEST_SKIP() << kNoReadOnlyFolders;
+#else
+  if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   const fs::path file = folder_ / "Kelvara.ini";
   WriteBytes(file, "[Option]\r\nDict=a much longer value than the new one\r\nBackground=x\r\n");
   ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
@@ -393,13 +440,14 @@ TEST_F(IniFileTest, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
   ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
   EXPECT_EQ(ReadBytes(file), "[Option]\r\nDict=b\r\nBackground=\r\n");
   EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+#endif
 }
 
 TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndKeptByteForByte) {
   const fs::path file = folder_ / "Kelvara.ini";
   const std::string before = "[Option]\r\nDict=a\r\n";
   WriteBytes(file, before);
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  SetReadOnly(file, true);  // the read-only attribute on Windows
   try {
     WriteProfileString(file, "Option", "Dict", "b");
     ADD_FAILURE() << "the write was not refused";
@@ -408,11 +456,18 @@ TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndKeptByteForByte) {
     EXPECT_EQ(error.Path(), file);
   }
   EXPECT_EQ(ReadBytes(file), before);
+#ifdef _WIN32
+  EXPECT_TRUE(HasReadOnlyAttribute(file));
+#else
   EXPECT_EQ(ModeOf(file), 0444u);
+#endif
   EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
 }
 
 TEST_F(IniFileTest, ADanglingLinkGetsItsTargetAndStaysALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoSymbolicLinks;
+#endif
   fs::create_directory(folder_ / "real");
   const fs::path target = folder_ / "real" / "settings.ini";
   const fs::path link = folder_ / "Kelvara.ini";
@@ -424,13 +479,14 @@ TEST_F(IniFileTest, ADanglingLinkGetsItsTargetAndStaysALink) {
 }
 
 TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  if (!UnreadableForTests::Works()) GTEST_SKIP() << "root reads any file";
   const fs::path file = folder_ / "Kelvara.ini";
   WriteBytes(file, "[Other]\r\nkeep=1\r\n");
-  ASSERT_EQ(::chmod(file.c_str(), 0200), 0);
-  EXPECT_EQ(ReadProfileString(file, "Other", "keep"), "");
-  ExpectWriteRefused(file, "Option", "Dict", "b");
-  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  {
+    const UnreadableForTests lock(file);
+    EXPECT_EQ(ReadProfileString(file, "Other", "keep"), "");
+    ExpectWriteRefused(file, "Option", "Dict", "b");
+  }
   EXPECT_EQ(ReadBytes(file), "[Other]\r\nkeep=1\r\n");
 }
 

@@ -7,8 +7,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/IniFile.h"
+#include "core/PathText.h"
 #include "core/Settings.h"
 #include "tests/FileBytes.h"
 #include "tests/TempFolder.h"
@@ -34,7 +36,7 @@ class SettingsTest : public testing::Test {
 TEST_F(SettingsTest, FirstRunPicksTheSampleList) {
   WriteBytes(Sample(), "张三\r\n");
   const RememberedFiles files = LoadSettings(folder_);
-  EXPECT_EQ(files.Dict, (folder_ / "抽奖名单示例.txt").string());
+  EXPECT_EQ(files.Dict, folder_ / u8"抽奖名单示例.txt");
   EXPECT_EQ(files.Background, "");
   EXPECT_FALSE(fs::exists(Ini())) << "loading never writes";
 }
@@ -53,8 +55,8 @@ TEST_F(SettingsTest, ExistingRememberedFilesAreKept) {
   WriteBytes(Sample(), "sample\r\n");
   Remember(std::string(1, '"').append(list.string()).append(1, '"'), picture.string());
   const RememberedFiles files = LoadSettings(folder_);
-  EXPECT_EQ(files.Dict, list.string());
-  EXPECT_EQ(files.Background, picture.string());
+  EXPECT_EQ(files.Dict, list);
+  EXPECT_EQ(files.Background, picture);
 }
 
 // What is left of a remembered list that is gone or is not a file.
@@ -83,7 +85,7 @@ TEST_F(SettingsTest, VanishedRememberedListFallsBackToTheSampleOrNothing) {
     if (c.samplePresent) WriteBytes(Sample(), "sample\r\n");
     Remember(remembered.string(), "");
 
-    EXPECT_EQ(LoadSettings(folder_).Dict, c.expectSample ? Sample().string() : std::string());
+    EXPECT_EQ(LoadSettings(folder_).Dict, c.expectSample ? Sample() : fs::path());
   }
 }
 
@@ -98,10 +100,10 @@ TEST_F(SettingsTest, BackgroundIsKeptOnlyWhenItIsAnExistingFile) {
   struct Case {
     const char* name;
     fs::path background;
-    std::string expected;
+    fs::path expected;
   };
   const Case cases[] = {
-      {"ExistingFile", folder_ / "stage.jpg", (folder_ / "stage.jpg").string()},
+      {"ExistingFile", folder_ / "stage.jpg", folder_ / "stage.jpg"},
       {"Deleted", folder_ / "gone.jpg", ""},
       {"Folder", folder_ / "pictures", ""},
       {"Empty", fs::path(), ""},
@@ -148,13 +150,13 @@ TEST_F(SettingsTest, PrizeAndSkipWinnersAreRememberedOnceSet) {
 }
 
 TEST_F(SettingsTest, ANotepadFileWithAByteOrderMarkIsReadAndKeepsOneSection) {
-  const fs::path list = folder_ / "名单.txt";
+  const fs::path list = folder_ / u8"名单.txt";
+  const std::string listText = IniTextFromPath(list).value();  // CP936 on Windows
   WriteBytes(list, "a\r\n");
-  WriteBytes(Ini(), "\xEF\xBB\xBF[Option]\r\nDict=" + list.string() + "\r\nBackground=\r\n");
-  EXPECT_EQ(LoadSettings(folder_).Dict, list.string());
-  SaveSettings(folder_, {list.string(), ""});
-  EXPECT_EQ(ReadBytes(Ini()),
-            "\xEF\xBB\xBF[Option]\r\nDict=" + list.string() + "\r\nBackground=\r\n");
+  WriteBytes(Ini(), "\xEF\xBB\xBF[Option]\r\nDict=" + listText + "\r\nBackground=\r\n");
+  EXPECT_EQ(LoadSettings(folder_).Dict, list);
+  SaveSettings(folder_, {list, ""});
+  EXPECT_EQ(ReadBytes(Ini()), "\xEF\xBB\xBF[Option]\r\nDict=" + listText + "\r\nBackground=\r\n");
 }
 
 TEST_F(SettingsTest, ARefusedKeyLeavesTheOtherUnwrittenToo) {
@@ -170,14 +172,14 @@ TEST_F(SettingsTest, ARefusedKeyLeavesTheOtherUnwrittenToo) {
 }
 
 TEST_F(SettingsTest, SavedFilesComeBackOnTheNextRun) {
-  const fs::path list = folder_ / "名单 (2024).txt";
+  const fs::path list = folder_ / u8"名单 (2024).txt";
   const fs::path picture = folder_ / "stage.jpg";
   WriteBytes(list, "a\r\n");
   WriteBytes(picture, "jpeg");
-  SaveSettings(folder_, {list.string(), picture.string()});
+  EXPECT_TRUE(SaveSettings(folder_, {list, picture}).empty());
   const RememberedFiles files = LoadSettings(folder_);
-  EXPECT_EQ(files.Dict, list.string());
-  EXPECT_EQ(files.Background, picture.string());
+  EXPECT_EQ(files.Dict, list);
+  EXPECT_EQ(files.Background, picture);
 }
 
 TEST_F(SettingsTest, SaveThatTheSystemRefusesNamesTheSettingsFile) {
@@ -188,7 +190,11 @@ TEST_F(SettingsTest, SaveThatTheSystemRefusesNamesTheSettingsFile) {
     FAIL() << "the save was not refused";
   } catch (const IniWriteError& error) {
     EXPECT_EQ(error.Path(), notAFolder / "Kelvara.ini");
+#ifdef _WIN32
+    EXPECT_EQ(error.Errno(), ENOENT);  // Windows reports a file on the way as a missing path
+#else
     EXPECT_EQ(error.Errno(), ENOTDIR);
+#endif
   }
   EXPECT_EQ(ReadBytes(notAFolder), "a file, not a folder");
 }
@@ -197,25 +203,68 @@ TEST_F(SettingsTest, RegularFileExistsOnlyForRegularFiles) {
   const fs::path& root = folder_;
   WriteBytes(root / "file.txt", "x");
   fs::create_directory(root / "folder");
-  fs::create_symlink(root / "file.txt", root / "link.txt");
-  fs::create_symlink(root / "gone.txt", root / "dangling.txt");
   struct Case {
     fs::path file;
     bool expected;
   };
-  const Case cases[] = {
-      {root / "file.txt", true},
-      {root / "link.txt", true},
-      {root / "folder", false},
-      {root / "missing.txt", false},
-      {root / "dangling.txt", false},
-      {root / "file.txt" / "below", false},
+  std::vector<Case> cases = {
+      {root / "file.txt", true},     {root / "folder", false},
+      {root / "missing.txt", false}, {root / "file.txt" / "below", false},
       {fs::path(), false},
   };
+#ifndef _WIN32  // MinGW's std::filesystem makes no symbolic links
+  fs::create_symlink(root / "file.txt", root / "link.txt");
+  fs::create_symlink(root / "gone.txt", root / "dangling.txt");
+  cases.push_back({root / "link.txt", true});
+  cases.push_back({root / "dangling.txt", false});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.string());
     EXPECT_EQ(RegularFileExists(c.file), c.expected);
   }
+}
+
+// On Windows the file holds paths in code page 936, as the earlier Windows program's
+// settings files do; on Linux a path's own bytes.
+TEST_F(SettingsTest, PathsAreWrittenInTheSystemsSettingsText) {
+  const fs::path list = folder_ / u8"抽奖" / u8"名单.txt";
+  fs::create_directory(folder_ / u8"抽奖");
+  WriteBytes(list, "a\r\n");
+  EXPECT_TRUE(SaveSettings(folder_, {list, ""}).empty());
+#ifdef _WIN32
+  const std::string folderText = IniTextFromPath(folder_).value();
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=" + folderText +
+                                  "\\\xB3\xE9\xBD\xB1\\\xC3\xFB\xB5\xA5.txt\r\n"
+                                  "Background=\r\n");
+#else
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=" + list.native() + "\r\nBackground=\r\n");
+#endif
+  EXPECT_EQ(LoadSettings(folder_).Dict, list);
+}
+
+TEST_F(SettingsTest, APathTheSettingsTextCannotHoldIsNotRememberedAndSaidSo) {
+  // Hangul is outside code page 936; on Linux any path is its bytes.
+  const fs::path list = folder_ / u8"명단.txt";
+  const fs::path picture = folder_ / "stage.jpg";
+  WriteBytes(list, "a\r\n");
+  WriteBytes(picture, "jpeg");
+  const std::vector<fs::path> notRemembered = SaveSettings(folder_, {list, picture});
+#ifdef _WIN32
+  EXPECT_EQ(notRemembered, std::vector<fs::path>{list});
+  EXPECT_EQ(LoadSettings(folder_).Dict, fs::path());
+#else
+  EXPECT_TRUE(notRemembered.empty());
+  EXPECT_EQ(LoadSettings(folder_).Dict, list);
+#endif
+  EXPECT_EQ(LoadSettings(folder_).Background, picture);
+}
+
+TEST_F(SettingsTest, TheSampleListMayLieInAFolderOfItsOwn) {
+  const fs::path share = folder_ / "share";
+  fs::create_directory(share);
+  WriteBytes(share / kSampleListName, "张三\r\n");
+  EXPECT_EQ(LoadSettings(folder_, share).Dict, share / kSampleListName);
+  EXPECT_EQ(LoadSettings(folder_).Dict, fs::path()) << "no sample beside the settings";
 }
 
 }  // namespace

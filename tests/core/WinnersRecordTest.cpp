@@ -1,8 +1,6 @@
 // The winners record: fields a spreadsheet reads back exactly and never runs, rows on the
 // disk when the append returns, the archive of an evening, and earlier winners kept out.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "core/WinnersRecord.h"
 #include "tests/FileBytes.h"
+#include "tests/SystemForTests.h"
 #include "tests/TempFolder.h"
 
 namespace tovrani {
@@ -128,11 +127,20 @@ TEST_F(WinnersRecordTest, AFailedAppendSaysWhichFileAndWhy) {
       EXPECT_EQ(e.Errno(), c.Errno);
     }
   }
-  if (::geteuid() != 0) {  // root writes into read-only folders
+#ifdef _WIN32
+  // Windows ignores a folder's read-only attribute; a record marked read-only is refused.
+  WriteBytes(record_, "");
+  SetReadOnly(record_, true);
+  EXPECT_THROW(AppendWinner(record_, AwkwardRows()[0]), RecordWriteError);
+  SetReadOnly(record_, false);
+  EXPECT_EQ(ReadBytes(record_), "");
+#else
+  if (!RunningAsRoot()) {  // root writes into read-only folders
     ASSERT_EQ(::chmod(folder_.Path().c_str(), 0555), 0);
     EXPECT_THROW(AppendWinner(record_, AwkwardRows()[0]), RecordWriteError);
     ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
   }
+#endif
 }
 
 TEST_F(WinnersRecordTest, AMissingRecordHasNoRows) { EXPECT_TRUE(ReadWinners(record_).empty()); }
@@ -141,13 +149,13 @@ TEST_F(WinnersRecordTest, ArchivingKeepsEveryEarlierArchive) {
   AppendWinner(record_, AwkwardRows()[0]);
   const std::string first = ReadBytes(record_);
   const fs::path archived = ArchiveRecord(record_, "中奖记录-20261215-200000.csv");
-  EXPECT_EQ(archived, folder_.Path() / "中奖记录-20261215-200000.csv");
+  EXPECT_EQ(archived, folder_.Path() / u8"中奖记录-20261215-200000.csv");
   EXPECT_FALSE(fs::exists(record_));
   EXPECT_EQ(ReadBytes(archived), first);
 
   AppendWinner(record_, AwkwardRows()[1]);
   const fs::path second = ArchiveRecord(record_, "中奖记录-20261215-200000.csv");
-  EXPECT_EQ(second, folder_.Path() / "中奖记录-20261215-200000-2.csv");
+  EXPECT_EQ(second, folder_.Path() / u8"中奖记录-20261215-200000-2.csv");
   EXPECT_EQ(ReadBytes(archived), first);
   EXPECT_EQ(ReadWinners(second), std::vector<WinnerRow>{AwkwardRows()[1]});
 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <cerrno>
 #include <filesystem>
@@ -94,11 +95,12 @@ TEST(ShowText, DecodesByTheListsEncodingAndNeverFails) {
 }
 
 TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
-  const std::filesystem::path list = "/tmp/名单.txt";
+  const std::filesystem::path list = u8"/tmp/名单.txt";
   struct Case {
     FileError Error;
     QString Text;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {FileError(list, FileProblem::kMissing, ENOENT), "无法读取文件“/tmp/名单.txt”：文件不存在"},
       {FileError(list, FileProblem::kNoPermission, EACCES),
        "无法读取文件“/tmp/名单.txt”：没有读取权限"},
@@ -110,9 +112,11 @@ TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
        "无法读取文件“/tmp/名单.txt”：文件太大（3072 MB）"},
       {FileError(list, FileProblem::kReadFailed, EIO),
        "无法读取文件“/tmp/名单.txt”：读取时出错（错误代码 5）"},
-      {FileError("/tmp/\xC3\xFB\xB5\xA5.txt", FileProblem::kMissing),
-       "无法读取文件“/tmp/名单.txt”：文件不存在"},  // a GBK name shows readably
   };
+#ifndef _WIN32  // a Windows name is UTF-16, never bytes in some code page
+  cases.push_back({FileError("/tmp/\xC3\xFB\xB5\xA5.txt", FileProblem::kMissing),
+                   "无法读取文件“/tmp/名单.txt”：文件不存在"});  // a GBK name shows readably
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text.toStdString());
     EXPECT_EQ(DescribeFileError(c.Error), c.Text);
@@ -142,7 +146,7 @@ TEST(DescribeWriteError, NamesTheSettingsFileAndAReasonInChinese) {
 }
 
 TEST_F(PlatformTest, APaintErrorIsReportedOnlyOnceTheEventIsOver) {
-  GuardedLater([] { throw FileError("/tmp/图片.jpg", FileProblem::kMissing); });
+  GuardedLater([] { throw FileError(u8"/tmp/图片.jpg", FileProblem::kMissing); });
   EXPECT_TRUE(dialogs_.Boxes.empty());  // no modal box inside the event
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
@@ -165,11 +169,25 @@ TEST(InstallQtTranslation, QtsOwnDialogsSpeakChinese) {
 TEST(ShowText, GbkDecodingIsAvailable) { EXPECT_TRUE(GbkDecoderAvailable()); }
 
 TEST_F(PlatformTest, AFileErrorIsReportedInWords) {
-  Guarded([] { throw FileError("/tmp/名单.txt", FileProblem::kFolder); });
+  Guarded([] { throw FileError(u8"/tmp/名单.txt", FileProblem::kFolder); });
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Text, "无法读取文件“/tmp/名单.txt”：这是一个文件夹，不是文件.");
 }
 
+#ifdef _WIN32
+// Windows names are UTF-16: what the chooser gives is the file's own name, in any script.
+TEST(PathFromChosen, AChineseFolderAndFileAreTheChosenOnes) {
+  const TempFolder folder("tovrani-chosen");
+  std::filesystem::create_directory(folder.Path() / u8"抽奖");
+  const std::filesystem::path file = folder.Path() / u8"抽奖" / u8"名单.txt";
+  std::ofstream(file) << "张三 市场部\n";
+  const QString chosen = QString::fromStdWString(folder.Path().wstring()) + "/抽奖/名单.txt";
+  EXPECT_EQ(PathFromChosen(chosen), PathFromQString(chosen));
+  EXPECT_TRUE(std::filesystem::is_regular_file(PathFromChosen(chosen)));
+  EXPECT_EQ(DisplayPath(PathFromChosen(chosen)), chosen);
+  EXPECT_EQ(PathFromQString(chosen), file);
+}
+#else
 TEST(PathFromChosen, FindsTheFileBehindANameThatIsNotUtf8) {
   const TempFolder folder("tovrani-chosen");
   const std::string gbkFolder = "\xB3\xE9\xBD\xB1";    // 抽奖
@@ -190,6 +208,7 @@ TEST(PathFromChosen, FindsTheFileBehindANameThatIsNotUtf8) {
   const QString missing = QFile::decodeName(folder.Path().native().c_str()) + "/nobody.txt";
   EXPECT_EQ(PathFromChosen(missing), PathFromQString(missing));
 }
+#endif
 
 TEST(QtFilterFromBars, ConvertsDescriptionPatternPairs) {
   struct Case {
@@ -204,6 +223,26 @@ TEST(QtFilterFromBars, ConvertsDescriptionPatternPairs) {
     SCOPED_TRACE(c.Bars.toStdString());
     EXPECT_EQ(QtFilterFromBars(c.Bars), c.Qt);
   }
+}
+
+// The brush face of the Windows folder: loaded only where the system has no 华文行楷 and no
+// LXGW WenKai. On Windows the tests' fonts folder holds the Hei face alone, so the face is
+// there only once it has been loaded; on Linux the system has it already.
+TEST(FontOf, TheBundledBrushFaceStandsInFor华文行楷) {
+  const bool systemHasIt = QFontDatabase::hasFamily("LXGW WenKai");
+#ifdef _WIN32
+  EXPECT_FALSE(systemHasIt);
+#endif
+  const TempFolder empty("tovrani-fonts-none");
+  EXPECT_EQ(LoadBundledFonts(DisplayPath(empty.Path()) + u'/'), systemHasIt);
+
+  const TempFolder program("tovrani-fonts");
+  std::filesystem::create_directory(program.Path() / "fonts");
+  std::filesystem::copy_file(std::filesystem::path(u8"" TOVRANI_TEST_BRUSH_FONT),
+                             program.Path() / kBundledBrushFont);
+  EXPECT_TRUE(LoadBundledFonts(DisplayPath(program.Path()) + u'/'));
+  EXPECT_TRUE(QFontDatabase::hasFamily("LXGW WenKai"));
+  EXPECT_EQ(QFontInfo(FontOf("华文行楷", 20)).family(), "LXGW WenKai");
 }
 
 TEST(FontOf, StandInsHaveChineseGlyphs) {

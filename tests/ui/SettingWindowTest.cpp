@@ -2,8 +2,6 @@
 // windows are built as the main routine builds them, in a temporary program folder, and
 // every notice, error report and file chooser is answered by a fake instead of a person.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QColor>
@@ -35,11 +33,13 @@
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/IniFile.h"
+#include "core/PathText.h"
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
+#include "tests/SystemForTests.h"
 #include "ui/Unit1.h"
 #include "ui/UnitSetting.h"
 
@@ -112,6 +112,8 @@ class SettingWindowTest : public ::testing::Test {
     folder_ = temp_.path() + u'/';
     SetScreenSizeForTests(QSize(1024, 768));
     SetProgramFolderForTests(folder_);
+    // Never the user's own configuration folder, whatever a test does to the program's.
+    SetConfigFolderForTests(Path(QStringLiteral("config/")));
   }
 
   void TearDown() override {
@@ -121,6 +123,7 @@ class SettingWindowTest : public ::testing::Test {
     stage_.reset();
     settings_.reset();
     SetProgramFolderForTests(std::nullopt);
+    SetConfigFolderForTests(std::nullopt);
     SetScreenSizeForTests(std::nullopt);
   }
 
@@ -138,9 +141,14 @@ class SettingWindowTest : public ::testing::Test {
   QString SettingsFile() const { return Path(QStringLiteral("Kelvara.ini")); }
   QString SampleList() const { return Path(QStringLiteral("抽奖名单示例.txt")); }
 
+  // A path as the settings file holds it (code page 936 on Windows).
+  static std::string IniText(const QString& path) {
+    return IniTextFromPath(PathFromQString(path)).value();
+  }
+
   void WriteSettings(const QString& dict, const QString& background) {
-    WriteFile(SettingsFile(), ("[Option]\r\nDict=" + dict.toStdString() +
-                               "\r\nBackground=" + background.toStdString() + "\r\n"));
+    WriteFile(SettingsFile(), ("[Option]\r\nDict=" + IniText(dict) +
+                               "\r\nBackground=" + IniText(background) + "\r\n"));
   }
 
   std::string Saved(const char* key) const {
@@ -766,8 +774,8 @@ TEST_F(SettingWindowTest, ClosingRemembersBothPathsEitherWay) {
     settings.EdtBackground->setText(picture);
     closeWindow(settings);
     EXPECT_FALSE(settings.isVisible());
-    EXPECT_EQ(Saved("Dict"), list.toStdString());
-    EXPECT_EQ(Saved("Background"), picture.toStdString());
+    EXPECT_EQ(Saved("Dict"), IniText(list));
+    EXPECT_EQ(Saved("Background"), IniText(picture));
     EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
   }
 }
@@ -791,16 +799,16 @@ TEST_F(SettingWindowTest, ClosingKeepsTheRestOfTheSettingsFileByteForByte) {
   settings.close();
 
   const std::string after = ReadFile(SettingsFile());
-  EXPECT_EQ(after, head + "[Option]\r\nDict=" + list.toStdString() +
-                       "\r\nTheme=red\r\nBackground=\r\n" + tail);
-  EXPECT_EQ(Saved("Dict"), list.toStdString());
+  EXPECT_EQ(after,
+            head + "[Option]\r\nDict=" + IniText(list) + "\r\nTheme=red\r\nBackground=\r\n" + tail);
+  EXPECT_EQ(Saved("Dict"), IniText(list));
   EXPECT_EQ(Saved("Background"), "");
   EXPECT_EQ(ReadProfileString(PathFromQString(SettingsFile()), "option2", "Dict"), "not ours");
 }
 
 struct UnwritableCase {
   const char* Name;
-  enum { kSettingsFileIsAFolder, kProgramFolderIsAFile, kSettingsFileIsReadOnly } How;
+  enum { kSettingsFileIsAFolder, kNoFolderCanBeWritten, kSettingsFileIsReadOnly } How;
   const char* Reason;
 };
 
@@ -816,10 +824,12 @@ TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
     WriteFile(settingsFile, readOnly);
     ASSERT_TRUE(QFile::setPermissions(settingsFile, QFile::ReadOwner | QFile::ReadGroup));
   } else {
+    // Neither the program's folder nor the configuration folder: both lie under a file.
     const QString file = Path(QStringLiteral("不是文件夹"));
     WriteFile(file, "x");
     SetProgramFolderForTests(file + u'/');
-    settingsFile = file + QStringLiteral("/Kelvara.ini");
+    SetConfigFolderForTests(file + QStringLiteral("/config/"));
+    settingsFile = file + QStringLiteral("/config/Kelvara.ini");
   }
   TfrmSetting& settings = Open();
   settings.show();
@@ -842,14 +852,42 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, SettingWindowUnwritableTest,
     ::testing::Values(UnwritableCase{"SettingsFileIsAFolder",
                                      UnwritableCase::kSettingsFileIsAFolder, "这是一个文件夹"},
-                      UnwritableCase{"ProgramFolderIsAFile", UnwritableCase::kProgramFolderIsAFile,
+                      UnwritableCase{"NoFolderCanBeWritten", UnwritableCase::kNoFolderCanBeWritten,
                                      "所在的文件夹不存在"},
                       UnwritableCase{"SettingsFileIsReadOnly",
                                      UnwritableCase::kSettingsFileIsReadOnly, "只读"}),
     CaseName<UnwritableCase>);
 
-TEST_F(SettingWindowTest, ReadOnlyProgramFolderIsReportedAtClose) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+// An installed program's folder (/usr/bin, C:\Program Files) cannot be written: the
+// settings and the winners record go to the user's configuration folder instead.
+TEST_F(SettingWindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheConfigFolder) {
+  const QString program = Path(QStringLiteral("tovrani.exe"));  // a file: nobody writes in it
+  WriteFile(program, "x");
+  SetProgramFolderForTests(program + u'/');
+  const QString config = Path(QStringLiteral("用户/tovrani/"));
+  SetConfigFolderForTests(config);
+  TfrmSetting& settings = Open();
+  EXPECT_EQ(settings.SettingsFolder(), config);
+  EXPECT_EQ(settings.WinnersRecord(), PathFromQString(config) / kWinnersRecordName);
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("抽奖"))));
+  UseList("林晓 市场部\r\n王芳\r\n", QStringLiteral("抽奖/名单.txt"));
+  Start();
+  Roll();
+  LeaveStage();
+  EXPECT_EQ(ReadWinners(PathFromQString(config) / kWinnersRecordName).size(), 1u);
+  settings.close();
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_EQ(
+      ReadProfileString(PathFromQString(config + QStringLiteral("Kelvara.ini")), "Option", "Dict"),
+      IniText(Path(QStringLiteral("抽奖/名单.txt"))));
+}
+
+TEST_F(SettingWindowTest, AReadOnlyProgramFolderKeepsTheSettingsInTheConfigFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows ignores a folder's read-only attribute: only an access list keeps a "
+                  "folder from being written";
+#else
+  if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
   const QString readOnly = Path(QStringLiteral("只读"));
   ASSERT_TRUE(QDir().mkdir(readOnly));
   ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
@@ -859,10 +897,56 @@ TEST_F(SettingWindowTest, ReadOnlyProgramFolderIsReportedAtClose) {
   settings.close();
   QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_FALSE(settings.isVisible());
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(readOnly + QStringLiteral("/Kelvara.ini")));
+  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("config/Kelvara.ini"))));
+#endif
+}
+
+// Chinese folder names on the way to the program and to the list: read, and remembered in
+// the settings file's own text.
+TEST_F(SettingWindowTest, AListInAChineseFolderIsReadAndRemembered) {
+  const QString program = Path(QStringLiteral("年会/抽奖/"));
+  ASSERT_TRUE(QDir().mkpath(program));
+  SetProgramFolderForTests(program);
+  TfrmSetting& settings = Open();
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("抽奖"))));
+  UseList("林晓 市场部\r\n王芳\r\n", QStringLiteral("抽奖/名单.txt"));
+  Start();
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries, EntriesOf({{"林晓", "市场部"}, {"王芳", ""}}));
+  LeaveStage();
+  settings.close();
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  const std::filesystem::path ini = PathFromQString(program + QStringLiteral("Kelvara.ini"));
+  EXPECT_EQ(ReadProfileString(ini, "Option", "Dict"),
+            IniText(Path(QStringLiteral("抽奖/名单.txt"))));
+
+  Form1 = nullptr;
+  frmSetting = nullptr;
+  stage_.reset();
+  settings_.reset();
+  EXPECT_EQ(Open().EdtDict->text(), Path(QStringLiteral("抽奖/名单.txt"))) << "the next run";
+}
+
+// On Windows the settings file holds paths in code page 936: a path with a character outside
+// it is not remembered, and the organiser hears why as the window closes.
+TEST_F(SettingWindowTest, APathTheSettingsFileCannotHoldIsNotRememberedAndSaidSo) {
+  TfrmSetting& settings = Open();
+  UseList("林晓 市场部\r\n", QStringLiteral("명단.txt"));
+  settings.close();
+#ifdef _WIN32
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("没有写入权限")));
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(readOnly + QStringLiteral("/Kelvara.ini")));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.startsWith(
+      QStringLiteral("“") + Path(QStringLiteral("명단.txt")) + QStringLiteral("” 的路径中有")))
+      << dialogs_.Boxes[0].Text.toStdString();
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("不会记住")));
+  EXPECT_EQ(Saved("Dict"), "");
+#else
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_EQ(Saved("Dict"), IniText(Path(QStringLiteral("명단.txt"))));
+#endif
 }
 
 // ---------------------------------------------------------------------------------------
@@ -918,7 +1002,7 @@ TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
 
   settings.BtnExit->click();
   EXPECT_FALSE(settings.isVisible());
-  EXPECT_EQ(Saved("Dict"), listFile.toStdString());
+  EXPECT_EQ(Saved("Dict"), IniText(listFile));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -996,13 +1080,14 @@ TEST_P(SettingWindowRefusedListTest, IsRefusedAtOnceAndThePreviousPoolKept) {
   const std::vector<Entry> entries = pool_.Entries;
 
   QString bad = Path(QStringLiteral("名单.txt"));
+  const PipeForTests pipe(PathFromQString(folder_), "管道.txt");
   switch (c.Kind) {
     case RefusedListCase::kFifo:
-      bad = Path(QStringLiteral("管道.txt"));
-      ASSERT_EQ(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+      ASSERT_TRUE(pipe.Made());
+      bad = DisplayPath(pipe.Path());
       break;
     case RefusedListCase::kDevice:
-      bad = QStringLiteral("/dev/zero");
+      bad = DisplayPath(EndlessDevice());
       break;
     case RefusedListCase::kSpreadsheet:
       WriteFile(bad, std::string_view("PK\x03\x04\x14\0\x06\0[Content_Types].xml", 27));
@@ -1039,7 +1124,13 @@ TEST_F(SettingWindowTest, ARepeatedHugeNameIsCutInItsNotice) {
   EXPECT_TRUE(stage_->isVisible());
 }
 
+// Windows names are UTF-16: no name there is bytes in some other code page.
+constexpr char kNamesAreUtf16[] = "a Windows name is UTF-16, never bytes in a code page";
+
 TEST_F(SettingWindowTest, FileNamesThatAreNotUtf8OpenAndAreRememberedByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNamesAreUtf16;
+#endif
   // 抽奖名单.txt and 背景.bmp in GBK, as an archive made on Chinese Windows unpacks them.
   const std::string listName = "\xB3\xE9\xBD\xB1\xC3\xFB\xB5\xA5.txt";
   const std::string pictureName = "\xB1\xB3\xBE\xB0.bmp";
@@ -1069,6 +1160,9 @@ TEST_F(SettingWindowTest, FileNamesThatAreNotUtf8OpenAndAreRememberedByteForByte
 }
 
 TEST_F(SettingWindowTest, AChosenFileWhoseNameIsNotUtf8IsFoundAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNamesAreUtf16;
+#endif
   const std::string listName = "\xC3\xFB\xB5\xA5.txt";  // 名单.txt in GBK
   const std::string folder = QFile::encodeName(folder_).toStdString();
   std::ofstream(folder + listName, std::ios::binary) << "林晓 市场部\r\n";
@@ -1389,7 +1483,7 @@ TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
   settings.BtnExit->click();
   EXPECT_EQ(
       ReadFile(SettingsFile()),
-      "[Option]\r\nDict=" + Path(QStringLiteral("名单.txt")).toStdString() + "\r\nBackground=\r\n");
+      "[Option]\r\nDict=" + IniText(Path(QStringLiteral("名单.txt"))) + "\r\nBackground=\r\n");
 }
 
 TEST(UnsavedWinnersNotice, ListsEveryWinnerWithTimeAndPrize) {

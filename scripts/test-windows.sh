@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs the tests of the Windows build under Wine: the core tests, and the platform, window
+# and start-up tests on Qt's offscreen platform. Each test program starts once (a start of
+# Wine costs seconds). Skipped, with a word, when no Qt for Windows is at hand.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/windows/env.sh
+if [ ! -f "$qt_tarball" ] && [ ! -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+  echo "test-windows: skipped: no prebuilt Qt for Windows ($qt_tarball);"
+  echo "test-windows: scripts/build-windows.sh builds one from Debian's source (about an hour)."
+  exit 0
+fi
+bash scripts/build-windows.sh --tests
+use_wine
+
+# The plugins and Qt's translation the tests load, where the program finds them: beside the
+# test programs.
+tests=build-windows/tests
+mkdir -p "$tests"/{platforms,imageformats,translations}
+cp "$qt_prefix/plugins/platforms/qoffscreen.dll" "$tests/platforms/"
+cp "$qt_prefix/plugins/imageformats/qjpeg.dll" "$tests/imageformats/"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$tests/translations/"
+
+failed=()
+for t in core_tests platform_tests ui_tests program_tests; do
+  echo "test-windows: $t"
+  # A hung test ends in a failure instead of holding the run.
+  if ! (cd "$tests" && timeout 900 "$wine" "$t.exe" --gtest_brief=1); then failed+=("$t"); fi
+done
+"${wine%64}server" -k 2>/dev/null || true
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test-windows: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test-windows: every test program passed under Wine"

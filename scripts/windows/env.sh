@@ -1,0 +1,62 @@
+# Sourced by the Windows scripts: where the Windows Qt, GoogleTest and Wine live, and the
+# functions that make them once. Every location can be set from outside:
+#   TOVRANI_QT_WINDOWS_DIR   the folder holding the prebuilt qt6-mingw-6.4.2.tar.xz
+#                            (default: /work/shared/windows, else ../shared/windows beside
+#                            the repository)
+#   TOVRANI_WINDOWS_CACHE    where the unpacked or self-built Qt, GoogleTest and the Wine
+#                            prefix are kept between runs (default: ~/.cache/tovrani-windows)
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+qt_version=6.4.2
+qt_tarball_name="qt6-mingw-${qt_version}.tar.xz"
+if [ -z "${TOVRANI_QT_WINDOWS_DIR:-}" ]; then
+  for d in /work/shared/windows "$repo/../shared/windows"; do
+    if [ -f "$d/$qt_tarball_name" ]; then TOVRANI_QT_WINDOWS_DIR="$(cd "$d" && pwd)"; break; fi
+  done
+fi
+qt_tarball="${TOVRANI_QT_WINDOWS_DIR:-/nonexistent}/$qt_tarball_name"
+cache="${TOVRANI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovrani-windows}"
+qt_prefix="$cache/qt-$qt_version/qt-mingw"
+gtest_prefix="$cache/googletest"
+toolchain="$repo/cmake/mingw64-posix.cmake"
+mingw_runtime=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
+mingw_pthreads=/usr/x86_64-w64-mingw32/lib
+wine=/usr/lib/wine/wine64
+
+# The prebuilt Qt when it is there (unpacked once into the cache), else Qt built once from
+# Debian's own source (scripts/windows/build-qt.sh, about an hour on two cores).
+ensure_qt() {
+  if [ -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then return; fi
+  mkdir -p "$cache/qt-$qt_version"
+  if [ -f "$qt_tarball" ]; then
+    echo "windows: unpacking $qt_tarball into $cache"
+    tar -xJf "$qt_tarball" -C "$cache/qt-$qt_version"
+  else
+    echo "windows: no prebuilt Qt for Windows ($qt_tarball); building it from Debian's source"
+    bash "$repo/scripts/windows/build-qt.sh" "$cache" "$qt_prefix"
+  fi
+}
+
+# GoogleTest for the test programs, from Debian's source in /usr/src/googletest.
+ensure_gtest() {
+  if [ -f "$gtest_prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then return; fi
+  echo "windows: building GoogleTest for Windows into $gtest_prefix"
+  nice -n 10 cmake -S /usr/src/googletest -B "$cache/build-googletest" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF >/dev/null
+  nice -n 10 cmake --build "$cache/build-googletest" -j "$(nproc)" >/dev/null
+  cmake --install "$cache/build-googletest" >/dev/null
+}
+
+# A private, quiet 64-bit Wine prefix (no Mono or Gecko prompts), with the Qt DLLs and the
+# MinGW runtime on Wine's PATH, so test programs run where they were built.
+use_wine() {
+  export WINEPREFIX="$cache/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  local qt_bin="Z:${qt_prefix//\//\\}\\bin"
+  export WINEPATH="$qt_bin;Z:${mingw_runtime//\//\\};Z:${mingw_pthreads//\//\\}"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "windows: making the Wine prefix $WINEPREFIX"
+    "$wine" wineboot -i >/dev/null 2>&1 || true
+    "${wine%64}server" -w 2>/dev/null || true
+  fi
+}
