@@ -365,11 +365,20 @@ int StageLabel::ForEachGlyph(const QString& text, OnGlyph&& onGlyph) {
   };
   if (!layOut()) return font.pixelSize();
   if (tooWide_ == TooWide::Shrink) {
-    const int fitted = FittedPixelSize(font_.pixelSize(), line.naturalTextWidth(), visible.width());
-    if (fitted != font.pixelSize()) {
+    const int designed = font_.pixelSize();
+    int fitted = FittedPixelSize(designed, line.naturalTextWidth(), visible.width());
+    // Glyphs do not narrow exactly in step with the size (a face's hinting, another
+    // system's rasteriser): a size that still comes out too wide steps down again.
+    const qreal room = visible.width() * (1 - 2 * kFitMargin);
+    const int readable = std::min(designed, static_cast<int>(std::ceil(designed * kReadableShare)));
+    for (int step = 0; fitted != font.pixelSize() && step < 8; ++step) {
       font.setPixelSize(fitted);
       layout.clearLayout();
       if (!layOut()) return font.pixelSize();
+      const qreal width = line.naturalTextWidth();
+      if (width <= room || fitted <= readable) break;
+      fitted = std::max(readable,
+                        std::min(fitted - 1, static_cast<int>(std::floor(fitted * room / width))));
     }
   }
 
