@@ -438,7 +438,7 @@ class MomentRandom {
 };
 
 constexpr std::uint32_t kMomentSeed = 0x51A9E000u;
-constexpr int kConfetti = 170;
+constexpr int kConfetti = 130;
 constexpr int kBursts = 4;
 constexpr int kSparksPerBurst = 34;
 constexpr float kFadeSeconds = 0.35f;   // the last part of the moment, as everything fades
@@ -681,7 +681,7 @@ void TForm1::CreateControls() {
   Timer1->setTimerType(Qt::PreciseTimer);
 
   CelebrationTimer = new QTimer(this);
-  CelebrationTimer->setInterval(40);  // 25 frames a second, as film
+  CelebrationTimer->setInterval(50);  // 20 frames a second: smooth enough for falling foil
   CelebrationTimer->setTimerType(Qt::PreciseTimer);
 
   PointerTimer = new QTimer(this);
