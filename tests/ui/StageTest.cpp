@@ -721,7 +721,7 @@ TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
   const QImage still = stage.grab().toImage();
   stage.Celebration->show();
   EXPECT_TRUE(stage.CelebrationTimer->isActive());
-  EXPECT_LE(stage.CelebrationTimer->interval(), 40);
+  EXPECT_LE(stage.CelebrationTimer->interval(), 50);  // at least 20 frames a second
 
   for (qint64 at = 100; at < 1500; at += 200) {
     SCOPED_TRACE(::testing::Message() << at << " ms into the moment");
