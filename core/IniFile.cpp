@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "core/FileReader.h"
+#include "core/FileWriting.h"
 #include "core/PathText.h"
 
 namespace tovrani {
@@ -219,33 +220,6 @@ std::filesystem::path WriteTarget(const std::filesystem::path& iniFile) {
 
 #ifdef _WIN32
 
-int LastErrno() { return ErrnoOfWindowsError(::GetLastError()); }
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  HANDLE Get() const { return handle_; }
-  bool Close() { return ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
-
- private:
-  HANDLE handle_;
-};
-
-int WriteAll(HANDLE file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD put = 0;
-    const auto ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    if (!::WriteFile(file, bytes.data(), ask, &put, nullptr)) return LastErrno();
-    bytes.remove_prefix(put);
-  }
-  return 0;
-}
-
 // A name in the target's folder that no other file has, made with CREATE_NEW so that
 // nothing already there is ever opened.
 HANDLE CreateTemporary(const std::filesystem::path& target, std::filesystem::path& name) {
@@ -277,7 +251,7 @@ ReplaceOutcome ReplaceFile(const std::filesystem::path& target, std::string_view
   if (temp.Get() == INVALID_HANDLE_VALUE) return {LastErrno(), true};
   int error = WriteAll(temp.Get(), bytes);
   if (error == 0 && !::FlushFileBuffers(temp.Get())) error = LastErrno();
-  if (!temp.Close() && error == 0) error = LastErrno();
+  if (const int closed = temp.Close(); closed != 0 && error == 0) error = closed;
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (error == 0) {
     const BOOL replaced = old.outcome == ReadOutcome::kRead
@@ -308,7 +282,7 @@ int RewriteInPlace(const std::filesystem::path& target, std::string_view bytes) 
   int error = WriteAll(file.Get(), bytes);
   if (error == 0 && !::SetEndOfFile(file.Get())) error = LastErrno();
   if (error == 0 && !::FlushFileBuffers(file.Get())) error = LastErrno();
-  if (!file.Close() && error == 0) error = LastErrno();
+  if (const int closed = file.Close(); closed != 0 && error == 0) error = closed;
   return error;
 }
 
@@ -320,38 +294,6 @@ int WhyNotWritable(const std::filesystem::path& target, const ExistingFile&) {
 }
 
 #else
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // Closes now so that a failing close (a delayed write error) can be reported.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// 0 when all of the bytes went out, else the errno.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
 
 // A name in the target's folder that no other file has: the file's own name, hidden, with
 // a counter, made with O_EXCL so that nothing already there is ever opened.
@@ -384,7 +326,7 @@ ReplaceOutcome ReplaceFile(const std::filesystem::path& target, std::string_view
   std::string temporary;
   const int fd = CreateTemporary(target, temporary);
   if (fd < 0) return {errno, true};
-  FileDescriptor temp(fd);
+  FileHandle temp(fd);
   int error = WriteAll(fd, bytes);
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (error == 0 && old.outcome == ReadOutcome::kRead) {
@@ -395,20 +337,14 @@ ReplaceOutcome ReplaceFile(const std::filesystem::path& target, std::string_view
     }
     if (::fchmod(fd, old.info.st_mode & 07777) != 0) error = errno;
   }
-  if (!temp.Close() && error == 0) error = errno;
+  if (const int closed = temp.Close(); closed != 0 && error == 0) error = closed;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
     return {error, false};
   }
   // Make the rename itself durable; the new file is in place whether or not this works.
-  const std::filesystem::path folder = target.parent_path();
-  const int dirFd =
-      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  SyncFolderOf(target);
   return {};
 }
 
@@ -417,11 +353,11 @@ ReplaceOutcome ReplaceFile(const std::filesystem::path& target, std::string_view
 int RewriteInPlace(const std::filesystem::path& target, std::string_view bytes) {
   const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
-  FileDescriptor file(fd);
+  FileHandle file(fd);
   int error = WriteAll(fd, bytes);
   if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (!file.Close() && error == 0) error = errno;
+  if (const int closed = file.Close(); closed != 0 && error == 0) error = closed;
   return error;
 }
 

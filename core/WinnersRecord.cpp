@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/FileReader.h"
+#include "core/FileWriting.h"
 #include "core/PathText.h"
 
 namespace tovrani {
@@ -34,38 +35,6 @@ bool NeedsGuard(std::string_view field) {
   if (c == '\'') return NeedsGuard(field.substr(1));
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
-
-#ifndef _WIN32
-
-// An open descriptor, closed when the object goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-  int Close() { return ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
-
- private:
-  int fd_;
-};
-
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return 0;
-}
-
-#endif
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
@@ -113,10 +82,7 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
       throw RecordWriteError(record, EISDIR);
     fail();
   }
-  struct Closer {
-    HANDLE handle;
-    ~Closer() { ::CloseHandle(handle); }
-  } closer{file};
+  const FileHandle closer(file);
   if (::GetFileType(file) != FILE_TYPE_DISK) throw RecordWriteError(record, ENODEV);
   // A record marked read-only is refused, as the settings file is, whoever runs the program
   // (Wine lets root write such a file).
@@ -130,9 +96,7 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
   std::string bytes;
   if (size.QuadPart == 0) bytes.append(kBom).append(CsvHeader());
   bytes += CsvRow(row);
-  DWORD put = 0;
-  if (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr)) fail();
-  if (put != bytes.size()) throw RecordWriteError(record, ENOSPC);
+  if (const int error = WriteAll(file, bytes)) throw RecordWriteError(record, error);
   // NTFS journals the new file's name with the file; the data needs the flush.
   if (!::FlushFileBuffers(file)) fail();
 }
@@ -143,7 +107,7 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
   const int fd = ::open(record.c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) throw RecordWriteError(record, errno);
-  Descriptor file(fd);
+  FileHandle file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw RecordWriteError(record, errno);
   if (!S_ISREG(info.st_mode)) throw RecordWriteError(record, ENODEV);
@@ -154,16 +118,7 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
   if (const int error = WriteAll(fd, bytes)) throw RecordWriteError(record, error);
   if (::fsync(fd) != 0) throw RecordWriteError(record, errno);
   if (const int error = file.Close()) throw RecordWriteError(record, error);
-  if (info.st_size == 0) {
-    // A new file's name must be on the disk too.
-    const std::filesystem::path folder = record.parent_path();
-    const int dirFd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-      ::fsync(dirFd);
-      ::close(dirFd);
-    }
-  }
+  if (info.st_size == 0) SyncFolderOf(record);  // a new file's name must be on the disk too
 }
 
 #endif
