@@ -12,6 +12,7 @@
 #endif
 
 #include "core/PathText.h"
+#include "core/ShownPrefix.h"
 
 namespace tovrani {
 
@@ -88,26 +89,31 @@ bool GbkDecoderAvailable() {
 #endif
 }
 
-QString ShowText(std::string_view bytes, TextEncoding encoding) {
-  const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  if (encoding == TextEncoding::Utf8) return QString::fromUtf8(view);
+namespace {
+
+// GBK bytes to text, each byte that is not text a replacement character, never an error.
+QString DecodeGbk(std::string_view bytes) {
 #ifdef _WIN32
-  if (!GbkDecoder().isValid()) {
-    QString text = DecodeCp936(bytes);
-    text.replace(QChar(0xF8F5), QChar::ReplacementCharacter);  // byte 0xFF, as below
-    return text;
-  }
+  if (!GbkDecoder().isValid()) return DecodeCp936(bytes);
 #endif
   if (!GbkDecoderAvailable())
     return bytes.empty() ? QString() : QString(QChar::ReplacementCharacter);
   // The decoder keeps a lead byte at the very end waiting for more input and drops it;
   // a line feed after the text closes any such character, so it shows as a replacement
   // character instead of silently losing the byte. The line feed is taken off again.
-  QStringDecoder& gbk = GbkDecoder();
   QByteArray closed(bytes.data(), static_cast<qsizetype>(bytes.size()));
   closed.append('\n');
-  QString text = gbk.decode(closed);
+  QString text = GbkDecoder().decode(closed);
   if (text.endsWith(u'\n')) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+QString ShowText(std::string_view bytes, TextEncoding encoding) {
+  if (encoding == TextEncoding::Utf8)
+    return QString::fromUtf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  QString text = DecodeGbk(bytes);
   // Byte 0xFF is no character of code page 936; ICU's GBK table still gives it a private-use
   // code point (U+F8F5), which a font shows as a box or nothing at all. It is not text, so
   // it shows as every other such byte does.
@@ -115,15 +121,21 @@ QString ShowText(std::string_view bytes, TextEncoding encoding) {
   return text;
 }
 
+QString ShowTextStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars,
+                      bool* cut) {
+  const std::size_t widestCharacter = encoding == TextEncoding::Utf8 ? 4 : 2;  // in bytes
+  const std::string_view part =
+      ShownPrefix(bytes, encoding, static_cast<std::size_t>(mostChars) * widestCharacter);
+  QString text = ShowText(part, encoding);
+  if (cut) *cut = part.size() < bytes.size() || text.size() > mostChars;
+  text.truncate(mostChars);
+  return text;
+}
+
 QString ShowTextAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars) {
-  // No character takes more than four bytes, so this prefix holds more than enough.
-  const auto mostBytes = static_cast<std::size_t>(mostChars) * 4 + 4;
-  if (bytes.size() <= mostBytes) {
-    QString text = ShowText(bytes, encoding);
-    if (text.size() <= mostChars) return text;
-    return text.left(mostChars) + QChar(0x2026);
-  }
-  return ShowText(bytes.substr(0, mostBytes), encoding).left(mostChars) + QChar(0x2026);
+  bool cut = false;
+  const QString text = ShowTextStart(bytes, encoding, mostChars, &cut);
+  return cut ? text + QChar(0x2026) : text;
 }
 
 #ifdef _WIN32

@@ -18,8 +18,12 @@ QString ShowText(std::string_view bytes, TextEncoding encoding);
 // without it every GBK name would show as nothing but replacement characters.
 bool GbkDecoderAvailable();
 
-// The same for a text that may be absurdly long (a whole file on one line): at most
-// `mostChars` characters are decoded and shown, and a cut text ends in "…".
+// The start of a text that may be absurdly long (a whole file on one line): only its first
+// `mostChars` characters are decoded and shown, cut between characters; `cut` says whether
+// the text went on.
+QString ShowTextStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars,
+                      bool* cut = nullptr);
+// The same, and a cut text ends in "…" (for notices).
 QString ShowTextAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars);
 
 std::filesystem::path PathFromQString(const QString& path);

@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <random>
 
-#include "core/ShownPrefix.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 #include "platform/PictureLoader.h"
@@ -53,7 +52,7 @@ const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
 // longer line (a whole file without line breaks is one name) only its first characters are
 // decoded, laid out and rendered; the label still centres them, at its smallest size, and cuts
 // them at both sides.
-constexpr std::size_t kMostShownCharacters = 1024;
+constexpr qsizetype kMostShownCharacters = 1024;
 
 // A name wider than the screen is drawn smaller to stand whole, with this share of the
 // screen's width free at either side; but not below this share of its designed size, which
@@ -82,8 +81,7 @@ qint64 SteadyMilliseconds() {
 }
 
 QString StageText(std::string_view bytes, TextEncoding encoding) {
-  const std::size_t widestCharacter = encoding == TextEncoding::Utf8 ? 4 : 2;  // in bytes
-  return ShowText(ShownPrefix(bytes, encoding, kMostShownCharacters * widestCharacter), encoding);
+  return ShowTextStart(bytes, encoding, kMostShownCharacters);
 }
 
 }  // namespace

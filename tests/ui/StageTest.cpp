@@ -187,6 +187,32 @@ class StageTest : public ::testing::Test {
   EntryPool pool_;
   DrawEngine engine_{pool_};
   std::unique_ptr<TForm1> stage_;
+
+  // Space and Enter on a stage that has nobody to draw: the notice stands, nothing rolls,
+  // nobody is marked, and ticks change nothing.
+  void ExpectNoticeOnEveryDrawKey(TForm1& stage, const QString& name, const QString& remark,
+                                  const std::vector<bool>& drawn) {
+    const struct {
+      const char* Name;
+      int Key;
+      QString Text;
+    } keys[] = {{"Space", Qt::Key_Space, QStringLiteral(" ")},
+                {"Return", Qt::Key_Return, QStringLiteral("\r")}};
+    for (const auto& k : keys) {
+      SCOPED_TRACE(k.Name);
+      Press(k.Key, k.Text);
+      EXPECT_FALSE(engine_.Running());
+      EXPECT_FALSE(stage.Timer1->isActive());
+      EXPECT_EQ(stage.Label1->Text(), name);
+      EXPECT_EQ(stage.Label3->Text(), remark);
+      EXPECT_TRUE(stage.Label3->isVisible());
+      stage.Timer1Timer();
+      EXPECT_EQ(stage.Label1->Text(), name);
+      EXPECT_EQ(pool_.Drawn, drawn);
+    }
+    EXPECT_TRUE(InkOf(Grab(stage.Label1)).Any());
+    EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
+  }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -819,25 +845,8 @@ TEST_F(StageTest, TheSameDrawIsCelebratedTheSameWay) {
 
 TEST_F(StageTest, AnEmptyListIsAnnouncedAndNothingRolls) {
   TForm1& stage = Show();
-  const struct {
-    const char* Name;
-    int Key;
-    QString Text;
-  } keys[] = {{"Space", Qt::Key_Space, QStringLiteral(" ")},
-              {"Return", Qt::Key_Return, QStringLiteral("\r")}};
-  for (const auto& k : keys) {
-    SCOPED_TRACE(k.Name);
-    Press(k.Key, k.Text);
-    EXPECT_FALSE(engine_.Running());
-    EXPECT_FALSE(stage.Timer1->isActive());
-    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("名单是空的"));
-    EXPECT_EQ(stage.Label3->Text(), QStringLiteral("请先在设置窗口导入抽奖名单"));
-    EXPECT_TRUE(stage.Label3->isVisible());
-    stage.Timer1Timer();
-    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("名单是空的"));
-  }
-  EXPECT_TRUE(InkOf(Grab(stage.Label1)).Any());
-  EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
+  ExpectNoticeOnEveryDrawKey(stage, QStringLiteral("名单是空的"),
+                             QStringLiteral("请先在设置窗口导入抽奖名单"), {});
 }
 
 TEST_F(StageTest, WhenEveryoneHasWonItIsAnnouncedAndNobodyWinsTwice) {
@@ -848,26 +857,8 @@ TEST_F(StageTest, WhenEveryoneHasWonItIsAnnouncedAndNobodyWinsTwice) {
     ASSERT_FALSE(engine_.Running());
   }
   ASSERT_EQ(pool_.Drawn, std::vector<bool>(3, true));
-  const struct {
-    const char* Name;
-    int Key;
-    QString Text;
-  } keys[] = {{"Space", Qt::Key_Space, QStringLiteral(" ")},
-              {"Return", Qt::Key_Return, QStringLiteral("\r")}};
-  for (const auto& k : keys) {
-    SCOPED_TRACE(k.Name);
-    Press(k.Key, k.Text);
-    EXPECT_FALSE(engine_.Running());
-    EXPECT_FALSE(stage.Timer1->isActive());
-    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("名单已全部抽完"));
-    EXPECT_EQ(stage.Label3->Text(), QStringLiteral("按 Esc 返回设置窗口"));
-    EXPECT_TRUE(stage.Label3->isVisible());
-    stage.Timer1Timer();
-    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("名单已全部抽完"));
-    EXPECT_EQ(pool_.Drawn, std::vector<bool>(3, true));
-  }
-  EXPECT_TRUE(InkOf(Grab(stage.Label1)).Any());
-  EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
+  ExpectNoticeOnEveryDrawKey(stage, QStringLiteral("名单已全部抽完"),
+                             QStringLiteral("按 Esc 返回设置窗口"), std::vector<bool>(3, true));
 }
 
 TEST_F(StageTest, ANoticeIsGoneAtTheNextShowing) {
