@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "core/Settings.h"
+#include "platform/TextCodec.h"
 
 namespace tovrani {
 namespace {
@@ -40,11 +41,6 @@ QSize ScreenSize(const QWidget* near) {
 }
 
 void SetScreenSizeForTests(std::optional<QSize> size) { screenForTests = size; }
-
-bool FileExists(const QString& file) {
-  const QFileInfo info(file);
-  return !file.isEmpty() && info.exists() && info.isFile();
-}
 
 QString ProgramFolder() {
   if (folderForTests) return *folderForTests;
@@ -87,11 +83,11 @@ QString SettingsFolder() {
 QString SampleListFolder() {
   const QString program = ProgramFolder();
   const QString sampleName = QString::fromUtf8(reinterpret_cast<const char*>(kSampleListName));
-  if (FileExists(program + sampleName)) return program;
+  if (RegularFileExists(PathFromQString(program + sampleName))) return program;
 #ifndef _WIN32
   const QString share =
       WithSeparator(QDir::cleanPath(program + QStringLiteral("../share/tovrani")));
-  if (FileExists(share + sampleName)) return share;
+  if (RegularFileExists(PathFromQString(share + sampleName))) return share;
 #endif
   return program;
 }

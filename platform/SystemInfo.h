@@ -1,6 +1,6 @@
-// Facts about the system the windows ask for: the screen size, whether a file exists, the
-// running program's folder, and where the settings and the sample list are. Tests put
-// their own screen and folders in place.
+// Facts about the system the windows ask for: the screen size, the running program's
+// folder, and where the settings and the sample list are. Tests put their own screen and
+// folders in place.
 #pragma once
 
 #include <QSize>
@@ -14,9 +14,6 @@ namespace tovrani {
 // The size of the screen the widget stands on (the primary screen without a widget).
 QSize ScreenSize(const QWidget* near = nullptr);
 void SetScreenSizeForTests(std::optional<QSize> size);
-
-// True for an existing regular file.
-bool FileExists(const QString& file);
 
 // The running program's folder, ending in the path separator.
 QString ProgramFolder();
