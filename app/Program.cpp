@@ -15,15 +15,8 @@ Program::Program(int& argc, char** argv) : app_(argc, argv) {
   // Qt's own limit (128 MB in Qt 6.4) would turn away, with only a log line, a picture the
   // loader's memory rule lets through; one process-wide setting, before any picture is read.
   QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
-  settings_ = std::make_unique<TfrmSetting>(pool_);
-  frmSetting = settings_.get();
-  stage_ = std::make_unique<TForm1>(pool_, engine_);
-  Form1 = stage_.get();
-}
-
-Program::~Program() {
-  Form1 = nullptr;
-  frmSetting = nullptr;
+  stage_ = std::make_unique<StageWindow>(pool_, engine_);
+  settings_ = std::make_unique<SettingsWindow>(pool_, evening_, *stage_);
 }
 
 int Program::Run() {

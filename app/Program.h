@@ -7,28 +7,29 @@
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
+#include "core/Evening.h"
 #include "platform/Application.h"
-#include "ui/Unit1.h"
-#include "ui/UnitSetting.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 
 class Program {
  public:
   Program(int& argc, char** argv);
-  ~Program();
   // Shows the settings window and runs the event loop until it closes.
   int Run();
 
-  TfrmSetting& Settings() { return *settings_; }
-  TForm1& Stage() { return *stage_; }
+  SettingsWindow& Settings() { return *settings_; }
+  StageWindow& Stage() { return *stage_; }
 
  private:
   Application app_;
   EntryPool pool_;
   DrawEngine engine_{pool_};
-  std::unique_ptr<TfrmSetting> settings_;
-  std::unique_ptr<TForm1> stage_;
+  Evening evening_;
+  std::unique_ptr<StageWindow> stage_;
+  std::unique_ptr<SettingsWindow> settings_;
 };
 
 }  // namespace tovrani

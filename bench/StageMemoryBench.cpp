@@ -5,7 +5,7 @@
 //
 // For each size the program runs itself once more (a process per size, so one size's
 // freed memory does not count for the next): the stage is shown, left standing for three
-// seconds while it warms its glyphs, and 200 ticks are rolled, each Timer1Timer() plus the
+// seconds while it warms its glyphs, and 200 ticks are rolled, each RollTick() plus the
 // repaint it asks for, done at once (the window's pending update request is sent). Resident memory
 // (VmRSS, the whole process) is read with the stage up and after the ticks; the baseline is the
 // same process before the stage was made. Goals: under 200 MB at 1920x1080 and under 300 MB at
@@ -27,7 +27,8 @@
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "platform/SystemInfo.h"
-#include "ui/Unit1.h"
+#include "ui/stage/StageLayout.h"
+#include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 namespace {
@@ -85,18 +86,18 @@ int MeasureAt(QSize screen) {
   SetScreenSizeForTests(screen);
   EntryPool pool = MakePool();
   DrawEngine engine(pool);
-  TForm1 stage(pool, engine);
+  StageWindow stage(pool, engine);
   stage.show();
   QElapsedTimer waiting;
   waiting.start();
   while (waiting.elapsed() < 3000) QApplication::processEvents();
   const double shown = ResidentMb();
 
-  stage.BitBtn2Click();
+  stage.DrawPressed();
   std::vector<double> ms;
   for (int i = 0; i < kTicks; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    stage.Timer1Timer();
+    stage.RollTick();
     QCoreApplication::sendPostedEvents(&stage, QEvent::UpdateRequest);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
@@ -113,7 +114,7 @@ int MeasureAt(QSize screen) {
       "  tick: median %.3f ms, p90 %.3f ms, max %.3f ms (goal: p90 at most 0.5 ms): %s\n",
       screen.width(), screen.height(), pool.Entries.size(), kCharacters, before, shown, rolled,
       kTicks, goal, std::max(shown, rolled) < goal ? "met" : "NOT met",
-      stage.Label1->GlyphBytes() / 1048576.0, stage.Label3->GlyphBytes() / 1048576.0,
+      stage.NameLabel->GlyphBytes() / 1048576.0, stage.RemarkLabel->GlyphBytes() / 1048576.0,
       StageLabel::kGlyphCacheBytes / 1048576.0, p50, p90, max, p90 <= 0.5 ? "met" : "NOT met");
   stage.close();
   SetScreenSizeForTests(std::nullopt);

@@ -4,7 +4,7 @@
 // The pool holds 2000 names of 2 to 4 common Chinese characters (fixed seed). For each size
 // the stage is shown and left standing for three seconds (as before the first Space in the
 // hall, while it renders the glyphs of the list's names), a roll started, and every tick timed as
-// Timer1Timer() plus the repaint it asks for, done at once: the window's pending update request is
+// RollTick() plus the repaint it asks for, done at once: the window's pending update request is
 // sent, as the event loop would send it, so what is painted is what the tick invalidated (the
 // name's old and new ink, with the picture under it), no more. The baseline is the same tick drawn
 // the plain way: QPainter::drawText of the same name into a widget of the label's size over the
@@ -41,7 +41,8 @@
 #include "platform/Fonts.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
-#include "ui/Unit1.h"
+#include "ui/stage/StageLayout.h"
+#include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 namespace {
@@ -174,12 +175,12 @@ SizeResult MeasureAt(QSize screen, int ticks) {
 
   EntryPool pool = MakePool();
   DrawEngine engine(pool);
-  TForm1 stage(pool, engine);
+  StageWindow stage(pool, engine);
   stage.show();
   QApplication::processEvents();
   PaintCounter labelPaints, picturePaints;
-  stage.Label1->installEventFilter(&labelPaints);
-  stage.Image1->installEventFilter(&picturePaints);
+  stage.NameLabel->installEventFilter(&labelPaints);
+  stage.Picture->installEventFilter(&picturePaints);
 
   // The same picture, already scaled, under a name drawn by drawText; the same pool and
   // engine, so the same names in the same order.
@@ -190,7 +191,7 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   plain.resize(screen);
   auto* plainPicture = new StagePicture(&plain);
   plainPicture->setGeometry(QRect(QPoint(0, 0), screen));
-  plainPicture->SetPicture(stage.Image1->Picture());
+  plainPicture->SetPicture(stage.Picture->Picture());
   auto* plainName = new PlainNameWidget(&plain, FontOf(QStringLiteral("华文行楷"), 173));
   plainName->setGeometry(layout.Name);
   plain.show();
@@ -203,7 +204,7 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   waiting.start();
   while (waiting.elapsed() < kWaitBeforeRollMs) QApplication::processEvents();
 
-  stage.BitBtn2Click();
+  stage.DrawPressed();
   plainEngine.ToggleDraw();
   auto plainNext = [&] {
     const Entry* entry = plainEngine.Tick();
@@ -232,10 +233,10 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   labelPaints.Paints = picturePaints.Paints = 0;
   const Split stageTicks = timeSplit(
       [&] {
-        stage.Timer1Timer();
+        stage.RollTick();
         QCoreApplication::sendPostedEvents(&stage, QEvent::UpdateRequest);
       },
-      [&] { return stage.Label1->Text(); });
+      [&] { return stage.NameLabel->Text(); });
   const int labelPainted = labelPaints.Paints, picturePainted = picturePaints.Paints;
   plainName->Paints = 0;
   const Split plainTicks = timeSplit(
@@ -249,8 +250,8 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   // The stage window itself has nothing to paint, and its own repaint() reaches no child
   // here; the picture's repaint brings the labels standing on it along.
   const Figures wholeStage = FiguresOf(Time(ticks, [&] {
-    stage.Timer1Timer();
-    stage.Image1->repaint();
+    stage.RollTick();
+    stage.Picture->repaint();
   }));
   const Figures wholePlain = FiguresOf(Time(ticks, [&] {
     plainNext();
@@ -276,9 +277,9 @@ SizeResult MeasureAt(QSize screen, int ticks) {
 
   // The scaled picture is private to the stage, so whether a tick rescales it can only be
   // told by time: one rescale at this size, against the ticks above.
-  stage.Image1->SetPicture(stage.Image1->Picture());
+  stage.Picture->SetPicture(stage.Picture->Picture());
   const auto start = Clock::now();
-  stage.Image1->PrepareScaled();
+  stage.Picture->PrepareScaled();
   const double rescaleMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   std::printf("  %-10s one rescale of the picture takes %.1f ms, %.0fx a tick's median\n", size,
               rescaleMs, tick.Median > 0 ? rescaleMs / tick.Median : 0.0);
@@ -320,7 +321,7 @@ double MeasureMomentAt(QSize screen) {
   SetScreenSizeForTests(screen);
   EntryPool pool = MakePool();
   DrawEngine engine(pool);
-  TForm1 stage(pool, engine);
+  StageWindow stage(pool, engine);
   stage.show();
   QElapsedTimer waiting;
   waiting.start();
@@ -328,14 +329,14 @@ double MeasureMomentAt(QSize screen) {
   PaintCounter framePaints;
   stage.Celebration->installEventFilter(&framePaints);
 
-  stage.BitBtn2Click();
-  for (int i = 0; i < 10; ++i) stage.Timer1Timer();
+  stage.DrawPressed();
+  for (int i = 0; i < 10; ++i) stage.RollTick();
   QApplication::processEvents();
   const double lengthMs = StageCelebration::kLengthMs;
   const double still = ProcessorMsWhile(static_cast<int>(lengthMs), [] { return false; });
 
   QElapsedTimer played;
-  stage.BitBtn2Click();  // the stop: the moment starts
+  stage.DrawPressed();  // the stop: the moment starts
   played.start();
   const double moment = ProcessorMsWhile(static_cast<int>(lengthMs) + 500,
                                          [&] { return !stage.Celebration->Playing(); });

@@ -11,7 +11,8 @@
 #include "core/EntryPool.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
-#include "ui/Unit1.h"
+#include "ui/stage/StageLayout.h"
+#include "ui/stage/StageWindow.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -35,17 +36,16 @@ int main(int argc, char** argv) {
   SetScreenSizeForTests(screen);
   EntryPool pool = BuildPool(args[0].toStdString()).Pool;
   DrawEngine engine(pool);
-  TForm1 stage(pool, engine);
+  StageWindow stage(pool, engine);
   qint64 now = 0;
   stage.SetClockForTests([&] { return now; });
-  if (args.size() > 5) stage.Image1->LoadFromFile(args[5]);
+  if (args.size() > 5) stage.Picture->LoadFromFile(args[5]);
   stage.show();  // a plain window: the offscreen screen is smaller than the sizes we render
-  stage.BitBtn2Click();
-  for (int i = 0, ticks = args.size() > 4 ? args[4].toInt() : 7; i < ticks; ++i)
-    stage.Timer1Timer();
-  stage.BitBtn2Click();
+  stage.DrawPressed();
+  for (int i = 0, ticks = args.size() > 4 ? args[4].toInt() : 7; i < ticks; ++i) stage.RollTick();
+  stage.DrawPressed();
   now += moment >= 0 ? moment : 10 * StageCelebration::kLengthMs;
-  stage.CelebrationTimerTimer();
+  stage.AdvanceCelebration();
   QApplication::processEvents();
   return stage.grab().save(args[3]) ? 0 : 1;
 }

@@ -60,7 +60,7 @@ for _ in $(seq 5); do
 done
 stage=""
 for _ in $(seq 100); do
-  stage=$(xdotool search --name "^Form1$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
+  stage=$(xdotool search --name "^抽奖现场 - Tovrani$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
   sleep 0.3
 done
 [ -n "$stage" ] || { echo "screenshots-windows: the stage did not appear" >&2; exit 1; }

@@ -43,7 +43,7 @@ done
 # Xvfb has no window manager to hand the focus to the new full-screen stage; do it here.
 stage=""
 for _ in $(seq 25); do
-  stage=$(xdotool search --name "^Form1$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
+  stage=$(xdotool search --name "^抽奖现场 - Tovrani$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
   sleep 0.2
 done
 [ -n "$stage" ] || { echo "screenshots: the stage did not appear" >&2; exit 1; }

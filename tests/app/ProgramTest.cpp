@@ -43,8 +43,6 @@ TEST_F(ProgramTest, OnlyTheSettingsWindowShowsAndClosingItWritesTheSettingsAndEn
   char* argv[] = {name, nullptr};
   Program program(argc, argv);
   FakeDialogs dialogs;
-  ASSERT_EQ(frmSetting, &program.Settings());
-  ASSERT_EQ(Form1, &program.Stage());
   EXPECT_EQ(QApplication::applicationName(), "Tovrani");
 
   bool settingsVisible = false, stageVisible = true;

@@ -12,7 +12,8 @@
 #include "core/EntryPool.h"
 #include "platform/Fonts.h"
 #include "platform/SystemInfo.h"
-#include "ui/Unit1.h"
+#include "ui/stage/StageLayout.h"
+#include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 namespace {
@@ -69,14 +70,14 @@ class ScaledStageTest : public ::testing::Test {
 
   EntryPool pool_;
   DrawEngine engine_{pool_};
-  std::optional<TForm1> stage_;
+  std::optional<StageWindow> stage_;
 };
 
 TEST_F(ScaledStageTest, NamesAreRenderedAtTheScreensOwnPixels) {
   const QString name = QStringLiteral("林晓明");
-  stage_->Label1->SetText(name);
-  const QImage shown = stage_->Label1->grab().toImage();
-  ASSERT_EQ(shown.size(), stage_->Label1->size() * 2);
+  stage_->NameLabel->SetText(name);
+  const QImage shown = stage_->NameLabel->grab().toImage();
+  ASSERT_EQ(shown.size(), stage_->NameLabel->size() * 2);
   const InkFacts facts = FactsOf(shown);
   const InkFacts sharp = ReferenceFacts(name, 2 * 173);
   ASSERT_GT(sharp.Partial, 0);
@@ -88,10 +89,10 @@ TEST_F(ScaledStageTest, NamesAreRenderedAtTheScreensOwnPixels) {
 }
 
 TEST_F(ScaledStageTest, ThePictureIsScaledToTheScreensOwnPixels) {
-  const QImage shown = stage_->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shown = stage_->Picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shown.size(), QSize(2048, 1536));
   const QImage sharp =
-      stage_->Image1->Picture()
+      stage_->Picture->Picture()
           .scaled(QSize(2048, 1536), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
           .convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(shown, sharp);

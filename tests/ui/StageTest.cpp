@@ -23,7 +23,8 @@
 #include "platform/Fonts.h"
 #include "platform/SystemInfo.h"
 #include "tests/FakeDialogs.h"
-#include "ui/Unit1.h"
+#include "ui/stage/StageLayout.h"
+#include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 namespace {
@@ -116,9 +117,9 @@ class StageTest : public ::testing::Test {
     pool_.Encoding = encoding;
   }
 
-  TForm1& Show() {
+  StageWindow& Show() {
     if (!stage_) {
-      stage_ = std::make_unique<TForm1>(pool_, engine_);
+      stage_ = std::make_unique<StageWindow>(pool_, engine_);
       stage_->SetClockForTests([this] { return now_; });
     }
     stage_->show();
@@ -139,21 +140,21 @@ class StageTest : public ::testing::Test {
   void Esc() { Press(Qt::Key_Escape, QStringLiteral("\x1b")); }
   // A press and its release at this moment of the clock.
   void Tap(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = {}) {
-    ASSERT_EQ(stage_->focusWidget(), stage_->BitBtn2);
+    ASSERT_EQ(stage_->focusWidget(), stage_->DrawButton);
     PressKey(stage_->focusWidget(), key, text, modifiers);
   }
   // One key event, as a keyboard or an X server sends it.
   void Send(QEvent::Type type, int key, bool autoRepeat = false) {
-    ASSERT_EQ(stage_->focusWidget(), stage_->BitBtn2);
+    ASSERT_EQ(stage_->focusWidget(), stage_->DrawButton);
     QKeyEvent event(type, key, Qt::NoModifier,
                     key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"), autoRepeat);
     QApplication::sendEvent(stage_->focusWidget(), &event);
   }
 
-  // Ticks as Timer1 makes them, 50 ms apart.
+  // Ticks as RollTimer makes them, 50 ms apart.
   void Ticks(int count) {
     for (int i = 0; i < count; ++i) {
-      stage_->Timer1Timer();
+      stage_->RollTick();
       Wait(50);
     }
   }
@@ -186,11 +187,11 @@ class StageTest : public ::testing::Test {
   qint64 now_ = 0;
   EntryPool pool_;
   DrawEngine engine_{pool_};
-  std::unique_ptr<TForm1> stage_;
+  std::unique_ptr<StageWindow> stage_;
 
   // Space and Enter on a stage that has nobody to draw: the notice stands, nothing rolls,
   // nobody is marked, and ticks change nothing.
-  void ExpectNoticeOnEveryDrawKey(TForm1& stage, const QString& name, const QString& remark,
+  void ExpectNoticeOnEveryDrawKey(StageWindow& stage, const QString& name, const QString& remark,
                                   const std::vector<bool>& drawn) {
     const struct {
       const char* Name;
@@ -202,16 +203,16 @@ class StageTest : public ::testing::Test {
       SCOPED_TRACE(k.Name);
       Press(k.Key, k.Text);
       EXPECT_FALSE(engine_.Running());
-      EXPECT_FALSE(stage.Timer1->isActive());
-      EXPECT_EQ(stage.Label1->Text(), name);
-      EXPECT_EQ(stage.Label3->Text(), remark);
-      EXPECT_TRUE(stage.Label3->isVisible());
-      stage.Timer1Timer();
-      EXPECT_EQ(stage.Label1->Text(), name);
+      EXPECT_FALSE(stage.RollTimer->isActive());
+      EXPECT_EQ(stage.NameLabel->Text(), name);
+      EXPECT_EQ(stage.RemarkLabel->Text(), remark);
+      EXPECT_TRUE(stage.RemarkLabel->isVisible());
+      stage.RollTick();
+      EXPECT_EQ(stage.NameLabel->Text(), name);
       EXPECT_EQ(pool_.Drawn, drawn);
     }
-    EXPECT_TRUE(InkOf(Grab(stage.Label1)).Any());
-    EXPECT_TRUE(InkOf(Grab(stage.Label3)).Any());
+    EXPECT_TRUE(InkOf(Grab(stage.NameLabel)).Any());
+    EXPECT_TRUE(InkOf(Grab(stage.RemarkLabel)).Any());
   }
 };
 
@@ -240,12 +241,12 @@ TEST_P(StageLayoutTest, LayoutForScreenPlacesTheLabels) {
 TEST_P(StageLayoutTest, ShownStageStandsOnTheWholeScreenWithTheLabelsInPlace) {
   const LayoutCase& c = GetParam();
   SetScreenSizeForTests(c.Screen);
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   EXPECT_EQ(stage.size(), c.Screen);
-  EXPECT_EQ(stage.Image1->geometry(), QRect(QPoint(0, 0), c.Screen));
-  EXPECT_EQ(stage.Label1->geometry(), c.Name);
-  EXPECT_EQ(stage.Label2->geometry(), c.Hint);
-  EXPECT_EQ(stage.Label3->geometry(), c.Remark);
+  EXPECT_EQ(stage.Picture->geometry(), QRect(QPoint(0, 0), c.Screen));
+  EXPECT_EQ(stage.NameLabel->geometry(), c.Name);
+  EXPECT_EQ(stage.KeyHint->geometry(), c.Hint);
+  EXPECT_EQ(stage.RemarkLabel->geometry(), c.Remark);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,12 +272,12 @@ TEST_F(StageTest, EveryShowLaysOutForTheScreenOfThatMoment) {
   Show();
   stage_->close();
   SetScreenSizeForTests(QSize(1920, 1080));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   EXPECT_EQ(stage.size(), QSize(1920, 1080));
-  EXPECT_EQ(stage.Image1->geometry(), QRect(0, 0, 1920, 1080));
-  EXPECT_EQ(stage.Label1->geometry(), QRect(0, 390, 1920, kNameHeight));
-  EXPECT_EQ(stage.Label2->geometry(), QRect(1620, 10, 379, 31));
-  EXPECT_EQ(stage.Label3->geometry(), QRect(0, 590, 1920, kRemarkHeight));
+  EXPECT_EQ(stage.Picture->geometry(), QRect(0, 0, 1920, 1080));
+  EXPECT_EQ(stage.NameLabel->geometry(), QRect(0, 390, 1920, kNameHeight));
+  EXPECT_EQ(stage.KeyHint->geometry(), QRect(1620, 10, 379, 31));
+  EXPECT_EQ(stage.RemarkLabel->geometry(), QRect(0, 590, 1920, kRemarkHeight));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -304,30 +305,30 @@ TEST(BuiltInPictureForTest, TheNearerShapeIsChosen) {
 
 TEST_F(StageTest, TheBuiltInPictureFollowsTheScreensShapeAndAnOwnPictureStays) {
   SetScreenSizeForTests(QSize(1920, 1080));
-  TForm1& stage = Show();
-  EXPECT_EQ(stage.Image1->BuiltIn(), QStringLiteral(":/stage-16x9.jpg"));
-  EXPECT_EQ(stage.Image1->Picture().size(), QSize(1920, 1080));
+  StageWindow& stage = Show();
+  EXPECT_EQ(stage.Picture->BuiltIn(), QStringLiteral(":/stage-16x9.jpg"));
+  EXPECT_EQ(stage.Picture->Picture().size(), QSize(1920, 1080));
   stage.close();
 
   SetScreenSizeForTests(QSize(1024, 768));
   Show();
-  EXPECT_EQ(stage.Image1->BuiltIn(), QStringLiteral(":/stage.jpg"));
-  EXPECT_EQ(stage.Image1->Picture().size(), QSize(1024, 768));
-  const qint64 shown = stage.Image1->Picture().cacheKey();
+  EXPECT_EQ(stage.Picture->BuiltIn(), QStringLiteral(":/stage.jpg"));
+  EXPECT_EQ(stage.Picture->Picture().size(), QSize(1024, 768));
+  const qint64 shown = stage.Picture->Picture().cacheKey();
   stage.close();
   Show();  // the same shape again: not decoded again
-  EXPECT_EQ(stage.Image1->Picture().cacheKey(), shown);
+  EXPECT_EQ(stage.Picture->Picture().cacheKey(), shown);
   stage.close();
 
   QImage own(40, 10, QImage::Format_RGB32);
   own.fill(Qt::blue);
-  stage.Image1->SetPicture(own);
+  stage.Picture->SetPicture(own);
   SetScreenSizeForTests(QSize(1920, 1080));
   Show();
-  EXPECT_EQ(stage.Image1->BuiltIn(), QString());
-  EXPECT_EQ(stage.Image1->Picture().cacheKey(), own.cacheKey());
+  EXPECT_EQ(stage.Picture->BuiltIn(), QString());
+  EXPECT_EQ(stage.Picture->Picture().cacheKey(), own.cacheKey());
   // Still stretched over the whole screen.
-  const QImage shownOwn = stage.Image1->grab().toImage();
+  const QImage shownOwn = stage.Picture->grab().toImage();
   EXPECT_EQ(shownOwn.size(), QSize(1920, 1080));
   EXPECT_EQ(shownOwn.pixel(1900, 1060), QColor(Qt::blue).rgb());
 }
@@ -337,17 +338,17 @@ TEST_F(StageTest, TheBuiltInPictureFollowsTheScreensShapeAndAnOwnPictureStays) {
 
 TEST_F(StageTest, StartsIdleWithTheKeyHintAndTheFocusOnTheButton) {
   Fill(EntriesOf({"张三", "李四"}));
-  TForm1& stage = Show();
-  EXPECT_FALSE(stage.Timer1->isActive());
-  EXPECT_EQ(stage.Timer1->interval(), 50);
-  EXPECT_EQ(stage.Timer1->timerType(), Qt::PreciseTimer);
+  StageWindow& stage = Show();
+  EXPECT_FALSE(stage.RollTimer->isActive());
+  EXPECT_EQ(stage.RollTimer->interval(), 50);
+  EXPECT_EQ(stage.RollTimer->timerType(), Qt::PreciseTimer);
   EXPECT_FALSE(engine_.Running());
-  EXPECT_FALSE(stage.Label3->isVisible());
-  EXPECT_TRUE(stage.Label2->isVisible());
-  EXPECT_EQ(stage.Label2->Text(), QStringLiteral("空格开始/结束    ESC关闭软件"));
-  EXPECT_EQ(stage.BitBtn2->geometry(), QRect(48, 608, 1, 1));
-  EXPECT_EQ(stage.focusWidget(), stage.BitBtn2);
-  EXPECT_TRUE(stage.Image1->HasPicture());
+  EXPECT_FALSE(stage.RemarkLabel->isVisible());
+  EXPECT_TRUE(stage.KeyHint->isVisible());
+  EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("空格开始/结束    ESC关闭软件"));
+  EXPECT_EQ(stage.DrawButton->geometry(), QRect(48, 608, 1, 1));
+  EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
+  EXPECT_TRUE(stage.Picture->HasPicture());
   EXPECT_EQ(pool_.Drawn, NoneDrawn());
 }
 
@@ -356,33 +357,33 @@ TEST_F(StageTest, StartsIdleWithTheKeyHintAndTheFocusOnTheButton) {
 
 TEST_F(StageTest, SpaceStartsTheRollAndSpaceStopsItOnTheEntryOnScreen) {
   Fill(EntriesOf({"张三", "李四", "王五", "赵六", "钱七"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
 
   Space();
   EXPECT_TRUE(engine_.Running());
-  EXPECT_TRUE(stage.Timer1->isActive());
-  EXPECT_FALSE(stage.Label3->isVisible());
+  EXPECT_TRUE(stage.RollTimer->isActive());
+  EXPECT_FALSE(stage.RemarkLabel->isVisible());
   for (int i = 0; i < 6; ++i) {
     Ticks(1);
-    EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
-    EXPECT_EQ(stage.Label3->Text(), RemarkAt(engine_.Position()));
+    EXPECT_EQ(stage.NameLabel->Text(), NameAt(engine_.Position()));
+    EXPECT_EQ(stage.RemarkLabel->Text(), RemarkAt(engine_.Position()));
   }
-  const QString onScreen = stage.Label1->Text();
+  const QString onScreen = stage.NameLabel->Text();
 
   Space();
   EXPECT_FALSE(engine_.Running());
-  EXPECT_FALSE(stage.Timer1->isActive());
-  EXPECT_TRUE(stage.Label3->isVisible());
+  EXPECT_FALSE(stage.RollTimer->isActive());
+  EXPECT_TRUE(stage.RemarkLabel->isVisible());
   EXPECT_EQ(NameAt(engine_.Position()), onScreen);
-  EXPECT_EQ(stage.Label1->Text(), onScreen);
-  EXPECT_EQ(stage.Label3->Text(), RemarkAt(engine_.Position()));
+  EXPECT_EQ(stage.NameLabel->Text(), onScreen);
+  EXPECT_EQ(stage.RemarkLabel->Text(), RemarkAt(engine_.Position()));
   EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
   EXPECT_TRUE(stage.isVisible());
 
   // The next roll hides the last winner's remark again and never lands on them twice.
   const int32_t first = engine_.Position();
   Space();
-  EXPECT_FALSE(stage.Label3->isVisible());
+  EXPECT_FALSE(stage.RemarkLabel->isVisible());
   Ticks(3);
   Space();
   EXPECT_NE(engine_.Position(), first);
@@ -400,15 +401,15 @@ TEST_F(StageTest, EnterPressesTheButtonAsSpaceDoes) {
   for (const auto& k : keys) {
     SCOPED_TRACE(k.Name);
     Fill(EntriesOf({"张三", "李四", "王五"}));
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     Press(k.Key, QStringLiteral("\r"), k.Modifiers);
     EXPECT_TRUE(engine_.Running());
-    EXPECT_TRUE(stage.Timer1->isActive());
+    EXPECT_TRUE(stage.RollTimer->isActive());
     Ticks(6);
     Press(k.Key, QStringLiteral("\r"), k.Modifiers);
     EXPECT_FALSE(engine_.Running());
-    EXPECT_FALSE(stage.Timer1->isActive());
-    EXPECT_TRUE(stage.Label3->isVisible());
+    EXPECT_FALSE(stage.RollTimer->isActive());
+    EXPECT_TRUE(stage.RemarkLabel->isVisible());
     EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
     EXPECT_TRUE(stage.isVisible());
   }
@@ -416,7 +417,7 @@ TEST_F(StageTest, EnterPressesTheButtonAsSpaceDoes) {
 
 TEST_F(StageTest, OtherKeysChangeNothingIdleOrRolling) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   struct State {
     bool Running, TimerOn, RemarkShown, Visible;
     QString Name;
@@ -424,8 +425,8 @@ TEST_F(StageTest, OtherKeysChangeNothingIdleOrRolling) {
     bool operator==(const State&) const = default;
   };
   auto state = [&] {
-    return State{engine_.Running(), stage.Timer1->isActive(), stage.Label3->isVisible(),
-                 stage.isVisible(), stage.Label1->Text(),     pool_.Drawn};
+    return State{engine_.Running(), stage.RollTimer->isActive(), stage.RemarkLabel->isVisible(),
+                 stage.isVisible(), stage.NameLabel->Text(),     pool_.Drawn};
   };
   const struct {
     const char* Name;
@@ -449,7 +450,7 @@ TEST_F(StageTest, OtherKeysChangeNothingIdleOrRolling) {
       const State before = state();
       Press(k.Key, k.Text);
       EXPECT_TRUE(state() == before);
-      EXPECT_EQ(stage.focusWidget(), stage.BitBtn2);
+      EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
     }
   }
   // Space still reaches the button after all of them.
@@ -461,20 +462,20 @@ TEST_F(StageTest, OtherKeysChangeNothingIdleOrRolling) {
 TEST_F(StageTest, AStopBeforeTheFirstTickIsIgnoredHoweverLateItComes) {
   // A tick that never came (a busy machine): the roll has shown no one who could win.
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   Space();
   Wait(1000);
   Space();
   EXPECT_TRUE(engine_.Running());
-  EXPECT_TRUE(stage.Timer1->isActive());
-  EXPECT_FALSE(stage.Label3->isVisible());
+  EXPECT_TRUE(stage.RollTimer->isActive());
+  EXPECT_FALSE(stage.RemarkLabel->isVisible());
   EXPECT_EQ(pool_.Drawn, NoneDrawn());
 
-  stage.Timer1Timer();
+  stage.RollTick();
   Space();
   EXPECT_FALSE(engine_.Running());
-  EXPECT_FALSE(stage.Timer1->isActive());
-  EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
+  EXPECT_FALSE(stage.RollTimer->isActive());
+  EXPECT_EQ(stage.NameLabel->Text(), NameAt(engine_.Position()));
   EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
 }
 
@@ -492,14 +493,14 @@ TEST_F(StageTest, AutoRepeatedPressesAreIgnored) {
     for (bool rolling : {false, true}) {
       SCOPED_TRACE(::testing::Message() << k.Name << (rolling ? " while rolling" : " idle"));
       Fill(EntriesOf({"张三", "李四", "王五"}));
-      TForm1& stage = Show();
+      StageWindow& stage = Show();
       if (rolling) {
         Space();
         Ticks(10);
       }
       QObject context;
       int clicks = 0;
-      QObject::connect(stage.BitBtn2, &QPushButton::clicked, &context, [&] { ++clicks; });
+      QObject::connect(stage.DrawButton, &QPushButton::clicked, &context, [&] { ++clicks; });
       Wait(kBetweenPresses);
       Send(QEvent::KeyPress, k.Key, true);
       Send(QEvent::KeyRelease, k.Key, true);
@@ -518,7 +519,7 @@ TEST_F(StageTest, AKeyHeldAsPressReleasePairsClicksOnce) {
     Send(QEvent::KeyPress, key);
     for (int i = 0; i < pairs; ++i) {
       Wait(30);
-      if (engine_.Running()) stage_->Timer1Timer();
+      if (engine_.Running()) stage_->RollTick();
       Send(QEvent::KeyRelease, key);
       Send(QEvent::KeyPress, key);
     }
@@ -529,10 +530,10 @@ TEST_F(StageTest, AKeyHeldAsPressReleasePairsClicksOnce) {
     SCOPED_TRACE(k.Name);
     Fill(EntriesOf({"林晓", "周雨桐", "陈浩然", "王芳", "赵磊", "孙悦", "李娜", "吴强", "郑洁",
                     "冯涛", "何静", "Zoë Müller"}));
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     QObject context;
     int clicks = 0;
-    QObject::connect(stage.BitBtn2, &QPushButton::clicked, &context, [&] { ++clicks; });
+    QObject::connect(stage.DrawButton, &QPushButton::clicked, &context, [&] { ++clicks; });
 
     Wait(kBetweenPresses);
     hold(k.Key, 100);
@@ -545,7 +546,7 @@ TEST_F(StageTest, AKeyHeldAsPressReleasePairsClicksOnce) {
     EXPECT_EQ(clicks, 2);
     EXPECT_FALSE(engine_.Running());
     EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
-    EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
+    EXPECT_EQ(stage.NameLabel->Text(), NameAt(engine_.Position()));
     stage.close();
   }
 }
@@ -560,7 +561,7 @@ TEST_F(StageTest, APressSoonAfterTheKeysReleaseIsARepeat) {
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message() << k.Name << " " << c.AfterRelease << " ms");
       Fill(EntriesOf({"张三", "李四", "王五"}));
-      TForm1& stage = Show();
+      StageWindow& stage = Show();
       Wait(kBetweenPresses);
       Tap(k.Key);
       Ticks(10);
@@ -570,7 +571,7 @@ TEST_F(StageTest, APressSoonAfterTheKeysReleaseIsARepeat) {
       Wait(c.AfterRelease);
       Tap(k.Key);
       EXPECT_EQ(engine_.Running(), c.Starts);
-      EXPECT_EQ(stage.Timer1->isActive(), c.Starts);
+      EXPECT_EQ(stage.RollTimer->isActive(), c.Starts);
       EXPECT_EQ(pool_.Drawn, drawn);
       stage.close();
     }
@@ -587,7 +588,7 @@ TEST_F(StageTest, AStopBeforeTheAudienceCouldSeeTheRollIsIgnored) {
     for (const auto& c : cases) {
       SCOPED_TRACE(::testing::Message() << k.Name << " " << c.IntoRoll << " ms");
       Fill(EntriesOf({"张三", "李四", "王五", "赵六"}));
-      TForm1& stage = Show();
+      StageWindow& stage = Show();
       Wait(kBetweenPresses);
       Tap(k.Key);
       ASSERT_TRUE(engine_.Running());
@@ -596,14 +597,14 @@ TEST_F(StageTest, AStopBeforeTheAudienceCouldSeeTheRollIsIgnored) {
       Tap(k.Key);
       if (c.Stops) {
         EXPECT_FALSE(engine_.Running());
-        EXPECT_FALSE(stage.Timer1->isActive());
-        EXPECT_TRUE(stage.Label3->isVisible());
+        EXPECT_FALSE(stage.RollTimer->isActive());
+        EXPECT_TRUE(stage.RemarkLabel->isVisible());
         EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
-        EXPECT_EQ(stage.Label1->Text(), NameAt(engine_.Position()));
+        EXPECT_EQ(stage.NameLabel->Text(), NameAt(engine_.Position()));
       } else {
         EXPECT_TRUE(engine_.Running());
-        EXPECT_TRUE(stage.Timer1->isActive());
-        EXPECT_FALSE(stage.Label3->isVisible());
+        EXPECT_TRUE(stage.RollTimer->isActive());
+        EXPECT_FALSE(stage.RemarkLabel->isVisible());
         EXPECT_EQ(pool_.Drawn, NoneDrawn());
         // The press was only ignored: a later one stops the roll as usual.
         Ticks(6);
@@ -618,19 +619,19 @@ TEST_F(StageTest, AStopBeforeTheAudienceCouldSeeTheRollIsIgnored) {
 
 TEST_F(StageTest, EscDuringARollClosesTheStageWithoutAWinner) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   Space();
   Ticks(4);
   Esc();
   EXPECT_FALSE(stage.isVisible());
   EXPECT_FALSE(engine_.Running());
-  EXPECT_FALSE(stage.Timer1->isActive());
+  EXPECT_FALSE(stage.RollTimer->isActive());
   EXPECT_EQ(pool_.Drawn, NoneDrawn());
 }
 
 TEST_F(StageTest, ShowingAgainStartsIdleAndKeepsEarlierWinners) {
   Fill(EntriesOf({"张三", "李四", "王五", "赵六"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   Space();
   Ticks(3);
   Space();
@@ -645,24 +646,24 @@ TEST_F(StageTest, ShowingAgainStartsIdleAndKeepsEarlierWinners) {
   Show();
   EXPECT_TRUE(stage.isVisible());
   EXPECT_FALSE(engine_.Running());
-  EXPECT_FALSE(stage.Timer1->isActive());
-  EXPECT_EQ(stage.focusWidget(), stage.BitBtn2);
+  EXPECT_FALSE(stage.RollTimer->isActive());
+  EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
   // Idle, so the first Space starts a roll rather than stopping an old one.
   Space();
   EXPECT_TRUE(engine_.Running());
-  EXPECT_TRUE(stage.Timer1->isActive());
+  EXPECT_TRUE(stage.RollTimer->isActive());
   EXPECT_EQ(pool_.Drawn, afterFirstWinner);
 }
 
 TEST_F(StageTest, WindowManagerCloseWhileRollingEndsTheRollWithoutAWinner) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   Space();
   Ticks(3);
   EXPECT_TRUE(stage.close());
   EXPECT_FALSE(stage.isVisible());
   EXPECT_FALSE(engine_.Running());
-  EXPECT_FALSE(stage.Timer1->isActive());
+  EXPECT_FALSE(stage.RollTimer->isActive());
   EXPECT_EQ(pool_.Drawn, NoneDrawn());
 
   Show();
@@ -675,12 +676,12 @@ TEST_F(StageTest, WindowManagerCloseWhileRollingEndsTheRollWithoutAWinner) {
 
 TEST_F(StageTest, ThePointerIsHiddenUntilTheMouseMovesAndHiddenAgainAtRest) {
   Fill(EntriesOf({"张三", "李四"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
   auto move = [&](QPoint to) {
     QMouseEvent event(QEvent::MouseMove, QPointF(to), QPointF(to), QPointF(to), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(stage.Image1, &event);  // the picture covers the whole stage
+    QApplication::sendEvent(stage.Picture, &event);  // the picture covers the whole stage
   };
   // A move reported where the pointer already rests, as when the stage appears under it.
   move(QCursor::pos());
@@ -691,7 +692,7 @@ TEST_F(StageTest, ThePointerIsHiddenUntilTheMouseMovesAndHiddenAgainAtRest) {
   EXPECT_TRUE(stage.PointerTimer->isActive());
   EXPECT_TRUE(stage.PointerTimer->isSingleShot());
   EXPECT_EQ(stage.PointerTimer->interval(), 2000);
-  stage.PointerTimerTimer();
+  stage.HidePointer();
   EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
 
   // Shown again by the next move; a new showing hides it at once.
@@ -705,7 +706,7 @@ TEST_F(StageTest, ThePointerIsHiddenUntilTheMouseMovesAndHiddenAgainAtRest) {
 
 TEST_F(StageTest, TheStageStaysInFrontAndTakesTheKeyboardBackWhenActivatedAgain) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   EXPECT_TRUE(stage.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_TRUE(stage.windowFlags().testFlag(Qt::FramelessWindowHint));
   stage.activateWindow();
@@ -719,13 +720,13 @@ TEST_F(StageTest, TheStageStaysInFrontAndTakesTheKeyboardBackWhenActivatedAgain)
   other.setFocus();
   QApplication::processEvents();
   ASSERT_FALSE(stage.isActiveWindow());
-  stage.BitBtn2->clearFocus();
+  stage.DrawButton->clearFocus();
   ASSERT_EQ(stage.focusWidget(), nullptr);
 
   stage.activateWindow();
   QApplication::processEvents();
   ASSERT_TRUE(stage.isActiveWindow());
-  EXPECT_EQ(stage.focusWidget(), stage.BitBtn2);
+  EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
   Space();
   EXPECT_TRUE(engine_.Running());
 }
@@ -735,7 +736,7 @@ TEST_F(StageTest, TheStageStaysInFrontAndTakesTheKeyboardBackWhenActivatedAgain)
 
 TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   Space();
   Ticks(6);
   EXPECT_FALSE(stage.Celebration->Playing());
@@ -752,12 +753,12 @@ TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
   for (qint64 at = 100; at < 1500; at += 200) {
     SCOPED_TRACE(::testing::Message() << at << " ms into the moment");
     Wait(200);
-    stage.CelebrationTimerTimer();
+    stage.AdvanceCelebration();
     ASSERT_TRUE(stage.Celebration->Playing());
     EXPECT_NE(stage.grab().toImage(), still);
   }
   Wait(200);
-  stage.CelebrationTimerTimer();
+  stage.AdvanceCelebration();
   EXPECT_FALSE(stage.Celebration->Playing());
   EXPECT_FALSE(stage.CelebrationTimer->isActive());
   // The stage stands still again, as before the moment, the winner on it.
@@ -767,16 +768,16 @@ TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
 
 TEST_F(StageTest, TheMomentPassesBehindTheNameAndNeverCoversIt) {
   Fill(EntriesOf({"龍鑫鬱"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   DrawOne();
   ASSERT_TRUE(stage.Celebration->Playing());
-  const QImage name = Grab(stage.Label1);
-  const QPoint nameAt = stage.Label1->pos();
+  const QImage name = Grab(stage.NameLabel);
+  const QPoint nameAt = stage.NameLabel->pos();
   int solid = 0, touched = 0;
   for (qint64 at = 0; at < 1500; at += 100) {
-    stage.CelebrationTimerTimer();
+    stage.AdvanceCelebration();
     const QImage shown = stage.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage still = stage.Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage still = stage.Picture->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < name.height(); ++y) {
       for (int x = 0; x < name.width(); ++x) {
         const QPoint p = nameAt + QPoint(x, y);
@@ -805,10 +806,10 @@ TEST_F(StageTest, TheNextRollOrEscEndsTheMomentAtOnce) {
   for (const auto& k : keys) {
     SCOPED_TRACE(k.Name);
     Fill(EntriesOf({"张三", "李四", "王五"}));
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     DrawOne();
     Wait(300);
-    stage.CelebrationTimerTimer();
+    stage.AdvanceCelebration();
     ASSERT_TRUE(stage.Celebration->Playing());
     Press(k.Key, k.Text);
     EXPECT_FALSE(stage.Celebration->Playing());
@@ -825,14 +826,14 @@ TEST_F(StageTest, TheSameDrawIsCelebratedTheSameWay) {
   for (int run = 0; run < 2; ++run) {
     stage_.reset();
     now_ = 0;
-    TForm1& stage = Show();
-    stage.Label1->SetText(QString());  // the stop shows the same name either way
-    stage.BitBtn2Click();
-    stage.Timer1Timer();
-    stage.BitBtn2Click();
+    StageWindow& stage = Show();
+    stage.NameLabel->SetText(QString());  // the stop shows the same name either way
+    stage.DrawPressed();
+    stage.RollTick();
+    stage.DrawPressed();
     ASSERT_TRUE(stage.Celebration->Playing());
     Wait(600);
-    stage.CelebrationTimerTimer();
+    stage.AdvanceCelebration();
     moments.push_back(stage.Celebration->grab().toImage());
     pool_.Drawn.assign(1, false);
   }
@@ -844,14 +845,14 @@ TEST_F(StageTest, TheSameDrawIsCelebratedTheSameWay) {
 // What the labels say
 
 TEST_F(StageTest, AnEmptyListIsAnnouncedAndNothingRolls) {
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   ExpectNoticeOnEveryDrawKey(stage, QStringLiteral("名单是空的"),
                              QStringLiteral("请先在设置窗口导入抽奖名单"), {});
 }
 
 TEST_F(StageTest, WhenEveryoneHasWonItIsAnnouncedAndNobodyWinsTwice) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   for (int roll = 0; roll < 3; ++roll) {
     DrawOne();
     ASSERT_FALSE(engine_.Running());
@@ -872,36 +873,36 @@ TEST_F(StageTest, ANoticeIsGoneAtTheNextShowing) {
     SCOPED_TRACE(list.Name);
     Fill(list.Entries);
     pool_.Drawn = list.Drawn;
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     Space();
-    ASSERT_FALSE(stage.Label1->Text().isEmpty());
-    ASSERT_TRUE(stage.Label3->isVisible());
+    ASSERT_FALSE(stage.NameLabel->Text().isEmpty());
+    ASSERT_TRUE(stage.RemarkLabel->isVisible());
     Esc();
     ASSERT_FALSE(stage.isVisible());
 
     Show();
-    EXPECT_EQ(stage.Label1->Text(), QString());
-    EXPECT_EQ(stage.Label3->Text(), QString());
-    EXPECT_FALSE(stage.Label3->isVisible());
-    EXPECT_FALSE(InkOf(Grab(stage.Label1)).Any());
+    EXPECT_EQ(stage.NameLabel->Text(), QString());
+    EXPECT_EQ(stage.RemarkLabel->Text(), QString());
+    EXPECT_FALSE(stage.RemarkLabel->isVisible());
+    EXPECT_FALSE(InkOf(Grab(stage.NameLabel)).Any());
     stage.close();
   }
 }
 
 TEST_F(StageTest, AWinnerStaysOnTheScreenAtTheNextShowing) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   DrawOne();
   const int32_t winner = engine_.Position();
   Esc();
   Show();
-  EXPECT_EQ(stage.Label1->Text(), NameAt(winner));
-  EXPECT_EQ(stage.Label3->Text(), RemarkAt(winner));
-  EXPECT_TRUE(stage.Label3->isVisible());
+  EXPECT_EQ(stage.NameLabel->Text(), NameAt(winner));
+  EXPECT_EQ(stage.RemarkLabel->Text(), RemarkAt(winner));
+  EXPECT_TRUE(stage.RemarkLabel->isVisible());
   // Until the first Space, which starts the next roll.
   Space();
   EXPECT_TRUE(engine_.Running());
-  EXPECT_FALSE(stage.Label3->isVisible());
+  EXPECT_FALSE(stage.RemarkLabel->isVisible());
 }
 
 TEST_F(StageTest, NamesAndRemarksAreDecodedByTheListEncoding) {
@@ -917,11 +918,11 @@ TEST_F(StageTest, NamesAndRemarksAreDecodedByTheListEncoding) {
   for (const auto& list : lists) {
     SCOPED_TRACE(list.Name);
     Fill({{list.NameBytes, list.RemarkBytes}}, list.Encoding);
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     DrawOne();
-    EXPECT_EQ(stage.Label1->Text(), QStringLiteral("张三"));
-    EXPECT_EQ(stage.Label3->Text(), QStringLiteral("一等奖"));
-    EXPECT_TRUE(stage.Label3->isVisible());
+    EXPECT_EQ(stage.NameLabel->Text(), QStringLiteral("张三"));
+    EXPECT_EQ(stage.RemarkLabel->Text(), QStringLiteral("一等奖"));
+    EXPECT_TRUE(stage.RemarkLabel->isVisible());
     stage_->close();
   }
 }
@@ -939,12 +940,12 @@ TEST_F(StageTest, MarkupAndAmpersandsAreShownAsTyped) {
   for (const auto& n : names) {
     SCOPED_TRACE(n.Typed.toStdString());
     Fill({{n.Typed.toStdString(), n.Typed.toStdString()}});
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     DrawOne();
-    EXPECT_EQ(stage.Label1->Text(), n.Typed);
-    EXPECT_EQ(stage.Label3->Text(), n.Typed);
+    EXPECT_EQ(stage.NameLabel->Text(), n.Typed);
+    EXPECT_EQ(stage.RemarkLabel->Text(), n.Typed);
 
-    const Ink shown = InkOf(Grab(stage.Label1));
+    const Ink shown = InkOf(Grab(stage.NameLabel));
     const Ink typed = ReferenceInk(n.Typed);
     const Ink interpreted = ReferenceInk(n.Interpreted);
     ASSERT_LT(interpreted.Width() + 40, typed.Width());
@@ -987,17 +988,17 @@ TEST_F(StageTest, ANameWiderThanTheScreenIsDrawnSmallerWholeCentredAndOnTheSameB
   const QString remark = QStringLiteral("市场部 销售部 研发部 财务部 人事部 客服部 行政部 采购部");
   Fill({{name, remark.toStdString()}});
   SetScreenSizeForTests(QSize(3840, 2160));
-  TForm1& wide = Show();
+  StageWindow& wide = Show();
   DrawOne();
-  ASSERT_EQ(wide.Label1->ShownPixelSize(), 173);
-  const Ink whole = InkOf(Grab(wide.Label1));
+  ASSERT_EQ(wide.NameLabel->ShownPixelSize(), 173);
+  const Ink whole = InkOf(Grab(wide.NameLabel));
   wide.close();
 
   SetScreenSizeForTests(QSize(1024, 768));
-  TForm1& stage = Show();
-  for (StageLabel* label : {stage.Label1, stage.Label3}) {
-    SCOPED_TRACE(label == stage.Label1 ? "name" : "remark");
-    const int designed = label == stage.Label1 ? 173 : 64;
+  StageWindow& stage = Show();
+  for (StageLabel* label : {stage.NameLabel, stage.RemarkLabel}) {
+    SCOPED_TRACE(label == stage.NameLabel ? "name" : "remark");
+    const int designed = label == stage.NameLabel ? 173 : 64;
     EXPECT_LT(label->ShownPixelSize(), designed);
     EXPECT_GE(label->ShownPixelSize(), designed * 2 / 5);
     const Ink ink = InkOf(Grab(label));
@@ -1008,11 +1009,11 @@ TEST_F(StageTest, ANameWiderThanTheScreenIsDrawnSmallerWholeCentredAndOnTheSameB
     EXPECT_GT(ink.Width(), 1024 * 3 / 4);
     EXPECT_NEAR(ink.Left + ink.Right, 1023, 30);
   }
-  const Ink fitted = InkOf(Grab(stage.Label1));
+  const Ink fitted = InkOf(Grab(stage.NameLabel));
   EXPECT_NEAR(fitted.Bottom, whole.Bottom, 3);  // brush capitals dip a little below it
   EXPECT_GT(fitted.Top, whole.Top + 20);
   // The key hint keeps its size: it is never shrunk, only cut.
-  EXPECT_EQ(stage.Label2->ShownPixelSize(), 21);
+  EXPECT_EQ(stage.KeyHint->ShownPixelSize(), 21);
 }
 
 TEST_F(StageTest, ANameTooWideEvenAtTheReadableFloorIsDrawnThereCentredAndCutAtBothSides) {
@@ -1021,11 +1022,11 @@ TEST_F(StageTest, ANameTooWideEvenAtTheReadableFloorIsDrawnThereCentredAndCutAtB
   const std::string name = "欧阳司马上官诸葛东方皇甫尉迟公孙慕容长孙";
   Fill({{name, "特别奖"}});
   SetScreenSizeForTests(QSize(3840, 2160));
-  TForm1& wide = Show();
+  StageWindow& wide = Show();
   DrawOne();
-  ASSERT_EQ(wide.Label1->Text(), QString::fromStdString(name));
-  EXPECT_EQ(wide.Label1->ShownPixelSize(), 173);
-  const QImage whole = Grab(wide.Label1);
+  ASSERT_EQ(wide.NameLabel->Text(), QString::fromStdString(name));
+  EXPECT_EQ(wide.NameLabel->ShownPixelSize(), 173);
+  const QImage whole = Grab(wide.NameLabel);
   const Ink ink = InkOf(whole);
   ASSERT_TRUE(ink.Any());
   EXPECT_GT(ink.Left, 0);
@@ -1034,9 +1035,9 @@ TEST_F(StageTest, ANameTooWideEvenAtTheReadableFloorIsDrawnThereCentredAndCutAtB
   wide.close();
 
   SetScreenSizeForTests(QSize(1024, 768));
-  TForm1& narrow = Show();
-  EXPECT_EQ(narrow.Label1->ShownPixelSize(), 70);
-  const QImage cut = Grab(narrow.Label1);
+  StageWindow& narrow = Show();
+  EXPECT_EQ(narrow.NameLabel->ShownPixelSize(), 70);
+  const QImage cut = Grab(narrow.NameLabel);
   const Ink cutInk = InkOf(cut);
   ASSERT_TRUE(cutInk.Any());
   // Ink within half a character of either side: cut there, not shrunk further.
@@ -1051,12 +1052,12 @@ TEST_F(StageTest, AShortNameIsCentred) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     Fill({{name, ""}});
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     Space();
-    stage.Timer1Timer();
-    const Ink ink = InkOf(Grab(stage.Label1));
+    stage.RollTick();
+    const Ink ink = InkOf(Grab(stage.NameLabel));
     ASSERT_TRUE(ink.Any());
-    EXPECT_NEAR(ink.Left + ink.Right, stage.Label1->width() - 1, 30);
+    EXPECT_NEAR(ink.Left + ink.Right, stage.NameLabel->width() - 1, 30);
     stage.close();
   }
 }
@@ -1077,14 +1078,14 @@ TEST_F(StageTest, AHugeNameIsShownFromItsFirstCharactersOnly) {
     name.reserve(kHuge + 3);
     while (name.size() < kHuge) name += list.Character;
     Fill({{name, name}}, list.Encoding);
-    TForm1& stage = Show();  // the glyph warm-up reads the name too
-    stage.Timer1Timer();
-    const QImage image = Grab(stage.Label1);
-    const QString shown = stage.Label1->Text();
+    StageWindow& stage = Show();  // the glyph warm-up reads the name too
+    stage.RollTick();
+    const QImage image = Grab(stage.NameLabel);
+    const QString shown = stage.NameLabel->Text();
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_LE(shown.size(), 4096);
     EXPECT_EQ(shown, QString(shown.size(), QChar(0x5F20)));  // whole characters only
-    EXPECT_LE(stage.Label3->Text().size(), 4096);
+    EXPECT_LE(stage.RemarkLabel->Text().size(), 4096);
     // Still far wider than the screen: ink within one character of either side.
     const Ink ink = InkOf(image);
     ASSERT_TRUE(ink.Any());
@@ -1108,16 +1109,16 @@ TEST_F(StageTest, EveryNameOfALongRollIsDrawnWhole) {
     entries.push_back({name.toStdString(), "备注"});
   }
   Fill(std::move(entries));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   Space();
   for (int tick = 0; tick < 200; ++tick) {
-    stage.Timer1Timer();
-    const QString name = stage.Label1->Text();
-    const QImage firstDrawing = Grab(stage.Label1);
+    stage.RollTick();
+    const QString name = stage.NameLabel->Text();
+    const QImage firstDrawing = Grab(stage.NameLabel);
     // Laid out again from glyphs that are all known by now.
-    stage.Label1->SetText(QString());
-    stage.Label1->SetText(name);
-    ASSERT_EQ(firstDrawing, Grab(stage.Label1)) << "tick " << tick << ": " << name.toStdString();
+    stage.NameLabel->SetText(QString());
+    stage.NameLabel->SetText(name);
+    ASSERT_EQ(firstDrawing, Grab(stage.NameLabel)) << "tick " << tick << ": " << name.toStdString();
   }
 }
 
@@ -1125,8 +1126,8 @@ TEST_F(StageTest, EveryNameOfALongRollIsDrawnWhole) {
 // recently shown go first, and a name whose glyphs went is drawn again exactly as before.
 TEST_F(StageTest, TheGlyphsKeptStayWithinTheirBytesAndAGlyphLetGoIsDrawnTheSameAgain) {
   Fill(EntriesOf({"张三"}));
-  TForm1& stage = Show();
-  StageLabel& label = *stage.Label1;
+  StageWindow& stage = Show();
+  StageLabel& label = *stage.NameLabel;
   auto nameOf = [](char32_t first) {
     QString name;
     for (char32_t k = 0; k < 3; ++k) {
@@ -1162,16 +1163,16 @@ TEST_F(StageTest, TheWarmUpLeavesARoomInTheGlyphCacheForTheRoll) {
     entries.push_back({name.toStdString(), ""});
   }
   Fill(std::move(entries));
-  TForm1& stage = Show();
+  StageWindow& stage = Show();
   // The warm-up works between events, a few milliseconds at a time.
   qsizetype before = -1;
-  for (int i = 0; i < 2000 && stage.Label1->GlyphBytes() != before; ++i) {
-    before = stage.Label1->GlyphBytes();
+  for (int i = 0; i < 2000 && stage.NameLabel->GlyphBytes() != before; ++i) {
+    before = stage.NameLabel->GlyphBytes();
     for (int k = 0; k < 10; ++k) QApplication::processEvents();
   }
-  const qsizetype warmed = stage.Label1->GlyphBytes();
-  EXPECT_GE(warmed, stage.Label1->GlyphBytesKept() * 7 / 8);
-  EXPECT_LT(warmed, stage.Label1->GlyphBytesKept() * 9 / 10);
+  const qsizetype warmed = stage.NameLabel->GlyphBytes();
+  EXPECT_GE(warmed, stage.NameLabel->GlyphBytesKept() * 7 / 8);
+  EXPECT_LT(warmed, stage.NameLabel->GlyphBytesKept() * 9 / 10);
 }
 
 // The big faces are placed by their glyphs: descenders and tall characters stay whole.
@@ -1180,13 +1181,13 @@ TEST_F(StageTest, NamesAreNeverCutAtTheTopOrTheBottom) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     Fill({{name, name}});
-    TForm1& stage = Show();
+    StageWindow& stage = Show();
     DrawOne();
-    ASSERT_EQ(stage.Label1->Text(), QString::fromStdString(name));
-    for (StageLabel* label : {stage.Label1, stage.Label3}) {
+    ASSERT_EQ(stage.NameLabel->Text(), QString::fromStdString(name));
+    for (StageLabel* label : {stage.NameLabel, stage.RemarkLabel}) {
       const QImage image = Grab(label);
-      SCOPED_TRACE(label == stage.Label1 ? "name" : "remark");
-      ASSERT_EQ(image.height(), label == stage.Label1 ? kNameHeight : kRemarkHeight);
+      SCOPED_TRACE(label == stage.NameLabel ? "name" : "remark");
+      ASSERT_EQ(image.height(), label == stage.NameLabel ? kNameHeight : kRemarkHeight);
       const Ink ink = InkOf(image);
       ASSERT_TRUE(ink.Any());
       EXPECT_GT(SolidYellowPixels(image), 0);

@@ -32,6 +32,7 @@
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
+#include "core/Evening.h"
 #include "core/IniFile.h"
 #include "core/PathText.h"
 #include "core/WinnersRecord.h"
@@ -40,8 +41,8 @@
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
 #include "tests/SystemForTests.h"
-#include "ui/Unit1.h"
-#include "ui/UnitSetting.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 namespace {
@@ -105,7 +106,7 @@ std::vector<Entry> EntriesOf(std::initializer_list<std::pair<const char*, const 
   return entries;
 }
 
-class SettingWindowTest : public ::testing::Test {
+class SettingsWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(temp_.isValid());
@@ -117,23 +118,21 @@ class SettingWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Form1 = nullptr;
-    frmSetting = nullptr;
-    if (settings_) settings_->SkinData1.SetActive(false);
-    stage_.reset();
+    if (settings_) settings_->Skin.SetActive(false);
     settings_.reset();
+    stage_.reset();
+    evening_.reset();
     SetProgramFolderForTests(std::nullopt);
     SetConfigFolderForTests(std::nullopt);
     SetScreenSizeForTests(std::nullopt);
   }
 
-  // Both windows, in the main routine's order: the settings window reads the settings file
+  // Both windows, as the program makes them: the settings window reads the settings file
   // as it is created.
-  TfrmSetting& Open() {
-    settings_ = std::make_unique<TfrmSetting>(pool_);
-    frmSetting = settings_.get();
-    stage_ = std::make_unique<TForm1>(pool_, engine_);
-    Form1 = stage_.get();
+  SettingsWindow& Open() {
+    evening_ = std::make_unique<Evening>();
+    stage_ = std::make_unique<StageWindow>(pool_, engine_);
+    settings_ = std::make_unique<SettingsWindow>(pool_, *evening_, *stage_);
     return *settings_;
   }
 
@@ -158,20 +157,20 @@ class SettingWindowTest : public ::testing::Test {
   // Writes a list and points the window at it.
   void UseList(std::string_view bytes, const QString& name = QStringLiteral("名单.txt")) {
     WriteFile(Path(name), bytes);
-    settings_->EdtDict->setText(Path(name));
+    settings_->ListPath->setText(Path(name));
   }
 
-  void Start() { settings_->BtnStart->click(); }
+  void Start() { settings_->StartButton->click(); }
 
   // One roll on the stage: start, a few ticks, stop. Returns the name the stage shows.
   QString Roll(int ticks = 3) {
-    stage_->BitBtn2Click();
-    for (int i = 0; i < ticks; ++i) stage_->Timer1Timer();
-    stage_->BitBtn2Click();
-    return stage_->Label1->Text();
+    stage_->DrawPressed();
+    for (int i = 0; i < ticks; ++i) stage_->RollTick();
+    stage_->DrawPressed();
+    return stage_->NameLabel->Text();
   }
 
-  void LeaveStage() { stage_->BitBtn2KeyDown(Qt::Key_Escape); }
+  void LeaveStage() { stage_->LeaveOnEscape(Qt::Key_Escape); }
 
   QString NameOf(size_t i) const { return ShowText(pool_.Entries.at(i).Name, pool_.Encoding); }
 
@@ -180,15 +179,15 @@ class SettingWindowTest : public ::testing::Test {
   FakeDialogs dialogs_;
   EntryPool pool_;
   DrawEngine engine_{pool_};
-  std::unique_ptr<TfrmSetting> settings_;
-  std::unique_ptr<TForm1> stage_;
+  std::unique_ptr<Evening> evening_;
+  std::unique_ptr<StageWindow> stage_;
+  std::unique_ptr<SettingsWindow> settings_;
 };
-
 // ---------------------------------------------------------------------------------------
 // The window
 
-TEST_F(SettingWindowTest, WindowHasItsCaptionAndAFixedSize) {
-  TfrmSetting& settings = Open();
+TEST_F(SettingsWindowTest, WindowHasItsCaptionAndAFixedSize) {
+  SettingsWindow& settings = Open();
   EXPECT_EQ(settings.windowTitle(), QStringLiteral("  Tovrani 1.0"));
   EXPECT_EQ(settings.size(), QSize(522, 370));
   EXPECT_EQ(settings.minimumSize(), QSize(522, 370));
@@ -196,12 +195,11 @@ TEST_F(SettingWindowTest, WindowHasItsCaptionAndAFixedSize) {
   settings.show();
   QApplication::processEvents();
   EXPECT_EQ(settings.size(), QSize(522, 370));
-  EXPECT_FALSE(settings.Memo1->isVisible());
   EXPECT_TRUE(dialogs_.Boxes.empty());
 }
 
-TEST_F(SettingWindowTest, ControlsStandAtTheirDesignedPlaces) {
-  TfrmSetting& settings = Open();
+TEST_F(SettingsWindowTest, ControlsStandAtTheirDesignedPlaces) {
+  SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
   struct Control {
@@ -210,19 +208,19 @@ TEST_F(SettingWindowTest, ControlsStandAtTheirDesignedPlaces) {
     QRect Geometry;
     QString Text;  // a button's caption, where it has one
   } controls[] = {
-      {"BtnStart", settings.BtnStart, QRect(211, 331, 98, 32), QStringLiteral("开始抽奖")},
-      {"BtnExit", settings.BtnExit, QRect(440, 336, 75, 25), QStringLiteral("退出")},
-      {"GroupBox1", settings.GroupBox1, QRect(0, 0, 522, 329), {}},
-      {"EdtDict", settings.EdtDict, QRect(24, 43, 383, 21), {}},
-      {"BtnImp", settings.BtnImp, QRect(408, 43, 53, 22), QStringLiteral("导入")},
-      {"RbBackgroundDefault", settings.RbBackgroundDefault, QRect(32, 257, 57, 17),
-       QStringLiteral("默认")},
-      {"RbBackgroundSelect", settings.RbBackgroundSelect, QRect(32, 281, 65, 17),
-       QStringLiteral("自定义")},
-      {"EdtBackground", settings.EdtBackground, QRect(96, 281, 337, 21), {}},
-      {"Button2", settings.Button2, QRect(434, 278, 59, 25), QStringLiteral("选择")},
-      {"Image1", settings.Image1, QRect(160, 97, 220, 100), {}},
-      {"Image2", settings.Image2, QRect(460, 2, 60, 65), {}},
+      {"StartButton", settings.StartButton, QRect(211, 331, 98, 32), QStringLiteral("开始抽奖")},
+      {"ExitButton", settings.ExitButton, QRect(440, 336, 75, 25), QStringLiteral("退出")},
+      {"Frame", settings.Frame, QRect(0, 0, 522, 329), {}},
+      {"ListPath", settings.ListPath, QRect(24, 43, 383, 21), {}},
+      {"ChooseListButton", settings.ChooseListButton, QRect(408, 43, 53, 22),
+       QStringLiteral("导入")},
+      {"BuiltInPicture", settings.BuiltInPicture, QRect(32, 257, 57, 17), QStringLiteral("默认")},
+      {"OwnPicture", settings.OwnPicture, QRect(32, 281, 65, 17), QStringLiteral("自定义")},
+      {"PicturePath", settings.PicturePath, QRect(96, 281, 337, 21), {}},
+      {"ChoosePictureButton", settings.ChoosePictureButton, QRect(434, 278, 59, 25),
+       QStringLiteral("选择")},
+      {"SampleList", settings.SampleList, QRect(160, 97, 220, 100), {}},
+      {"Lantern", settings.Lantern, QRect(460, 2, 60, 65), {}},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.Name);
@@ -233,25 +231,24 @@ TEST_F(SettingWindowTest, ControlsStandAtTheirDesignedPlaces) {
       EXPECT_EQ(button->text(), c.Text);
     }
   }
-  EXPECT_TRUE(settings.BtnStart->isDefault());
-  EXPECT_FALSE(settings.BtnExit->isDefault());
-  EXPECT_TRUE(settings.EdtDict->isReadOnly());
-  EXPECT_TRUE(settings.EdtBackground->isReadOnly());
-  EXPECT_TRUE(settings.RbBackgroundDefault->isChecked());
-  EXPECT_FALSE(settings.RbBackgroundSelect->isChecked());
-  EXPECT_FALSE(settings.Image1->pixmap().isNull());
-  EXPECT_FALSE(settings.Image2->pixmap().isNull());
-  EXPECT_FALSE(settings.Memo1->isVisible());
+  EXPECT_TRUE(settings.StartButton->isDefault());
+  EXPECT_FALSE(settings.ExitButton->isDefault());
+  EXPECT_TRUE(settings.ListPath->isReadOnly());
+  EXPECT_TRUE(settings.PicturePath->isReadOnly());
+  EXPECT_TRUE(settings.BuiltInPicture->isChecked());
+  EXPECT_FALSE(settings.OwnPicture->isChecked());
+  EXPECT_FALSE(settings.SampleList->pixmap().isNull());
+  EXPECT_FALSE(settings.Lantern->pixmap().isNull());
 }
 
-TEST_F(SettingWindowTest, BackgroundChoicesExcludeEachOther) {
-  TfrmSetting& settings = Open();
-  settings.RbBackgroundSelect->click();
-  EXPECT_TRUE(settings.RbBackgroundSelect->isChecked());
-  EXPECT_FALSE(settings.RbBackgroundDefault->isChecked());
-  settings.RbBackgroundDefault->click();
-  EXPECT_TRUE(settings.RbBackgroundDefault->isChecked());
-  EXPECT_FALSE(settings.RbBackgroundSelect->isChecked());
+TEST_F(SettingsWindowTest, BackgroundChoicesExcludeEachOther) {
+  SettingsWindow& settings = Open();
+  settings.OwnPicture->click();
+  EXPECT_TRUE(settings.OwnPicture->isChecked());
+  EXPECT_FALSE(settings.BuiltInPicture->isChecked());
+  settings.BuiltInPicture->click();
+  EXPECT_TRUE(settings.BuiltInPicture->isChecked());
+  EXPECT_FALSE(settings.OwnPicture->isChecked());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -269,7 +266,7 @@ struct FirstStartCase {
   bool BackgroundShown;
 };
 
-class SettingWindowFirstStartTest : public SettingWindowTest,
+class SettingWindowFirstStartTest : public SettingsWindowTest,
                                     public ::testing::WithParamInterface<FirstStartCase> {};
 
 TEST_P(SettingWindowFirstStartTest, FillsTheEditsFromTheSettingsFileAndTheFolder) {
@@ -295,22 +292,22 @@ TEST_P(SettingWindowFirstStartTest, FillsTheEditsFromTheSettingsFileAndTheFolder
   if (c.Dict != Remembered::kNoSettingsFile)
     WriteSettings(remembered(c.Dict, list), remembered(c.Background, picture));
 
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   switch (c.DictShown) {
     case Shown::kEmpty:
-      EXPECT_EQ(settings.EdtDict->text(), QString());
+      EXPECT_EQ(settings.ListPath->text(), QString());
       break;
     case Shown::kSample:
-      EXPECT_EQ(settings.EdtDict->text(), SampleList());
+      EXPECT_EQ(settings.ListPath->text(), SampleList());
       break;
     case Shown::kRememberedFile:
-      EXPECT_EQ(settings.EdtDict->text(), list);
+      EXPECT_EQ(settings.ListPath->text(), list);
       break;
   }
-  EXPECT_EQ(settings.EdtBackground->text(), c.BackgroundShown ? picture : QString());
+  EXPECT_EQ(settings.PicturePath->text(), c.BackgroundShown ? picture : QString());
   // A remembered picture is only offered: the built-in one stays selected.
-  EXPECT_TRUE(settings.RbBackgroundDefault->isChecked());
-  EXPECT_FALSE(settings.RbBackgroundSelect->isChecked());
+  EXPECT_TRUE(settings.BuiltInPicture->isChecked());
+  EXPECT_FALSE(settings.OwnPicture->isChecked());
   EXPECT_EQ(settings.ProgramFolder(), folder_);
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
@@ -337,26 +334,26 @@ INSTANTIATE_TEST_SUITE_P(
                                      Remembered::kDeleted, Shown::kRememberedFile, false}),
     CaseName<FirstStartCase>);
 
-TEST_F(SettingWindowTest, ASettingsFileThatIsAFolderIsReadAsEmpty) {
+TEST_F(SettingsWindowTest, ASettingsFileThatIsAFolderIsReadAsEmpty) {
   ASSERT_TRUE(QDir().mkdir(SettingsFile()));
   WriteFile(SampleList(), "王芳\r\n");
-  TfrmSetting& settings = Open();
-  EXPECT_EQ(settings.EdtDict->text(), SampleList());
-  EXPECT_EQ(settings.EdtBackground->text(), QString());
+  SettingsWindow& settings = Open();
+  EXPECT_EQ(settings.ListPath->text(), SampleList());
+  EXPECT_EQ(settings.PicturePath->text(), QString());
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------------------
 // Starting without a list
 
-TEST_F(SettingWindowTest, StartWithoutAListOnlyAsksForOne) {
-  TfrmSetting& settings = Open();
+TEST_F(SettingsWindowTest, StartWithoutAListOnlyAsksForOne) {
+  SettingsWindow& settings = Open();
   pool_.Entries = EntriesOf({{"林晓", "市场部"}, {"王芳", ""}});
   pool_.Drawn = {true, false};
   for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \t \r\n")}) {
     SCOPED_TRACE(blank.toStdString());
     dialogs_.Boxes.clear();
-    settings.EdtDict->setText(blank);
+    settings.ListPath->setText(blank);
     Start();
     ASSERT_EQ(dialogs_.Boxes.size(), 1u);
     EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Information);
@@ -420,7 +417,7 @@ struct RepeatCase {
   size_t Entrants;
 };
 
-class SettingWindowRepeatTest : public SettingWindowTest,
+class SettingWindowRepeatTest : public SettingsWindowTest,
                                 public ::testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(SettingWindowRepeatTest, RepeatsAreNoticedInFileOrderAndDropped) {
@@ -457,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"NoRepeats", "张三 财务部\r\n李四 技术部\r\n", {}, 2}),
     CaseName<RepeatCase>);
 
-TEST_F(SettingWindowTest, ManyRepeatsGetTenNoticesAndOneSum) {
+TEST_F(SettingsWindowTest, ManyRepeatsGetTenNoticesAndOneSum) {
   Open();
   std::string list;
   for (int i = 0; i < 15; ++i) list += "员工" + std::to_string(i) + " 部门\n";
@@ -482,14 +479,14 @@ struct ChooserCase {
   bool Confirmed;
 };
 
-class SettingWindowChooserTest : public SettingWindowTest,
+class SettingWindowChooserTest : public SettingsWindowTest,
                                  public ::testing::WithParamInterface<ChooserCase> {};
 
 TEST_P(SettingWindowChooserTest, ConfirmedPutsTheFullPathInTheEditCancelledChangesNothing) {
   const ChooserCase& c = GetParam();
-  TfrmSetting& settings = Open();
-  QLineEdit* edit = c.Pictures ? settings.EdtBackground : settings.EdtDict;
-  QPushButton* button = c.Pictures ? settings.Button2 : settings.BtnImp;
+  SettingsWindow& settings = Open();
+  QLineEdit* edit = c.Pictures ? settings.PicturePath : settings.ListPath;
+  QPushButton* button = c.Pictures ? settings.ChoosePictureButton : settings.ChooseListButton;
   const QString before = Path(QStringLiteral("之前的.txt"));
   const QString chosen = Path(c.Pictures ? QStringLiteral("照片/舞台 背景.jpg")
                                          : QStringLiteral("名单/2024 年会.txt"));
@@ -500,7 +497,7 @@ TEST_P(SettingWindowChooserTest, ConfirmedPutsTheFullPathInTheEditCancelledChang
 
   EXPECT_EQ(dialogs_.Filters, QStringList{c.Pictures ? kPictureQtFilter : kListQtFilter});
   EXPECT_EQ(edit->text(), c.Confirmed ? chosen : before);
-  QLineEdit* other = c.Pictures ? settings.EdtDict : settings.EdtBackground;
+  QLineEdit* other = c.Pictures ? settings.ListPath : settings.PicturePath;
   EXPECT_EQ(other->text(), QString());
   EXPECT_TRUE(dialogs_.Boxes.empty());
 }
@@ -512,18 +509,18 @@ INSTANTIATE_TEST_SUITE_P(Choosers, SettingWindowChooserTest,
                                            ChooserCase{"PictureCancelled", true, false}),
                          CaseName<ChooserCase>);
 
-TEST_F(SettingWindowTest, EachChooserAsksWithItsOwnFilterWhicheverWentBefore) {
-  TfrmSetting& settings = Open();
-  settings.BtnImp->click();
-  settings.Button2->click();
-  settings.BtnImp->click();
+TEST_F(SettingsWindowTest, EachChooserAsksWithItsOwnFilterWhicheverWentBefore) {
+  SettingsWindow& settings = Open();
+  settings.ChooseListButton->click();
+  settings.ChoosePictureButton->click();
+  settings.ChooseListButton->click();
   EXPECT_EQ(dialogs_.Filters, (QStringList{kListQtFilter, kPictureQtFilter, kListQtFilter}));
 }
 
 // ---------------------------------------------------------------------------------------
 // Starting a draw
 
-TEST_F(SettingWindowTest, StartShowsTheStageWithEveryEntrantDrawableAgain) {
+TEST_F(SettingsWindowTest, StartShowsTheStageWithEveryEntrantDrawableAgain) {
   Open();
   UseList("林晓 市场部\r\n周雨桐 技术部 前端组\r\n陈浩然\t财务部\r\n王芳\r\n");
   Start();
@@ -547,7 +544,7 @@ TEST_F(SettingWindowTest, StartShowsTheStageWithEveryEntrantDrawableAgain) {
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
-TEST_F(SettingWindowTest, StartTakesTheListAsItIsNow) {
+TEST_F(SettingsWindowTest, StartTakesTheListAsItIsNow) {
   Open();
   UseList("林晓 市场部\r\n");
   Start();
@@ -564,20 +561,20 @@ struct PictureCase {
   int Tolerance;  // JPEG is lossy
 };
 
-class SettingWindowPictureTest : public SettingWindowTest,
+class SettingWindowPictureTest : public SettingsWindowTest,
                                  public ::testing::WithParamInterface<PictureCase> {};
 
 TEST_P(SettingWindowPictureTest, CustomBackgroundIsLoadedOntoTheStage) {
   const PictureCase& c = GetParam();
   const QColor color(200, 30, 40);
   WritePicture(Path(c.File), QSize(64, 48), color);
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\n");
-  settings.EdtBackground->setText(Path(c.File));
-  settings.RbBackgroundSelect->click();
+  settings.PicturePath->setText(Path(c.File));
+  settings.OwnPicture->click();
   Start();
   ASSERT_TRUE(stage_->isVisible());
-  const QImage& picture = stage_->Image1->Picture();
+  const QImage& picture = stage_->Picture->Picture();
   EXPECT_EQ(picture.size(), QSize(64, 48));
   EXPECT_TRUE(NearColor(picture.pixel(32, 24), color, c.Tolerance))
       << std::hex << picture.pixel(32, 24);
@@ -589,64 +586,64 @@ INSTANTIATE_TEST_SUITE_P(Formats, SettingWindowPictureTest,
                                            PictureCase{"Jpeg", "背景.jpg", 8}),
                          CaseName<PictureCase>);
 
-TEST_F(SettingWindowTest, CustomBackgroundThatIsNotThereIsPassedOverSilently) {
-  TfrmSetting& settings = Open();
+TEST_F(SettingsWindowTest, CustomBackgroundThatIsNotThereIsPassedOverSilently) {
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\n");
   Start();
-  ASSERT_TRUE(stage_->Image1->HasPicture());
-  const qint64 builtIn = stage_->Image1->Picture().cacheKey();
+  ASSERT_TRUE(stage_->Picture->HasPicture());
+  const qint64 builtIn = stage_->Picture->Picture().cacheKey();
   LeaveStage();
 
   for (const QString& missing : {Path(QStringLiteral("不在了.jpg")), QString(), folder_}) {
     SCOPED_TRACE(missing.toStdString());
-    settings.EdtBackground->setText(missing);
-    settings.RbBackgroundSelect->click();
+    settings.PicturePath->setText(missing);
+    settings.OwnPicture->click();
     Start();
     EXPECT_TRUE(stage_->isVisible());
-    EXPECT_EQ(stage_->Image1->Picture().cacheKey(), builtIn);
+    EXPECT_EQ(stage_->Picture->Picture().cacheKey(), builtIn);
     LeaveStage();
   }
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
-TEST_F(SettingWindowTest, DefaultKeepsTheLastLoadedCustomPicture) {
+TEST_F(SettingsWindowTest, DefaultKeepsTheLastLoadedCustomPicture) {
   WritePicture(Path(QStringLiteral("红.bmp")), QSize(30, 20), Qt::red);
   WritePicture(Path(QStringLiteral("蓝.bmp")), QSize(40, 10), Qt::blue);
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\n");
-  settings.RbBackgroundSelect->click();
-  settings.EdtBackground->setText(Path(QStringLiteral("红.bmp")));
+  settings.OwnPicture->click();
+  settings.PicturePath->setText(Path(QStringLiteral("红.bmp")));
   Start();
   LeaveStage();
-  settings.EdtBackground->setText(Path(QStringLiteral("蓝.bmp")));
+  settings.PicturePath->setText(Path(QStringLiteral("蓝.bmp")));
   Start();
-  ASSERT_EQ(stage_->Image1->Picture().size(), QSize(40, 10));
+  ASSERT_EQ(stage_->Picture->Picture().size(), QSize(40, 10));
   LeaveStage();
 
-  settings.RbBackgroundDefault->click();
+  settings.BuiltInPicture->click();
   Start();
   EXPECT_TRUE(stage_->isVisible());
-  EXPECT_EQ(stage_->Image1->Picture().size(), QSize(40, 10));
-  EXPECT_EQ(stage_->Image1->Picture().pixel(5, 5), QColor(Qt::blue).rgb());
+  EXPECT_EQ(stage_->Picture->Picture().size(), QSize(40, 10));
+  EXPECT_EQ(stage_->Picture->Picture().pixel(5, 5), QColor(Qt::blue).rgb());
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
-TEST_F(SettingWindowTest, DamagedBackgroundIsReportedAndTheStageStaysHidden) {
+TEST_F(SettingsWindowTest, DamagedBackgroundIsReportedAndTheStageStaysHidden) {
   std::string noise;
   for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
   const QString damaged = Path(QStringLiteral("坏的 背景.jpg"));
   WriteFile(damaged, noise);
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\n");
-  settings.EdtBackground->setText(damaged);
-  settings.RbBackgroundSelect->click();
+  settings.PicturePath->setText(damaged);
+  settings.OwnPicture->click();
   Start();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
   EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
   EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(damaged)) << dialogs_.Boxes[0].Text.toStdString();
   EXPECT_FALSE(stage_->isVisible());
-  EXPECT_FALSE(stage_->Image1->HasPicture());
+  EXPECT_FALSE(stage_->Picture->HasPicture());
 }
 
 struct UnreadableListCase {
@@ -654,11 +651,11 @@ struct UnreadableListCase {
   bool Folder;  // otherwise a file that is not there
 };
 
-class SettingWindowUnreadableListTest : public SettingWindowTest,
+class SettingWindowUnreadableListTest : public SettingsWindowTest,
                                         public ::testing::WithParamInterface<UnreadableListCase> {};
 
 TEST_P(SettingWindowUnreadableListTest, IsReportedAndThePreviousPoolKept) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\n王芳\r\n周雨桐 技术部\r\n");
   Start();
   Roll();
@@ -671,7 +668,7 @@ TEST_P(SettingWindowUnreadableListTest, IsReportedAndThePreviousPoolKept) {
   if (GetParam().Folder) {
     ASSERT_TRUE(QDir().mkdir(bad));
   }
-  settings.EdtDict->setText(bad);
+  settings.ListPath->setText(bad);
   Start();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
@@ -692,17 +689,17 @@ INSTANTIATE_TEST_SUITE_P(Lists, SettingWindowUnreadableListTest,
 
 struct EnterCase {
   const char* Name;
-  QWidget* (*Focus)(TfrmSetting&);
+  QWidget* (*Focus)(SettingsWindow&);
   enum { kStarts, kChoosesList, kChoosesPicture, kCloses } Effect;
   bool ToWindow = false;  // the event goes to the window itself, not the focused control
 };
 
-class SettingWindowEnterTest : public SettingWindowTest,
+class SettingWindowEnterTest : public SettingsWindowTest,
                                public ::testing::WithParamInterface<EnterCase> {};
 
 TEST_P(SettingWindowEnterTest, PressesTheFocusedButtonOrElseStart) {
   const EnterCase& c = GetParam();
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
   QWidget* focus = c.Focus(settings);
@@ -724,30 +721,31 @@ TEST_P(SettingWindowEnterTest, PressesTheFocusedButtonOrElseStart) {
 INSTANTIATE_TEST_SUITE_P(
     Focus, SettingWindowEnterTest,
     ::testing::Values(
-        EnterCase{"ListEdit", [](TfrmSetting& s) -> QWidget* { return s.EdtDict; },
+        EnterCase{"ListEdit", [](SettingsWindow& s) -> QWidget* { return s.ListPath; },
                   EnterCase::kStarts},
-        EnterCase{"ListEditKeyToWindow", [](TfrmSetting& s) -> QWidget* { return s.EdtDict; },
+        EnterCase{"ListEditKeyToWindow", [](SettingsWindow& s) -> QWidget* { return s.ListPath; },
                   EnterCase::kStarts, true},
-        EnterCase{"PictureEdit", [](TfrmSetting& s) -> QWidget* { return s.EdtBackground; },
+        EnterCase{"PictureEdit", [](SettingsWindow& s) -> QWidget* { return s.PicturePath; },
                   EnterCase::kStarts},
-        EnterCase{"RadioButton", [](TfrmSetting& s) -> QWidget* { return s.RbBackgroundSelect; },
+        EnterCase{"RadioButton", [](SettingsWindow& s) -> QWidget* { return s.OwnPicture; },
                   EnterCase::kStarts},
-        EnterCase{"StartButton", [](TfrmSetting& s) -> QWidget* { return s.BtnStart; },
+        EnterCase{"StartButton", [](SettingsWindow& s) -> QWidget* { return s.StartButton; },
                   EnterCase::kStarts},
-        EnterCase{"ImportButton", [](TfrmSetting& s) -> QWidget* { return s.BtnImp; },
+        EnterCase{"ImportButton", [](SettingsWindow& s) -> QWidget* { return s.ChooseListButton; },
                   EnterCase::kChoosesList},
-        EnterCase{"ChooseButton", [](TfrmSetting& s) -> QWidget* { return s.Button2; },
+        EnterCase{"ChooseButton",
+                  [](SettingsWindow& s) -> QWidget* { return s.ChoosePictureButton; },
                   EnterCase::kChoosesPicture},
-        EnterCase{"ExitButton", [](TfrmSetting& s) -> QWidget* { return s.BtnExit; },
+        EnterCase{"ExitButton", [](SettingsWindow& s) -> QWidget* { return s.ExitButton; },
                   EnterCase::kCloses}),
     CaseName<EnterCase>);
 
-TEST_F(SettingWindowTest, EscDoesNotCloseTheWindow) {
-  TfrmSetting& settings = Open();
+TEST_F(SettingsWindowTest, EscDoesNotCloseTheWindow) {
+  SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
-  settings.EdtDict->setFocus();
-  PressKey(settings.EdtDict, Qt::Key_Escape);
+  settings.ListPath->setFocus();
+  PressKey(settings.ListPath, Qt::Key_Escape);
   PressKey(&settings, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_TRUE(settings.isVisible());
@@ -758,20 +756,20 @@ TEST_F(SettingWindowTest, EscDoesNotCloseTheWindow) {
 // ---------------------------------------------------------------------------------------
 // Closing
 
-TEST_F(SettingWindowTest, ClosingRemembersBothPathsEitherWay) {
-  const std::vector<std::pair<const char*, void (*)(TfrmSetting&)>> ways = {
-      {"close", [](TfrmSetting& s) { s.close(); }},
-      {"退出", [](TfrmSetting& s) { s.BtnExit->click(); }},
+TEST_F(SettingsWindowTest, ClosingRemembersBothPathsEitherWay) {
+  const std::vector<std::pair<const char*, void (*)(SettingsWindow&)>> ways = {
+      {"close", [](SettingsWindow& s) { s.close(); }},
+      {"退出", [](SettingsWindow& s) { s.ExitButton->click(); }},
   };
   for (const auto& [way, closeWindow] : ways) {
     SCOPED_TRACE(way);
     QFile::remove(SettingsFile());
-    TfrmSetting& settings = Open();
+    SettingsWindow& settings = Open();
     settings.show();
     const QString list = Path(QStringLiteral("名单 2024.txt"));
     const QString picture = Path(QStringLiteral("舞台.jpg"));
-    settings.EdtDict->setText(list);
-    settings.EdtBackground->setText(picture);
+    settings.ListPath->setText(list);
+    settings.PicturePath->setText(picture);
     closeWindow(settings);
     EXPECT_FALSE(settings.isVisible());
     EXPECT_EQ(Saved("Dict"), IniText(list));
@@ -780,22 +778,22 @@ TEST_F(SettingWindowTest, ClosingRemembersBothPathsEitherWay) {
   }
 }
 
-TEST_F(SettingWindowTest, ClosingWritesEmptyKeysToo) {
-  TfrmSetting& settings = Open();
+TEST_F(SettingsWindowTest, ClosingWritesEmptyKeysToo) {
+  SettingsWindow& settings = Open();
   settings.show();
-  ASSERT_EQ(settings.EdtDict->text(), QString());
+  ASSERT_EQ(settings.ListPath->text(), QString());
   settings.close();
   EXPECT_EQ(ReadFile(SettingsFile()), "[Option]\r\nDict=\r\nBackground=\r\n");
 }
 
-TEST_F(SettingWindowTest, ClosingKeepsTheRestOfTheSettingsFileByteForByte) {
+TEST_F(SettingsWindowTest, ClosingKeepsTheRestOfTheSettingsFileByteForByte) {
   const std::string head = "; written by hand\r\n[Window]\r\nLeft=10\r\nTop=20\r\n\r\n";
   const std::string tail = "\r\n[Later]\nx=y\n[option2]\r\nDict=not ours\r\n";
   WriteFile(SettingsFile(),
             head + "[Option]\r\nDict=C:\\old.txt\r\nTheme=red\r\nBackground=old.jpg\r\n" + tail);
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   const QString list = Path(QStringLiteral("名单.txt"));
-  settings.EdtDict->setText(list);
+  settings.ListPath->setText(list);
   settings.close();
 
   const std::string after = ReadFile(SettingsFile());
@@ -812,7 +810,7 @@ struct UnwritableCase {
   const char* Reason;
 };
 
-class SettingWindowUnwritableTest : public SettingWindowTest,
+class SettingWindowUnwritableTest : public SettingsWindowTest,
                                     public ::testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
@@ -831,9 +829,9 @@ TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
     SetConfigFolderForTests(file + QStringLiteral("/config/"));
     settingsFile = file + QStringLiteral("/config/Kelvara.ini");
   }
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   settings.show();
-  settings.EdtDict->setText(Path(QStringLiteral("名单.txt")));
+  settings.ListPath->setText(Path(QStringLiteral("名单.txt")));
   settings.close();
   EXPECT_FALSE(settings.isVisible());
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
@@ -860,13 +858,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An installed program's folder (/usr/bin, C:\Program Files) cannot be written: the
 // settings and the winners record go to the user's configuration folder instead.
-TEST_F(SettingWindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheConfigFolder) {
+TEST_F(SettingsWindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTheConfigFolder) {
   const QString program = Path(QStringLiteral("tovrani.exe"));  // a file: nobody writes in it
   WriteFile(program, "x");
   SetProgramFolderForTests(program + u'/');
   const QString config = Path(QStringLiteral("用户/tovrani/"));
   SetConfigFolderForTests(config);
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   EXPECT_EQ(settings.SettingsFolder(), config);
   EXPECT_EQ(settings.WinnersRecord(), PathFromQString(config) / kWinnersRecordName);
   ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("抽奖"))));
@@ -882,7 +880,7 @@ TEST_F(SettingWindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInThe
       IniText(Path(QStringLiteral("抽奖/名单.txt"))));
 }
 
-TEST_F(SettingWindowTest, AReadOnlyProgramFolderKeepsTheSettingsInTheConfigFolder) {
+TEST_F(SettingsWindowTest, AReadOnlyProgramFolderKeepsTheSettingsInTheConfigFolder) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows ignores a folder's read-only attribute: only an access list keeps a "
                   "folder from being written";
@@ -892,7 +890,7 @@ TEST_F(SettingWindowTest, AReadOnlyProgramFolderKeepsTheSettingsInTheConfigFolde
   ASSERT_TRUE(QDir().mkdir(readOnly));
   ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
   SetProgramFolderForTests(readOnly + u'/');
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   settings.show();
   settings.close();
   QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -905,11 +903,11 @@ TEST_F(SettingWindowTest, AReadOnlyProgramFolderKeepsTheSettingsInTheConfigFolde
 
 // Chinese folder names on the way to the program and to the list: read, and remembered in
 // the settings file's own text.
-TEST_F(SettingWindowTest, AListInAChineseFolderIsReadAndRemembered) {
+TEST_F(SettingsWindowTest, AListInAChineseFolderIsReadAndRemembered) {
   const QString program = Path(QStringLiteral("年会/抽奖/"));
   ASSERT_TRUE(QDir().mkpath(program));
   SetProgramFolderForTests(program);
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("抽奖"))));
   UseList("林晓 市场部\r\n王芳\r\n", QStringLiteral("抽奖/名单.txt"));
   Start();
@@ -922,17 +920,15 @@ TEST_F(SettingWindowTest, AListInAChineseFolderIsReadAndRemembered) {
   EXPECT_EQ(ReadProfileString(ini, "Option", "Dict"),
             IniText(Path(QStringLiteral("抽奖/名单.txt"))));
 
-  Form1 = nullptr;
-  frmSetting = nullptr;
-  stage_.reset();
   settings_.reset();
-  EXPECT_EQ(Open().EdtDict->text(), Path(QStringLiteral("抽奖/名单.txt"))) << "the next run";
+  stage_.reset();
+  EXPECT_EQ(Open().ListPath->text(), Path(QStringLiteral("抽奖/名单.txt"))) << "the next run";
 }
 
 // On Windows the settings file holds paths in code page 936: a path with a character outside
 // it is not remembered, and the organiser hears why as the window closes.
-TEST_F(SettingWindowTest, APathTheSettingsFileCannotHoldIsNotRememberedAndSaidSo) {
-  TfrmSetting& settings = Open();
+TEST_F(SettingsWindowTest, APathTheSettingsFileCannotHoldIsNotRememberedAndSaidSo) {
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\n", QStringLiteral("명단.txt"));
   settings.close();
 #ifdef _WIN32
@@ -952,7 +948,7 @@ TEST_F(SettingWindowTest, APathTheSettingsFileCannotHoldIsNotRememberedAndSaidSo
 // ---------------------------------------------------------------------------------------
 // A whole evening
 
-TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
+TEST_F(SettingsWindowTest, AWholeEveningThroughTheRealWindows) {
   const char* const names[] = {"林晓", "周雨桐", "陈浩然", "王芳", "赵磊", "孙悦",
                                "李娜", "吴强",   "郑洁",   "冯涛", "何静", "Zoë Müller"};
   std::string list;
@@ -960,16 +956,16 @@ TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
   const QString listFile = Path(QStringLiteral("年会 名单.txt"));
   WriteFile(listFile, list);
 
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
   dialogs_.Answers.push_back(listFile);
-  settings.BtnImp->click();
-  ASSERT_EQ(settings.EdtDict->text(), listFile);
+  settings.ChooseListButton->click();
+  ASSERT_EQ(settings.ListPath->text(), listFile);
 
   // One draw: the winners the stage's big label showed, which are the ones marked drawn.
   auto draw = [&](int rolls) {
-    settings.BtnStart->click();
+    settings.StartButton->click();
     EXPECT_TRUE(stage_->isVisible());
     EXPECT_EQ(pool_.Drawn, std::vector<bool>(std::size(names), false));
     std::vector<QString> winners;
@@ -986,8 +982,8 @@ TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
       if (pool_.Drawn[i]) drawn.insert(NameOf(i));
     EXPECT_EQ(drawn, std::set<QString>(winners.begin(), winners.end()));
     // One roll left unfinished: Esc ends it without a winner.
-    stage_->BitBtn2Click();
-    stage_->Timer1Timer();
+    stage_->DrawPressed();
+    stage_->RollTick();
     LeaveStage();
     EXPECT_FALSE(stage_->isVisible());
     EXPECT_FALSE(engine_.Running());
@@ -1000,7 +996,7 @@ TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
   EXPECT_EQ(pool_.Entries.size(), std::size(names));
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 
-  settings.BtnExit->click();
+  settings.ExitButton->click();
   EXPECT_FALSE(settings.isVisible());
   EXPECT_EQ(Saved("Dict"), IniText(listFile));
 }
@@ -1008,7 +1004,7 @@ TEST_F(SettingWindowTest, AWholeEveningThroughTheRealWindows) {
 // ---------------------------------------------------------------------------------------
 // Lists as organisers make them
 
-TEST_F(SettingWindowTest, AnEmptyListIsSaidHereAndTheStageStaysClosed) {
+TEST_F(SettingsWindowTest, AnEmptyListIsSaidHereAndTheStageStaysClosed) {
   for (std::string_view bytes : {std::string_view(""), std::string_view("\r\n \t\r\n\r\n")}) {
     Open();
     UseList(bytes, QStringLiteral("空 名单.txt"));
@@ -1043,7 +1039,7 @@ TEST(UnreadableLinesNotice, GivesTheFirstTenLinesThenHowManyMore) {
   }
 }
 
-TEST_F(SettingWindowTest, UnreadableLinesAreToldOnceBeforeTheStageOpens) {
+TEST_F(SettingsWindowTest, UnreadableLinesAreToldOnceBeforeTheStageOpens) {
   Open();
   std::string list = "张三 市场部\r\n";
   for (int i = 0; i < 12; ++i) list += "Jos\xE9 " + std::to_string(i) + "\r\n";
@@ -1068,12 +1064,12 @@ struct RefusedListCase {
   const char* Reason;
 };
 
-class SettingWindowRefusedListTest : public SettingWindowTest,
+class SettingWindowRefusedListTest : public SettingsWindowTest,
                                      public ::testing::WithParamInterface<RefusedListCase> {};
 
 TEST_P(SettingWindowRefusedListTest, IsRefusedAtOnceAndThePreviousPoolKept) {
   const RefusedListCase& c = GetParam();
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\n王芳\r\n");
   Start();
   LeaveStage();
@@ -1093,7 +1089,7 @@ TEST_P(SettingWindowRefusedListTest, IsRefusedAtOnceAndThePreviousPoolKept) {
       WriteFile(bad, std::string_view("PK\x03\x04\x14\0\x06\0[Content_Types].xml", 27));
       break;
   }
-  settings.EdtDict->setText(bad);
+  settings.ListPath->setText(bad);
   Start();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
@@ -1112,7 +1108,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "不是文本格式的抽奖名单"}),
     CaseName<RefusedListCase>);
 
-TEST_F(SettingWindowTest, ARepeatedHugeNameIsCutInItsNotice) {
+TEST_F(SettingsWindowTest, ARepeatedHugeNameIsCutInItsNotice) {
   Open();
   const std::string huge(5'000'000, 'x');
   UseList(huge + " A\r\n" + huge + " A\r\n");
@@ -1127,7 +1123,7 @@ TEST_F(SettingWindowTest, ARepeatedHugeNameIsCutInItsNotice) {
 // Windows names are UTF-16: no name there is bytes in some other code page.
 constexpr char kNamesAreUtf16[] = "a Windows name is UTF-16, never bytes in a code page";
 
-TEST_F(SettingWindowTest, FileNamesThatAreNotUtf8OpenAndAreRememberedByteForByte) {
+TEST_F(SettingsWindowTest, FileNamesThatAreNotUtf8OpenAndAreRememberedByteForByte) {
 #ifdef _WIN32
   GTEST_SKIP() << kNamesAreUtf16;
 #endif
@@ -1143,34 +1139,34 @@ TEST_F(SettingWindowTest, FileNamesThatAreNotUtf8OpenAndAreRememberedByteForByte
   WriteFile(SettingsFile(), "[Option]\r\nDict=" + folder + listName + "\r\nBackground=" + folder +
                                 pictureName + "\r\n");
 
-  TfrmSetting& settings = Open();
-  EXPECT_EQ(settings.EdtDict->text(), folder_ + "抽奖名单.txt");
-  EXPECT_EQ(settings.EdtBackground->text(), folder_ + "背景.bmp");
-  settings.RbBackgroundSelect->setChecked(true);
+  SettingsWindow& settings = Open();
+  EXPECT_EQ(settings.ListPath->text(), folder_ + "抽奖名单.txt");
+  EXPECT_EQ(settings.PicturePath->text(), folder_ + "背景.bmp");
+  settings.OwnPicture->setChecked(true);
   Start();
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
   ASSERT_TRUE(stage_->isVisible());
   EXPECT_EQ(pool_.Entries, EntriesOf({{"林晓", "市场部"}, {"王芳", ""}}));
-  EXPECT_TRUE(stage_->Image1->HasPicture());
+  EXPECT_TRUE(stage_->Picture->HasPicture());
   LeaveStage();
 
-  settings.BtnExit->click();
+  settings.ExitButton->click();
   EXPECT_EQ(Saved("Dict"), folder + listName);
   EXPECT_EQ(Saved("Background"), folder + pictureName);
 }
 
-TEST_F(SettingWindowTest, AChosenFileWhoseNameIsNotUtf8IsFoundAgain) {
+TEST_F(SettingsWindowTest, AChosenFileWhoseNameIsNotUtf8IsFoundAgain) {
 #ifdef _WIN32
   GTEST_SKIP() << kNamesAreUtf16;
 #endif
   const std::string listName = "\xC3\xFB\xB5\xA5.txt";  // 名单.txt in GBK
   const std::string folder = QFile::encodeName(folder_).toStdString();
   std::ofstream(folder + listName, std::ios::binary) << "林晓 市场部\r\n";
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   // A chooser hands back the name as the system decodes it, replacement characters and all.
   dialogs_.Answers.push_back(QFile::decodeName((folder + listName).c_str()));
-  settings.BtnImp->click();
-  EXPECT_EQ(settings.EdtDict->text(), folder_ + "名单.txt");
+  settings.ChooseListButton->click();
+  EXPECT_EQ(settings.ListPath->text(), folder_ + "名单.txt");
   Start();
   EXPECT_TRUE(stage_->isVisible());
   EXPECT_EQ(pool_.Entries, EntriesOf({{"林晓", "市场部"}}));
@@ -1179,7 +1175,7 @@ TEST_F(SettingWindowTest, AChosenFileWhoseNameIsNotUtf8IsFoundAgain) {
 // ---------------------------------------------------------------------------------------
 // The winners record, prizes and rounds
 
-class WinnersRecordWindowTest : public SettingWindowTest {
+class WinnersRecordWindowTest : public SettingsWindowTest {
  protected:
   std::filesystem::path Record() const { return PathFromQString(folder_) / kWinnersRecordName; }
   std::vector<WinnerRow> Recorded() const { return ReadWinners(Record()); }
@@ -1196,27 +1192,22 @@ class WinnersRecordWindowTest : public SettingWindowTest {
 };
 
 TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOthers) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
-  const QList<QWidget*> added = {settings.Label4, settings.EdtPrize, settings.CbSkipWinners,
-                                 settings.BtnRecord, settings.BtnNewEvent};
-  const QList<QWidget*> designed = {settings.Label1,
-                                    settings.EdtDict,
-                                    settings.BtnImp,
-                                    settings.Label2,
-                                    settings.Image1,
-                                    settings.Label3,
-                                    settings.RbBackgroundDefault,
-                                    settings.RbBackgroundSelect,
-                                    settings.EdtBackground,
-                                    settings.Button2,
-                                    settings.Image2};
+  const QList<QWidget*> added = {settings.PrizeLabel, settings.PrizeEdit, settings.SkipWinners,
+                                 settings.RecordButton, settings.NewEventButton};
+  const QList<QWidget*> designed = {settings.ListLabel,        settings.ListPath,
+                                    settings.ChooseListButton, settings.ListHelp,
+                                    settings.SampleList,       settings.PictureLabel,
+                                    settings.BuiltInPicture,   settings.OwnPicture,
+                                    settings.PicturePath,      settings.ChoosePictureButton,
+                                    settings.Lantern};
   for (QWidget* w : added) {
     SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->parentWidget(), settings.GroupBox1);
-    EXPECT_TRUE(settings.GroupBox1->rect().contains(w->geometry()));
+    EXPECT_EQ(w->parentWidget(), settings.Frame);
+    EXPECT_TRUE(settings.Frame->rect().contains(w->geometry()));
     for (QWidget* other : designed) EXPECT_FALSE(w->geometry().intersects(other->geometry()));
     for (QWidget* other : added) {
       if (other != w) {
@@ -1228,33 +1219,33 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
       EXPECT_GE(button->width(), button->sizeHint().width());
     }
   }
-  EXPECT_EQ(settings.BtnRecord->text(), "中奖记录");
-  EXPECT_EQ(settings.BtnNewEvent->text(), "新的一场");
-  EXPECT_EQ(settings.CbSkipWinners->text(), "已中奖者不再参与");
-  EXPECT_EQ(settings.Label4->text(), "奖项：");
-  EXPECT_FALSE(settings.CbSkipWinners->isChecked());
+  EXPECT_EQ(settings.RecordButton->text(), "中奖记录");
+  EXPECT_EQ(settings.NewEventButton->text(), "新的一场");
+  EXPECT_EQ(settings.SkipWinners->text(), "已中奖者不再参与");
+  EXPECT_EQ(settings.PrizeLabel->text(), "奖项：");
+  EXPECT_FALSE(settings.SkipWinners->isChecked());
   // The tab order runs from the list to the rounds to the picture.
-  EXPECT_EQ(settings.EdtDict->nextInFocusChain(), settings.EdtPrize);
-  EXPECT_EQ(settings.EdtPrize->nextInFocusChain(), settings.CbSkipWinners);
-  EXPECT_EQ(settings.CbSkipWinners->nextInFocusChain(), settings.BtnRecord);
-  EXPECT_EQ(settings.BtnRecord->nextInFocusChain(), settings.BtnNewEvent);
-  EXPECT_EQ(settings.BtnNewEvent->nextInFocusChain(), settings.RbBackgroundDefault);
+  EXPECT_EQ(settings.ListPath->nextInFocusChain(), settings.PrizeEdit);
+  EXPECT_EQ(settings.PrizeEdit->nextInFocusChain(), settings.SkipWinners);
+  EXPECT_EQ(settings.SkipWinners->nextInFocusChain(), settings.RecordButton);
+  EXPECT_EQ(settings.RecordButton->nextInFocusChain(), settings.NewEventButton);
+  EXPECT_EQ(settings.NewEventButton->nextInFocusChain(), settings.BuiltInPicture);
 }
 
 TEST_F(WinnersRecordWindowTest, EnterInThePrizeEditStillStartsTheDraw) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
   settings.show();
   QApplication::processEvents();
-  settings.EdtPrize->setFocus();
-  PressKey(settings.EdtPrize, Qt::Key_Return);
+  settings.PrizeEdit->setFocus();
+  PressKey(settings.PrizeEdit, Qt::Key_Return);
   EXPECT_TRUE(stage_->isVisible());
 }
 
 TEST_F(WinnersRecordWindowTest, EachWinnerIsOnDiskWhenTheStopReturns) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.EdtPrize->setText(QStringLiteral(" 三等奖 "));
+  settings.PrizeEdit->setText(QStringLiteral(" 三等奖 "));
   Start();
   EXPECT_FALSE(std::filesystem::exists(Record()));
   const QString first = Roll();
@@ -1271,32 +1262,32 @@ TEST_F(WinnersRecordWindowTest, EachWinnerIsOnDiskWhenTheStopReturns) {
   const QString second = Roll();
   EXPECT_EQ(RecordedNames(), (QStringList{first, second}));
   // A roll left with Esc has no winner and no row.
-  stage_->BitBtn2Click();
-  stage_->Timer1Timer();
+  stage_->DrawPressed();
+  stage_->RollTick();
   LeaveStage();
   EXPECT_EQ(Recorded().size(), 2u);
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
 TEST_F(WinnersRecordWindowTest, TheStageShowsThePrizeAboveTheNameInGold) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.EdtPrize->setText(QStringLiteral("一等奖"));
+  settings.PrizeEdit->setText(QStringLiteral("一等奖"));
   Start();
-  ASSERT_TRUE(stage_->Label4->isVisible());
-  EXPECT_EQ(stage_->Label4->Text(), "一等奖");
-  EXPECT_LE(stage_->Label4->geometry().bottom(), stage_->Label1->geometry().top());
-  EXPECT_GE(stage_->Label4->geometry().top(), stage_->Label2->geometry().bottom());
+  ASSERT_TRUE(stage_->PrizeTitle->isVisible());
+  EXPECT_EQ(stage_->PrizeTitle->Text(), "一等奖");
+  EXPECT_LE(stage_->PrizeTitle->geometry().bottom(), stage_->NameLabel->geometry().top());
+  EXPECT_GE(stage_->PrizeTitle->geometry().top(), stage_->KeyHint->geometry().bottom());
   LeaveStage();
-  settings.EdtPrize->clear();
+  settings.PrizeEdit->clear();
   Start();
-  EXPECT_FALSE(stage_->Label4->isVisible());
+  EXPECT_FALSE(stage_->PrizeTitle->isVisible());
 }
 
 TEST_F(WinnersRecordWindowTest, WithTheBoxCheckedEarlierWinnersNeverRollAgain) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.CbSkipWinners->setChecked(true);
+  settings.SkipWinners->setChecked(true);
   Start();
   QStringList won;
   for (int i = 0; i < 4; ++i) won << Roll(2 + i);
@@ -1307,15 +1298,16 @@ TEST_F(WinnersRecordWindowTest, WithTheBoxCheckedEarlierWinnersNeverRollAgain) {
   ASSERT_TRUE(stage_->isVisible());
   for (size_t i = 0; i < pool_.Entries.size(); ++i)
     EXPECT_EQ(pool_.Drawn[i], won.contains(NameOf(i))) << NameOf(i).toStdString();
-  stage_->BitBtn2Click();
+  stage_->DrawPressed();
   for (int i = 0; i < 200; ++i) {
-    stage_->Timer1Timer();
-    EXPECT_FALSE(won.contains(stage_->Label1->Text())) << stage_->Label1->Text().toStdString();
+    stage_->RollTick();
+    EXPECT_FALSE(won.contains(stage_->NameLabel->Text()))
+        << stage_->NameLabel->Text().toStdString();
   }
   LeaveStage();
 
   // With the box cleared, the Part's draw: everyone rolls again.
-  settings.CbSkipWinners->setChecked(false);
+  settings.SkipWinners->setChecked(false);
   Start();
   EXPECT_EQ(pool_.Drawn, std::vector<bool>(12, false));
 }
@@ -1323,10 +1315,10 @@ TEST_F(WinnersRecordWindowTest, WithTheBoxCheckedEarlierWinnersNeverRollAgain) {
 TEST_F(WinnersRecordWindowTest, AfterARestartTheEveningGoesOnWhereItStopped) {
   QStringList won;
   {
-    TfrmSetting& settings = Open();
+    SettingsWindow& settings = Open();
     UseList(kTwelve);
-    settings.CbSkipWinners->setChecked(true);
-    settings.EdtPrize->setText(QStringLiteral("二等奖"));
+    settings.SkipWinners->setChecked(true);
+    settings.PrizeEdit->setText(QStringLiteral("二等奖"));
     Start();
     won << Roll() << Roll(4);
     LeaveStage();
@@ -1334,9 +1326,9 @@ TEST_F(WinnersRecordWindowTest, AfterARestartTheEveningGoesOnWhereItStopped) {
   }
   TearDown();
   SetUp();
-  TfrmSetting& settings = Open();
-  EXPECT_TRUE(settings.CbSkipWinners->isChecked());
-  EXPECT_EQ(settings.EdtPrize->text(), "二等奖");
+  SettingsWindow& settings = Open();
+  EXPECT_TRUE(settings.SkipWinners->isChecked());
+  EXPECT_EQ(settings.PrizeEdit->text(), "二等奖");
   Start();
   ASSERT_TRUE(stage_->isVisible());
   EXPECT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 2);
@@ -1345,9 +1337,9 @@ TEST_F(WinnersRecordWindowTest, AfterARestartTheEveningGoesOnWhereItStopped) {
 }
 
 TEST_F(WinnersRecordWindowTest, WhenEveryoneHasWonTheStageStaysClosed) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList("林晓 市场部\r\nTom Sales\r\n");
-  settings.CbSkipWinners->setChecked(true);
+  settings.SkipWinners->setChecked(true);
   Start();
   Roll();
   Roll();
@@ -1361,16 +1353,16 @@ TEST_F(WinnersRecordWindowTest, WhenEveryoneHasWonTheStageStaysClosed) {
 }
 
 TEST_F(WinnersRecordWindowTest, ARecordThatCannotBeWrittenNeverStopsTheShowAndNobodyIsLost) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.EdtPrize->setText(QStringLiteral("三等奖"));
+  settings.PrizeEdit->setText(QStringLiteral("三等奖"));
   ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));  // in the way of the file
   Start();
   const QString first = Roll();
   const QString second = Roll();
   EXPECT_TRUE(stage_->isVisible());
-  EXPECT_EQ(stage_->Label1->Text(), second);
-  EXPECT_TRUE(stage_->Label3->isVisible());
+  EXPECT_EQ(stage_->NameLabel->Text(), second);
+  EXPECT_TRUE(stage_->RemarkLabel->isVisible());
   EXPECT_TRUE(dialogs_.Boxes.empty());  // nothing pops up in front of the audience
   LeaveStage();
   QApplication::processEvents();
@@ -1391,8 +1383,8 @@ TEST_F(WinnersRecordWindowTest, ARecordThatCannotBeWrittenNeverStopsTheShowAndNo
 }
 
 TEST_F(WinnersRecordWindowTest, TheRecordButtonOpensTheFileOrSaysThereIsNone) {
-  TfrmSetting& settings = Open();
-  settings.BtnRecord->click();
+  SettingsWindow& settings = Open();
+  settings.RecordButton->click();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_TRUE(dialogs_.Boxes[0].Text.startsWith(QStringLiteral("还没有中奖记录")));
   EXPECT_TRUE(dialogs_.Opened.isEmpty());
@@ -1401,26 +1393,26 @@ TEST_F(WinnersRecordWindowTest, TheRecordButtonOpensTheFileOrSaysThereIsNone) {
   Start();
   Roll();
   LeaveStage();
-  settings.BtnRecord->click();
+  settings.RecordButton->click();
   EXPECT_EQ(dialogs_.Opened, QStringList{Path(QStringLiteral("中奖记录.csv"))});
 }
 
 TEST_F(WinnersRecordWindowTest, ANewEventKeepsTheOldRecordUnderItsTime) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.CbSkipWinners->setChecked(true);
+  settings.SkipWinners->setChecked(true);
   Start();
   const QString winner = Roll();
   LeaveStage();
   const std::string before = ReadFile(Path(QStringLiteral("中奖记录.csv")));
 
   dialogs_.YesNoAnswers.push_back(false);  // 否: nothing happens
-  settings.BtnNewEvent->click();
+  settings.NewEventButton->click();
   ASSERT_EQ(dialogs_.Questions.size(), 1u);
   EXPECT_EQ(ReadFile(Path(QStringLiteral("中奖记录.csv"))), before);
 
   dialogs_.YesNoAnswers.push_back(true);
-  settings.BtnNewEvent->click();
+  settings.NewEventButton->click();
   EXPECT_FALSE(std::filesystem::exists(Record()));
   const QStringList archives =
       QDir(folder_).entryList({QStringLiteral("中奖记录-*.csv")}, QDir::Files);
@@ -1439,19 +1431,19 @@ TEST_F(WinnersRecordWindowTest, ANewEventKeepsTheOldRecordUnderItsTime) {
 }
 
 TEST_F(WinnersRecordWindowTest, ThreeRoundsOfAnEveningInTheRecord) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.CbSkipWinners->setChecked(true);
+  settings.SkipWinners->setChecked(true);
   const struct {
     const char* Prize;
     int Winners;
   } rounds[] = {{"三等奖", 5}, {"二等奖", 3}, {"一等奖", 1}};
   QStringList everyone;
   for (const auto& round : rounds) {
-    settings.EdtPrize->setText(QString::fromUtf8(round.Prize));
+    settings.PrizeEdit->setText(QString::fromUtf8(round.Prize));
     Start();
     ASSERT_TRUE(stage_->isVisible());
-    EXPECT_EQ(stage_->Label4->Text(), QString::fromUtf8(round.Prize));
+    EXPECT_EQ(stage_->PrizeTitle->Text(), QString::fromUtf8(round.Prize));
     for (int i = 0; i < round.Winners; ++i) {
       const QString winner = Roll(2 + i);
       EXPECT_FALSE(everyone.contains(winner)) << winner.toStdString() << " won twice";
@@ -1465,13 +1457,13 @@ TEST_F(WinnersRecordWindowTest, ThreeRoundsOfAnEveningInTheRecord) {
   for (size_t i = 0; i < rows.size(); ++i)
     EXPECT_EQ(rows[i].Prize, i < 5 ? "三等奖" : i < 8 ? "二等奖" : "一等奖");
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
-  settings.BtnExit->click();
+  settings.ExitButton->click();
   EXPECT_EQ(Saved("Prize"), "一等奖");
   EXPECT_EQ(Saved("SkipWinners"), "1");
 }
 
 TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
-  TfrmSetting& settings = Open();
+  SettingsWindow& settings = Open();
   UseList(kTwelve);
   Start();
   Roll();
@@ -1479,8 +1471,8 @@ TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
   LeaveStage();
   Start();
   EXPECT_EQ(pool_.Drawn, std::vector<bool>(12, false));
-  EXPECT_FALSE(stage_->Label4->isVisible());
-  settings.BtnExit->click();
+  EXPECT_FALSE(stage_->PrizeTitle->isVisible());
+  settings.ExitButton->click();
   EXPECT_EQ(
       ReadFile(SettingsFile()),
       "[Option]\r\nDict=" + IniText(Path(QStringLiteral("名单.txt"))) + "\r\nBackground=\r\n");

@@ -1,0 +1,92 @@
+#include "ui/settings/SettingsNotices.h"
+
+#include <QStringList>
+
+#include "platform/TextCodec.h"
+
+namespace tovrani {
+namespace {
+
+// A name in a notice is cut here: a message box as wide as the screen holds no more.
+constexpr qsizetype kNoticeTextChars = 200;
+
+}  // namespace
+
+std::vector<QString> DuplicateNotices(const std::vector<Entry>& duplicates, TextEncoding encoding) {
+  std::vector<QString> notices;
+  for (std::size_t i = 0; i < duplicates.size() && i < kDuplicateNoticeLimit; ++i) {
+    const Entry& d = duplicates[i];
+    notices.push_back(QStringLiteral("发现重复的名字：\r\n") +
+                      ShowTextAtMost(d.Name, encoding, kNoticeTextChars) + u' ' +
+                      ShowTextAtMost(d.Remark, encoding, kNoticeTextChars) +
+                      QStringLiteral("\r\n软件已自动去重!"));
+  }
+  if (duplicates.size() > kDuplicateNoticeLimit) {
+    notices.push_back(QStringLiteral("另有 %1 个重复的名字，软件已自动去重!")
+                          .arg(duplicates.size() - kDuplicateNoticeLimit));
+  }
+  return notices;
+}
+
+bool IsBlankPath(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() > 0x20) return false;
+  return true;
+}
+
+QString UnreadableLinesNotice(const QString& listFile, const std::vector<std::size_t>& lines) {
+  QStringList numbers;
+  for (std::size_t i = 0; i < lines.size() && i < kUnreadableLinesShown; ++i)
+    numbers << QString::number(lines[i]);
+  QString more;
+  if (lines.size() > kUnreadableLinesShown)
+    more = QStringLiteral("以及另外 %1 行").arg(lines.size() - kUnreadableLinesShown);
+  return QStringLiteral(
+             "名单文件“%1”的第 %2 行%3有无法识别的字符，它们会显示为“%4”。"
+             "请检查名单文件，改正这些行。")
+      .arg(listFile, numbers.join(QStringLiteral("、")), more,
+           QString(QChar::ReplacementCharacter));
+}
+
+QString EmptyListNotice(const QString& listFile) {
+  return QStringLiteral("名单文件“%1”中没有任何名字，请检查名单文件后再开始抽奖。").arg(listFile);
+}
+
+QString AllWonNotice(const QString& listFile, const QString& recordFile) {
+  return QStringLiteral(
+             "名单文件“%1”中的每个人都已经中过奖（见中奖记录“%2”）。"
+             "要让大家重新参与，请取消“已中奖者不再参与”，或者点“新的一场”。")
+      .arg(listFile, recordFile);
+}
+
+QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
+                             const std::vector<WinnerRow>& winners) {
+  QString text = QStringLiteral("下面 %1 位中奖者没能写入中奖记录“%2”（%3），请记下来：")
+                     .arg(winners.size())
+                     .arg(recordFile, reason);
+  for (const WinnerRow& w : winners) {
+    text += QStringLiteral("\r\n") + QString::fromStdString(w.Time) + u' ';
+    if (!w.Prize.empty()) text += QString::fromStdString(w.Prize) + u' ';
+    text += QString::fromStdString(w.Name) + u' ' + QString::fromStdString(w.Remark);
+  }
+  return text;
+}
+
+std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files) {
+  QStringList names;
+  for (const std::filesystem::path& file : files)
+    names << QStringLiteral("“%1”").arg(DisplayPath(file));
+  return QStringLiteral(
+             "%1 的路径中有设置文件（Kelvara.ini）保存不了的字符，下次启动时不会记住它。"
+             "请让文件名和所在的文件夹名只含中文、英文和数字，再重新选择")
+      .arg(names.join(QStringLiteral("、")))
+      .toStdString();
+}
+
+std::string ArchiveName(const QDateTime& when) {
+  return (QStringLiteral("中奖记录-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+          QStringLiteral(".csv"))
+      .toStdString();
+}
+
+}  // namespace tovrani

@@ -1,0 +1,50 @@
+// The texts of the settings window's notices, as pure functions of what they report, so
+// tests compare them with the words the organiser reads.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/EntryPool.h"
+#include "core/WinnersRecord.h"
+
+namespace tovrani {
+
+// How many repeated entrants get a notice of their own before the rest are summed up.
+inline constexpr std::size_t kDuplicateNoticeLimit = 10;
+
+// The notices for a build's repeats, in file order: one each for the first ten, then one
+// that says how many more were dropped.
+std::vector<QString> DuplicateNotices(const std::vector<Entry>& duplicates, TextEncoding encoding);
+
+// True when the text is empty once bytes of 0x20 and below are removed from both ends.
+bool IsBlankPath(const QString& text);
+
+// The notice that a list holds lines with bytes that are not text: the first ten line
+// numbers, then how many more.
+QString UnreadableLinesNotice(const QString& listFile, const std::vector<std::size_t>& lines);
+inline constexpr std::size_t kUnreadableLinesShown = 10;
+
+// The notice that a list holds no one to draw.
+QString EmptyListNotice(const QString& listFile);
+
+// The notice that everyone on the list has won already, in this evening's record.
+QString AllWonNotice(const QString& listFile, const QString& recordFile);
+
+// The report of winners that could not go into the record: the file, the reason, and each
+// winner, so that nobody is lost.
+QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
+                             const std::vector<WinnerRow>& winners);
+
+// The notice (UTF-8) that these chosen files cannot be remembered: the settings file holds
+// paths in code page 936 on Windows, and theirs have characters outside it.
+std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files);
+
+// The name an evening's record is kept under when a new event starts.
+std::string ArchiveName(const QDateTime& when);
+
+}  // namespace tovrani

@@ -1,0 +1,315 @@
+#include "ui/settings/SettingsWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QStringList>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "core/Settings.h"
+#include "platform/Application.h"
+#include "platform/FileMessages.h"
+#include "platform/Fonts.h"
+#include "platform/PictureLoader.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextCodec.h"
+
+namespace tovrani {
+
+namespace {
+
+const QString kListFilter = QStringLiteral("*.txt|*.txt");
+const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
+const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& stage)
+    : pool_(pool), evening_(evening), stage_(stage) {
+  CreateControls();
+  SetTabOrder();
+  ConnectHandlers();
+  Guarded([&] { LoadRemembered(); });
+}
+
+void SettingsWindow::CreateControls() {
+  setObjectName(QStringLiteral("SettingsWindow"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  setFixedSize(522, 370);
+  setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
+  setSizeGripEnabled(false);
+  setAutoFillBackground(true);
+  QPalette menu = palette();
+  menu.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));  // the system's menu colour
+  setPalette(menu);
+
+  StartButton = new QPushButton(QStringLiteral("开始抽奖"), this);
+  StartButton->setObjectName(QStringLiteral("StartButton"));
+  StartButton->setGeometry(211, 331, 98, 32);
+  StartButton->setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
+  StartButton->setDefault(true);
+
+  Frame = new QGroupBox(this);
+  Frame->setObjectName(QStringLiteral("Frame"));
+  Frame->setGeometry(0, 0, 522, 329);
+
+  ExitButton = new QPushButton(QStringLiteral("退出"), this);
+  ExitButton->setObjectName(QStringLiteral("ExitButton"));
+  ExitButton->setGeometry(440, 336, 75, 25);
+
+  ListLabel = new QLabel(QStringLiteral("抽奖名单："), Frame);
+  ListLabel->setGeometry(13, 25, 73, 13);
+
+  ListPath = new PathEdit(Frame);
+  ListPath->setObjectName(QStringLiteral("ListPath"));
+  ListPath->setGeometry(24, 43, 383, 21);
+  ListPath->setReadOnly(true);
+
+  ChooseListButton = new QPushButton(QStringLiteral("导入"), Frame);
+  ChooseListButton->setObjectName(QStringLiteral("ChooseListButton"));
+  ChooseListButton->setGeometry(408, 43, 53, 22);
+
+  ListHelp = new QLabel(QStringLiteral("说明：抽奖名单请放在文本（TXT）文件中，每行一条抽奖纪录。"
+                                       "抽奖名称 + 空格 + 备注信息，如："),
+                        Frame);
+  ListHelp->setGeometry(24, 76, 465, 26);
+  ListHelp->setWordWrap(true);
+
+  SampleList = new QLabel(Frame);
+  SampleList->setObjectName(QStringLiteral("SampleList"));
+  SampleList->setPixmap(QPixmap(QStringLiteral(":/sample-list.png")));
+  SampleList->setGeometry(160, 97, 220, 100);
+  SampleList->adjustSize();
+
+  PictureLabel = new QLabel(QStringLiteral("背景图片："), Frame);
+  PictureLabel->setGeometry(16, 233, 60, 13);
+
+  BuiltInPicture = new QRadioButton(QStringLiteral("默认"), Frame);
+  BuiltInPicture->setObjectName(QStringLiteral("BuiltInPicture"));
+  BuiltInPicture->setGeometry(32, 257, 57, 17);
+  BuiltInPicture->setChecked(true);
+
+  OwnPicture = new QRadioButton(QStringLiteral("自定义"), Frame);
+  OwnPicture->setObjectName(QStringLiteral("OwnPicture"));
+  OwnPicture->setGeometry(32, 281, 65, 17);
+
+  PicturePath = new PathEdit(Frame);
+  PicturePath->setObjectName(QStringLiteral("PicturePath"));
+  PicturePath->setGeometry(96, 281, 337, 21);
+  PicturePath->setReadOnly(true);
+
+  ChoosePictureButton = new QPushButton(QStringLiteral("选择"), Frame);
+  ChoosePictureButton->setObjectName(QStringLiteral("ChoosePictureButton"));
+  ChoosePictureButton->setGeometry(434, 278, 59, 25);
+
+  Lantern = new QLabel(Frame);
+  Lantern->setObjectName(QStringLiteral("Lantern"));
+  Lantern->setPixmap(QPixmap(QStringLiteral(":/lantern.png")));
+  Lantern->setGeometry(460, 2, 60, 65);
+  Lantern->setAttribute(Qt::WA_TranslucentBackground);
+  Lantern->adjustSize();
+
+  // The evening's rounds, in the band between the sample picture and 背景图片.
+  PrizeLabel = new QLabel(QStringLiteral("奖项："), Frame);
+  PrizeLabel->setGeometry(16, 206, 40, 13);
+
+  PrizeEdit = new QLineEdit(Frame);
+  PrizeEdit->setObjectName(QStringLiteral("PrizeEdit"));
+  PrizeEdit->setGeometry(56, 202, 120, 21);
+  PrizeEdit->setMaxLength(40);
+  PrizeEdit->setPlaceholderText(QStringLiteral("如：一等奖"));
+
+  SkipWinners = new QCheckBox(QStringLiteral("已中奖者不再参与"), Frame);
+  SkipWinners->setObjectName(QStringLiteral("SkipWinners"));
+  SkipWinners->setGeometry(188, 204, 132, 17);
+
+  RecordButton = new QPushButton(QStringLiteral("中奖记录"), Frame);
+  RecordButton->setObjectName(QStringLiteral("RecordButton"));
+  RecordButton->setGeometry(330, 201, 76, 24);
+
+  NewEventButton = new QPushButton(QStringLiteral("新的一场"), Frame);
+  NewEventButton->setObjectName(QStringLiteral("NewEventButton"));
+  NewEventButton->setGeometry(412, 201, 76, 24);
+}
+
+void SettingsWindow::SetTabOrder() {
+  // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
+  // radio buttons, the picture edit, 选择, 导入.
+  const QList<QWidget*> order = {StartButton,         ListPath,         PrizeEdit,
+                                 SkipWinners,         RecordButton,     NewEventButton,
+                                 BuiltInPicture,      OwnPicture,       PicturePath,
+                                 ChoosePictureButton, ChooseListButton, ExitButton};
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void SettingsWindow::ConnectHandlers() {
+  ConnectGuarded(StartButton, &QPushButton::clicked, this, &SettingsWindow::StartDraw);
+  ConnectGuarded(ExitButton, &QPushButton::clicked, this, &SettingsWindow::Quit);
+  ConnectGuarded(ChooseListButton, &QPushButton::clicked, this, &SettingsWindow::ChooseList);
+  ConnectGuarded(ChoosePictureButton, &QPushButton::clicked, this, &SettingsWindow::ChoosePicture);
+  ConnectGuarded(RecordButton, &QPushButton::clicked, this, &SettingsWindow::OpenRecord);
+  ConnectGuarded(NewEventButton, &QPushButton::clicked, this, &SettingsWindow::StartNewEvent);
+}
+
+void SettingsWindow::LoadRemembered() {
+  setWindowTitle(QStringLiteral("  ") + ApplicationTitle() + u' ' + ApplicationShortVersion());
+  programFolder_ = tovrani::ProgramFolder();
+  settingsFolder_ = tovrani::SettingsFolder();
+  evening_.SetRecord(PathFromQString(settingsFolder_) / kWinnersRecordName);
+  const RememberedFiles files =
+      LoadSettings(PathFromQString(settingsFolder_), PathFromQString(SampleListFolder()));
+  ListPath->SetPath(files.Dict);
+  PicturePath->SetPath(files.Background);
+  PrizeEdit->setText(QString::fromStdString(files.Prize));
+  SkipWinners->setChecked(files.SkipWinners);
+  Skin.LoadFromStore(Skins.Items.front());
+  Skin.SetActive(true);
+}
+
+void SettingsWindow::ChooseList() {
+  FileChooser.Filter = kListFilter;
+  if (FileChooser.Execute(this)) ListPath->SetPath(PathFromChosen(FileChooser.FileName));
+}
+
+void SettingsWindow::ChoosePicture() {
+  FileChooser.Filter = kPictureFilter;
+  if (FileChooser.Execute(this)) PicturePath->SetPath(PathFromChosen(FileChooser.FileName));
+}
+
+void SettingsWindow::StartDraw() {
+  if (IsBlankPath(ListPath->text())) {
+    InfoMessage(this, kNoListNotice);
+    return;
+  }
+  // The pool is replaced only once the list has been read; a failure leaves the old one.
+  const std::filesystem::path list = ListPath->Path();
+  PoolBuild build = BuildPool(list);
+  pool_ = std::move(build.Pool);
+  // The audience never sees an empty stage: the organiser hears of it here.
+  if (pool_.Entries.empty()) {
+    InfoMessage(this, EmptyListNotice(DisplayPath(list)));
+    return;
+  }
+  if (!build.UnreadableLines.empty())
+    InfoMessage(this, UnreadableLinesNotice(DisplayPath(list), build.UnreadableLines));
+  for (const QString& notice : DuplicateNotices(build.Duplicates, pool_.Encoding))
+    InfoMessage(this, notice);
+  if (SkipWinners->isChecked()) {
+    // The evening goes on where it stopped, a restart or a crash in between; winners still
+    // waiting to be written are out as well.
+    evening_.MarkWinners(pool_, [&](const std::string& bytes) {
+      return ShowText(bytes, pool_.Encoding).toStdString();
+    });
+    if (std::find(pool_.Drawn.begin(), pool_.Drawn.end(), false) == pool_.Drawn.end()) {
+      InfoMessage(this, AllWonNotice(DisplayPath(list), DisplayPath(WinnersRecord())));
+      return;
+    }
+  }
+
+  const std::filesystem::path picture = PicturePath->Path();
+  if (OwnPicture->isChecked() && RegularFileExists(picture))
+    // Decoded for the stage's screen in device pixels, so a 200% screen gets a sharp picture.
+    stage_.Picture->SetPicture(LoadPicture(picture, ScreenSize(this) * devicePixelRatioF()));
+  drawList_ = list;
+  stage_.SetPrize(PrizeEdit->text().trimmed());
+  stage_.OnWinner = [this](const Entry& winner) { RecordWinner(winner); };
+  stage_.OnClosed = [this] { StageClosed(); };
+  stage_.ShowStage(this);
+}
+
+void SettingsWindow::RecordWinner(const Entry& winner) {
+  evening_.AddWinner(
+      {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
+       PrizeEdit->text().trimmed().toStdString(),
+       ShowText(winner.Name, pool_.Encoding).toStdString(),
+       ShowText(winner.Remark, pool_.Encoding).toStdString(),
+       DisplayPath(drawList_).toStdString()});
+}
+
+void SettingsWindow::StageClosed() {
+  if (evening_.Waiting().empty()) return;
+  ReportErrorLater(UnsavedWinnersNotice(DisplayPath(WinnersRecord()),
+                                        DescribeWriteReason(evening_.WaitReason()),
+                                        evening_.Waiting()));
+}
+
+void SettingsWindow::OpenRecord() {
+  const std::filesystem::path record = WinnersRecord();
+  if (!RegularFileExists(record)) {
+    InfoMessage(this, QStringLiteral("还没有中奖记录：抽出第一位中奖者后，记录会保存在“%1”。")
+                          .arg(DisplayPath(record)));
+    return;
+  }
+  if (!Dialogs().OpenWithSystem(DisplayPath(record)))
+    InfoMessage(this, QStringLiteral("无法打开中奖记录“%1”：这台电脑上没有能打开 CSV 文件的程序。")
+                          .arg(DisplayPath(record)));
+}
+
+void SettingsWindow::StartNewEvent() {
+  const std::filesystem::path record = WinnersRecord();
+  if (!RegularFileExists(record)) {
+    InfoMessage(this, QStringLiteral("还没有中奖记录，新的一场可以直接开始。"));
+    return;
+  }
+  const std::string archive = ArchiveName(QDateTime::currentDateTime());
+  if (!Confirm(this, QStringLiteral("开始新的一场吗？\r\n现在的中奖记录会改名为“%1”保存在原处，"
+                                    "之前的中奖者将重新参与抽奖。")
+                         .arg(QString::fromStdString(archive))))
+    return;
+  try {
+    ArchiveRecord(record, archive);
+  } catch (const RecordWriteError& error) {
+    throw std::runtime_error(QStringLiteral("无法把中奖记录“%1”改名：%2")
+                                 .arg(DisplayPath(record), DescribeWriteReason(error.Errno()))
+                                 .toStdString());
+  }
+}
+
+void SettingsWindow::Quit() { close(); }
+
+void SettingsWindow::SaveRemembered() {
+  const std::vector<std::filesystem::path> notRemembered =
+      SaveSettings(PathFromQString(settingsFolder_),
+                   {ListPath->Path(), PicturePath->Path(),
+                    PrizeEdit->text().trimmed().toStdString(), SkipWinners->isChecked()});
+  if (!notRemembered.empty()) throw std::runtime_error(NotRememberedNotice(notRemembered));
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+  Guarded([&] {
+    // Esc does not close the settings window; Enter goes to the focused or default button.
+    if (event->key() == Qt::Key_Escape) {
+      event->accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  });
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  GuardedLater([&] {
+    if (const QScreen* screen = this->screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  });
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+  // A settings file that cannot be written is reported, and the program still ends: only
+  // the remembered paths are lost.
+  Guarded([&] { SaveRemembered(); });
+  event->accept();
+  QCoreApplication::quit();
+}
+
+}  // namespace tovrani

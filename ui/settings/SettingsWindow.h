@@ -1,0 +1,98 @@
+// The settings window, the program's main window: the organiser picks the list file and,
+// if wanted, a background picture, and starts a draw with 开始抽奖, which builds the pool
+// and shows the stage. The chosen paths, the prize and the choice about earlier winners are
+// remembered in the settings file; the evening's winners go to the evening (core/Evening).
+#pragma once
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+#include "core/EntryPool.h"
+#include "core/Evening.h"
+#include "core/WinnersRecord.h"
+#include "platform/Dialogs.h"
+#include "platform/Skin.h"
+#include "ui/settings/PathEdit.h"
+#include "ui/settings/SettingsNotices.h"
+#include "ui/stage/StageWindow.h"
+
+namespace tovrani {
+
+class SettingsWindow : public QDialog {
+ public:
+  SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& stage);
+
+  QPushButton* StartButton = nullptr;
+  QGroupBox* Frame = nullptr;
+  QPushButton* ExitButton = nullptr;
+  QLabel* ListLabel = nullptr;
+  PathEdit* ListPath = nullptr;
+  QPushButton* ChooseListButton = nullptr;
+  QLabel* ListHelp = nullptr;
+  QLabel* SampleList = nullptr;
+  QLabel* PictureLabel = nullptr;
+  QRadioButton* BuiltInPicture = nullptr;
+  QRadioButton* OwnPicture = nullptr;
+  PathEdit* PicturePath = nullptr;
+  QPushButton* ChoosePictureButton = nullptr;
+  QLabel* Lantern = nullptr;
+  QLabel* PrizeLabel = nullptr;  // 奖项：
+  QLineEdit* PrizeEdit = nullptr;
+  QCheckBox* SkipWinners = nullptr;
+  QPushButton* RecordButton = nullptr;
+  QPushButton* NewEventButton = nullptr;
+  OpenDialog FileChooser;
+  SkinData Skin;
+  SkinStore Skins;
+
+  void LoadRemembered();
+  void ChooseList();
+  void ChoosePicture();
+  void StartDraw();
+  void Quit();
+  void OpenRecord();
+  void StartNewEvent();
+  void SaveRemembered();
+
+  // A stop on the stage: the winner goes into the record at once. A record that cannot be
+  // written never stops the show; the winner waits, and is tried again at the next stop.
+  void RecordWinner(const Entry& winner);
+  // The stage has gone: winners that are still not in the record are reported.
+  void StageClosed();
+
+  QString ProgramFolder() const { return programFolder_; }
+  // Where Kelvara.ini and the winners record are (see platform/SystemInfo.h).
+  QString SettingsFolder() const { return settingsFolder_; }
+  std::filesystem::path WinnersRecord() const { return evening_.Record(); }
+  const std::vector<WinnerRow>& UnsavedWinners() const { return evening_.Waiting(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SetTabOrder();
+  void ConnectHandlers();
+
+  EntryPool& pool_;
+  Evening& evening_;
+  StageWindow& stage_;
+  QString programFolder_;
+  QString settingsFolder_;
+  bool centred_ = false;
+  std::filesystem::path drawList_;  // the list of the draw on the stage
+};
+
+}  // namespace tovrani

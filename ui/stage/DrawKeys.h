@@ -1,0 +1,32 @@
+// Which key presses on the stage start or stop a roll: the draw keys, and of their presses
+// only those the operator meant. A held key repeats, some X servers send a held key as quick
+// press and release pairs, and a stop a moment after the start would mark a winner whom the
+// audience never saw roll. The rule is a pure function of the press and what came before.
+#pragma once
+
+#include <QHash>
+#include <QtGlobal>
+
+namespace tovrani {
+
+// Under some X servers a held key arrives as press/release pairs about 30 ms apart, without
+// the auto-repeat flag; no hand releases a key and presses it again this quickly.
+inline constexpr qint64 kRepeatWithinMs = 100;
+// A stop sooner than this after the start would mark a winner whom the audience never saw
+// roll (a bounce of the start press, or a press held too long).
+inline constexpr qint64 kShortestRollMs = 300;
+
+// The keys that start and stop the roll.
+bool IsDrawKey(int key);
+
+// What the rule remembers between presses, in milliseconds on the stage's clock.
+struct DrawKeyHistory {
+  QHash<int, qint64> LastRelease;  // each draw key's last release
+  qint64 RollStarted = 0;          // when the roll on the screen began
+};
+
+// A press of a draw key that the operator meant: not a repeat of a held key, nor a stop
+// before the audience could see the roll.
+bool IsOwnPress(const DrawKeyHistory& history, int key, bool autoRepeat, bool rolling, qint64 now);
+
+}  // namespace tovrani

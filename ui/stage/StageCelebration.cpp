@@ -1,0 +1,227 @@
+#include "ui/stage/StageCelebration.h"
+
+#include <QPainter>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "platform/Application.h"
+
+namespace tovrani {
+
+namespace {
+
+// The moment's pieces are placed by their own seed and a conversion of our own, so that
+// the same draw looks the same on every system (the standard distributions are not).
+class MomentRandom {
+ public:
+  explicit MomentRandom(std::uint32_t seed) : engine_(seed) {}
+  float Uniform(float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(engine_() / 4294967296.0);
+  }
+  template <typename T, std::size_t N>
+  const T& Pick(const T (&list)[N]) {
+    return list[engine_() % N];
+  }
+
+ private:
+  std::mt19937 engine_;
+};
+
+constexpr std::uint32_t kMomentSeed = 0x51A9E000u;
+constexpr int kConfetti = 130;
+constexpr int kBursts = 4;
+constexpr int kSparksPerBurst = 34;
+constexpr float kFadeSeconds = 0.35f;   // the last part of the moment, as everything fades
+constexpr float kTrailSeconds = 0.06f;  // a spark's trail: where it was this long ago
+constexpr int kTile = 16;               // the layer is repainted in tiles of this many pixels
+
+}  // namespace
+
+StageCelebration::StageCelebration(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  // Always there and mostly empty: showing or hiding a layer over the whole screen would
+  // repaint all of it, twice a moment.
+}
+
+void StageCelebration::Start(qint64 now) {
+  Stop();
+  MomentRandom random(kMomentSeed + static_cast<std::uint32_t>(moments_++));
+  const float w = static_cast<float>(width()), h = static_cast<float>(height());
+  const float scale = h / 1080.0f;  // sizes as on a 1080-row screen
+  const QRgb gold[] = {0xFFFFD24A, 0xFFFFF0A8, 0xFFF0A020, 0xFFFFC830, 0xFFE8283A, 0xFFFF78B4};
+  pieces_.clear();
+  pieces_.reserve(kConfetti + kBursts * kSparksPerBurst);
+  // Gold confetti, with some red and pink, falling in from above the screen.
+  for (int i = 0; i < kConfetti; ++i) {
+    Piece p{};
+    p.X = random.Uniform(0, w);
+    p.Y = random.Uniform(-0.45f, 0.2f) * h;  // some already in sight as the moment opens
+    p.VelocityX = random.Uniform(-40, 40) * scale;
+    p.VelocityY = random.Uniform(0.45f, 0.75f) * h;
+    p.Gravity = 0.25f * h;
+    p.Sway = random.Uniform(8, 22) * scale;
+    p.Phase = random.Uniform(0, 6.283f);
+    p.Turn = random.Uniform(0, 3.1416f);
+    p.Spin = random.Uniform(7, 15);
+    p.Size = random.Uniform(18, 30) * scale;
+    p.Born = random.Uniform(0, 0.3f);
+    p.Life = kLengthMs / 1000.0f;
+    p.Colour = i % 5 < 3 ? gold[i % 4] : random.Pick(gold);
+    pieces_.push_back(p);
+  }
+  // Bursts of sparks in the sky above the name, one after another.
+  const QPointF centres[kBursts] = {{0.3, 0.22}, {0.7, 0.18}, {0.5, 0.1}, {0.16, 0.12}};
+  const QRgb tints[kBursts] = {0xFFFFD24A, 0xFFFF5A8C, 0xFFFFC830, 0xFFFF6A3C};
+  for (int b = 0; b < kBursts; ++b) {
+    const QRgb tint = tints[b];
+    for (int i = 0; i < kSparksPerBurst; ++i) {
+      Piece p{};
+      const float angle = (i + random.Uniform(-0.3f, 0.3f)) * 6.2832f / kSparksPerBurst;
+      const float speed = random.Uniform(420, 560) * scale;
+      p.X = static_cast<float>(centres[b].x()) * w;
+      p.Y = static_cast<float>(centres[b].y()) * h;
+      p.VelocityX = speed * std::cos(angle);
+      p.VelocityY = speed * std::sin(angle);
+      p.Gravity = 220 * scale;
+      p.Size = random.Uniform(4.5f, 6.0f) * scale;
+      p.Born = b * 0.2f;
+      p.Life = random.Uniform(0.8f, 1.0f);
+      p.Colour = i % 3 == 0 ? 0xFFFFF6D8 : tint;
+      p.Spark = true;
+      pieces_.push_back(p);
+    }
+  }
+  started_ = now;
+  shownAt_ = 0;
+  playing_ = true;
+}
+
+void StageCelebration::Stop() {
+  if (!playing_) return;
+  std::vector<bool> tiles;
+  MarkTiles(shownAt_, tiles);
+  playing_ = false;
+  pieces_.clear();
+  UpdateTiles(tiles);  // where the last pieces were
+}
+
+void StageCelebration::Advance(qint64 now) {
+  if (!playing_) return;
+  const float t = static_cast<float>(now - started_) / 1000.0f;
+  if (t >= kLengthMs / 1000.0f) {
+    Stop();
+    return;
+  }
+  std::vector<bool> tiles;
+  MarkTiles(shownAt_, tiles);
+  shownAt_ = std::max(t, 0.0f);
+  MarkTiles(shownAt_, tiles);
+  UpdateTiles(tiles);
+}
+
+QPointF StageCelebration::PositionOf(const Piece& p, float t) const {
+  const float age = t - p.Born;
+  float x = p.X + p.VelocityX * age;
+  const float y = p.Y + p.VelocityY * age + 0.5f * p.Gravity * age * age;
+  if (p.Spark) {
+    // Sparks slow down as they spread, as a real burst does.
+    x = p.X + p.VelocityX * (1 - std::exp(-2.2f * age)) / 2.2f;
+    return {x,
+            p.Y + p.VelocityY * (1 - std::exp(-2.2f * age)) / 2.2f + 0.5f * p.Gravity * age * age};
+  }
+  return {x + p.Sway * std::sin(p.Phase + 0.5f * p.Spin * age), y};
+}
+
+QRect StageCelebration::ExtentOf(const Piece& p, float t) const {
+  const float age = t - p.Born;
+  if (age < 0 || age > p.Life) return {};
+  const QPointF at = PositionOf(p, t);
+  const float reach = p.Spark ? p.Size + 2 : p.Size * 0.6f + 2;
+  QRectF extent(at - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+  if (p.Spark)
+    extent |= QRectF(PositionOf(p, std::max(p.Born, t - kTrailSeconds)), QSizeF(1, 1))
+                  .adjusted(-reach, -reach, reach, reach);
+  return extent.toAlignedRect() & rect();
+}
+
+void StageCelebration::MarkTiles(float t, std::vector<bool>& tiles) const {
+  const int columns = (width() + kTile - 1) / kTile, rows = (height() + kTile - 1) / kTile;
+  tiles.resize(static_cast<std::size_t>(columns) * rows);
+  for (const Piece& p : pieces_) {
+    const QRect extent = ExtentOf(p, t);
+    if (extent.isEmpty()) continue;
+    for (int row = extent.top() / kTile; row <= extent.bottom() / kTile; ++row)
+      for (int column = extent.left() / kTile; column <= extent.right() / kTile; ++column)
+        tiles[static_cast<std::size_t>(row) * columns + column] = true;
+  }
+}
+
+void StageCelebration::UpdateTiles(const std::vector<bool>& tiles) {
+  // Runs of tiles along each row, which is how QRegion keeps its rectangles anyway.
+  const int columns = (width() + kTile - 1) / kTile;
+  if (columns == 0) return;
+  std::vector<QRect> runs;
+  for (std::size_t row = 0; row * columns < tiles.size(); ++row) {
+    for (int column = 0; column < columns;) {
+      if (!tiles[row * columns + column]) {
+        ++column;
+        continue;
+      }
+      const int first = column;
+      while (column < columns && tiles[row * columns + column]) ++column;
+      runs.emplace_back(first * kTile, static_cast<int>(row) * kTile, (column - first) * kTile,
+                        kTile);
+    }
+  }
+  if (runs.empty()) return;
+  QRegion region;
+  region.setRects(runs.data(), static_cast<int>(runs.size()));
+  update(region & rect());
+}
+
+void StageCelebration::paintEvent(QPaintEvent*) {
+  GuardedLater([&] {
+    if (!playing_ || pieces_.empty()) return;
+    QPainter painter(this);
+    painter.setPen(Qt::NoPen);
+    const float t = shownAt_;
+    const float fade = std::clamp((kLengthMs / 1000.0f - t) / kFadeSeconds, 0.0f, 1.0f);
+    for (const Piece& p : pieces_) {
+      const float age = t - p.Born;
+      if (age < 0 || age > p.Life) continue;
+      const QPointF at = PositionOf(p, t);
+      QColor colour = QColor::fromRgb(p.Colour);
+      if (p.Spark) {
+        colour.setAlphaF(fade * std::min(1.0f, 1.8f * (1 - age / p.Life)));
+        const QPointF was = PositionOf(p, std::max(p.Born, t - kTrailSeconds));
+        painter.setRenderHint(QPainter::Antialiasing);  // round sparks; the flakes need none
+        painter.setPen(QPen(colour, p.Size * 0.9, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(was, at);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour.lighter(115));
+        painter.drawEllipse(at, p.Size, p.Size);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        continue;
+      }
+      // A flake of foil turning over as it falls: narrower and darker edge-on, bright when
+      // it faces the hall.
+      const float facing = std::abs(std::cos(p.Phase + p.Spin * age));
+      const float along = p.Size * 0.5f, across = p.Size * 0.22f * std::max(facing, 0.15f);
+      const float angle = p.Turn + 0.8f * std::sin(p.Phase + 0.35f * p.Spin * age);
+      const QPointF u(std::cos(angle) * along, std::sin(angle) * along);
+      const QPointF v(-std::sin(angle) * across, std::cos(angle) * across);
+      const QPointF corners[] = {at + u + v, at + u - v, at - u - v, at - u + v};
+      colour = colour.darker(static_cast<int>(135 - 35 * facing));
+      colour.setAlphaF(fade);
+      painter.setBrush(colour);
+      painter.drawConvexPolygon(corners, 4);
+    }
+  });
+}
+
+}  // namespace tovrani
