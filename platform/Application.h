@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <exception>
 #include <string>
 #include <utility>
@@ -56,6 +57,22 @@ template <typename Sender, typename Signal, typename Receiver, typename Handler>
 void ConnectGuarded(Sender* sender, Signal signal, Receiver* receiver, Handler handler) {
   QObject::connect(sender, signal, receiver,
                    [receiver, handler](auto&&...) { Guarded([&] { (receiver->*handler)(); }); });
+}
+
+// Connects a timer to a handler through the guard; a handler that fails stops its timer
+// before the error is reported, so one fault never stacks box after box.
+template <typename Receiver, typename Handler>
+void ConnectGuardedTimer(QTimer* timer, Receiver* receiver, Handler handler) {
+  QObject::connect(timer, &QTimer::timeout, receiver, [timer, receiver, handler] {
+    Guarded([&] {
+      try {
+        (receiver->*handler)();
+      } catch (...) {
+        timer->stop();
+        throw;
+      }
+    });
+  });
 }
 
 // The application object: the title, and Qt's own dialogs (the file chooser and its

@@ -3,6 +3,7 @@
 // and a Windows path is UTF-16, so it crosses from a QString as wide text.
 #include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <optional>
@@ -148,9 +149,10 @@ QString QStringFromPath(const std::string& path) {
   return QString::fromStdWString(PathFromUtf8(path).native());
 }
 
-// A Windows name is UTF-16 already: no bytes to guess at.
+// A Windows name is UTF-16 already: no bytes to guess at. Shown with the system's
+// backslashes, as Explorer shows it, whatever separators the path was built with.
 QString DisplayPath(const std::filesystem::path& path) {
-  return QString::fromStdWString(path.native());
+  return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
 }
 
 std::filesystem::path PathFromChosen(const QString& chosen) { return PathFromQString(chosen); }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,7 @@ class FakeDialogs : public DialogSeam {
 
   void ShowBox(QWidget*, BoxIcon icon, const QString& caption, const QString& text) override {
     Boxes.push_back({icon, caption, text});
+    if (WhileBoxIsUp) WhileBoxIsUp();
   }
   std::optional<QString> ChooseFile(QWidget*, const QString& qtFilter) override {
     Filters.push_back(qtFilter);
@@ -51,6 +53,9 @@ class FakeDialogs : public DialogSeam {
     Opened << file;
     return OpenSucceeds;
   }
+
+  // Runs while each box is up, as the person would see the program at that moment.
+  std::function<void()> WhileBoxIsUp;
 
   QStringList Texts() const {
     QStringList texts;

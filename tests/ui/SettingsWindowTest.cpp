@@ -136,7 +136,8 @@ class SettingsWindowTest : public ::testing::Test {
     return *settings_;
   }
 
-  QString Path(const QString& name) const { return folder_ + name; }
+  // A file in the program folder, as the windows show it: in the system's form.
+  QString Path(const QString& name) const { return QDir::toNativeSeparators(folder_ + name); }
   QString SettingsFile() const { return Path(QStringLiteral("Kelvara.ini")); }
   QString SampleList() const { return Path(QStringLiteral("抽奖名单示例.txt")); }
 
@@ -1382,7 +1383,9 @@ TEST_F(WinnersRecordWindowTest, ARecordThatCannotBeWrittenNeverStopsTheShowAndNo
   EXPECT_TRUE(settings.UnsavedWinners().empty());
 }
 
-TEST_F(WinnersRecordWindowTest, TheRecordButtonOpensTheFileOrSaysThereIsNone) {
+// Excel locks a CSV it has open, and every winner after that could not be written: the
+// organiser looks at a copy in the temporary folder, never at the record itself.
+TEST_F(WinnersRecordWindowTest, TheRecordButtonOpensACopyOfTheRecordOrSaysThereIsNone) {
   SettingsWindow& settings = Open();
   settings.RecordButton->click();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
@@ -1394,7 +1397,66 @@ TEST_F(WinnersRecordWindowTest, TheRecordButtonOpensTheFileOrSaysThereIsNone) {
   Roll();
   LeaveStage();
   settings.RecordButton->click();
-  EXPECT_EQ(dialogs_.Opened, QStringList{Path(QStringLiteral("中奖记录.csv"))});
+  ASSERT_EQ(dialogs_.Opened.size(), 1);
+  const QFileInfo copy(dialogs_.Opened[0]);
+  EXPECT_EQ(copy.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^中奖记录（查看 \\d\\d时\\d\\d分\\d\\d秒）\\.csv$"))
+          .match(copy.fileName())
+          .hasMatch())
+      << copy.fileName().toStdString();
+  const std::string record = ReadFile(Path(QStringLiteral("中奖记录.csv")));
+  EXPECT_EQ(ReadFile(copy.filePath()), record);
+  QFile::remove(copy.filePath());
+
+  // The record itself stays free for the next winner, which the copy does not have.
+  Start();
+  const QString next = Roll();
+  LeaveStage();
+  EXPECT_EQ(RecordedNames().size(), 2);
+  EXPECT_EQ(RecordedNames().back(), next);
+  EXPECT_TRUE(dialogs_.Boxes.size() == 1u) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+TEST(ViewingCopyNameTest, SaysItIsACopyAndWhenWithoutColons) {
+  EXPECT_EQ(ViewingCopyName(QDateTime(QDate(2026, 12, 31), QTime(20, 31, 5))),
+            QStringLiteral("中奖记录（查看 20时31分05秒）.csv"));
+}
+
+// Winners who wait in memory because the record could not be written won all the same: with
+// 已中奖者不再参与 they are out of the next draw, and the stage tells the operator they wait.
+TEST_F(WinnersRecordWindowTest, WinnersWaitingToBeWrittenAreKeptOutAndShownOnTheStage) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  settings.SkipWinners->setChecked(true);
+  Start();
+  EXPECT_FALSE(stage_->WaitingNotice->isVisible());
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));  // in the way of the file
+  const QString first = Roll();
+  EXPECT_TRUE(stage_->WaitingNotice->isVisible());
+  EXPECT_EQ(stage_->WaitingNotice->Text(), QStringLiteral("中奖记录未写入：1 人"));
+  const QString second = Roll();
+  EXPECT_EQ(stage_->WaitingNotice->Text(), QStringLiteral("中奖记录未写入：2 人"));
+  LeaveStage();
+  QApplication::processEvents();
+  dialogs_.Boxes.clear();  // the report of the two waiting winners
+
+  // The way is clear again, but nobody was written yet: they still wait.
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  Start();  // the same list is read again
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_TRUE(stage_->WaitingNotice->isVisible()) << "they still wait";
+  QStringList drawn;
+  for (size_t i = 0; i < pool_.Entries.size(); ++i)
+    if (pool_.Drawn[i]) drawn << NameOf(i);
+  EXPECT_EQ(drawn.size(), 2);
+  EXPECT_TRUE(drawn.contains(first) && drawn.contains(second)) << drawn.join(u' ').toStdString();
+
+  // At the next stop they go in, and the notice goes.
+  const QString third = Roll();
+  EXPECT_FALSE(stage_->WaitingNotice->isVisible());
+  EXPECT_EQ(RecordedNames(), (QStringList{first, second, third}));
+  LeaveStage();
 }
 
 TEST_F(WinnersRecordWindowTest, ANewEventKeepsTheOldRecordUnderItsTime) {

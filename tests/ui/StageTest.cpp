@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStringList>
 #include <algorithm>
 #include <memory>
@@ -713,22 +715,64 @@ TEST_F(StageTest, TheStageStaysInFrontAndTakesTheKeyboardBackWhenActivatedAgain)
   QApplication::processEvents();
   ASSERT_TRUE(stage.isActiveWindow());
 
-  // Another program's window takes the keyboard, and the stage loses its focused control.
+  // The stage lost its focused control while another window had the keyboard.
+  stage.DrawButton->clearFocus();
+  ASSERT_EQ(stage.focusWidget(), nullptr);
   QLineEdit other;
   other.show();
   other.activateWindow();
-  other.setFocus();
   QApplication::processEvents();
-  ASSERT_FALSE(stage.isActiveWindow());
-  stage.DrawButton->clearFocus();
-  ASSERT_EQ(stage.focusWidget(), nullptr);
-
-  stage.activateWindow();
   QApplication::processEvents();
   ASSERT_TRUE(stage.isActiveWindow());
   EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
   Space();
   EXPECT_TRUE(engine_.Running());
+}
+
+// A message window that opens during a roll stays behind the stage, where nobody sees it:
+// the next Space must stop the roll, and never press that window's default button unseen.
+TEST_F(StageTest, AWindowOpenedDuringARollTakesNoKeyMeantForTheStage) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  StageWindow& stage = Show();
+  stage.activateWindow();
+  QApplication::processEvents();
+  Space();
+  Ticks(10);
+  ASSERT_TRUE(engine_.Running());
+
+  QDialog message;
+  auto* ok = new QPushButton(QStringLiteral("确定"), &message);
+  ok->setDefault(true);
+  int okClicks = 0;
+  QObject::connect(ok, &QPushButton::clicked, &message, [&] { ++okClicks; });
+  message.show();
+  message.activateWindow();
+  QApplication::processEvents();
+  QApplication::processEvents();
+
+  EXPECT_TRUE(stage.isActiveWindow());
+  ASSERT_EQ(QApplication::focusWidget(), stage.DrawButton);
+  Wait(kShortestRollMs);
+  PressKey(QApplication::focusWidget(), Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_FALSE(engine_.Running()) << "the roll stopped on a winner";
+  EXPECT_EQ(okClicks, 0);
+}
+
+// A box of our own over the stage (the stage's own failure, which the operator answers) keeps
+// the keyboard: the stage never takes it from a modal window of the program.
+TEST_F(StageTest, AModalBoxOfTheProgramKeepsTheKeyboard) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  StageWindow& stage = Show();
+  stage.activateWindow();
+  QApplication::processEvents();
+  QDialog box;
+  box.setModal(true);
+  box.show();
+  box.activateWindow();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(box.isActiveWindow());
+  EXPECT_FALSE(stage.isActiveWindow());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -89,4 +89,9 @@ std::string ArchiveName(const QDateTime& when) {
       .toStdString();
 }
 
+QString ViewingCopyName(const QDateTime& when) {
+  return QStringLiteral("中奖记录（查看 %1）.csv")
+      .arg(when.toString(QStringLiteral("HH时mm分ss秒")));
+}
+
 }  // namespace tovrani

@@ -47,4 +47,8 @@ std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files)
 // The name an evening's record is kept under when a new event starts.
 std::string ArchiveName(const QDateTime& when);
 
+// The name of the copy of the record that 中奖记录 opens, in the system's temporary folder
+// (no colons: Windows allows none in a name).
+QString ViewingCopyName(const QDateTime& when);
+
 }  // namespace tovrani

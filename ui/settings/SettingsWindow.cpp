@@ -1,6 +1,8 @@
 #include "ui/settings/SettingsWindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -219,6 +221,7 @@ void SettingsWindow::StartDraw() {
   stage_.SetPrize(PrizeEdit->text().trimmed());
   stage_.OnWinner = [this](const Entry& winner) { RecordWinner(winner); };
   stage_.OnClosed = [this] { StageClosed(); };
+  stage_.ShowWaitingWinners(evening_.Waiting().size());
   stage_.ShowStage(this);
 }
 
@@ -229,6 +232,7 @@ void SettingsWindow::RecordWinner(const Entry& winner) {
        ShowText(winner.Name, pool_.Encoding).toStdString(),
        ShowText(winner.Remark, pool_.Encoding).toStdString(),
        DisplayPath(drawList_).toStdString()});
+  stage_.ShowWaitingWinners(evening_.Waiting().size());
 }
 
 void SettingsWindow::StageClosed() {
@@ -245,7 +249,19 @@ void SettingsWindow::OpenRecord() {
                           .arg(DisplayPath(record)));
     return;
   }
-  if (!Dialogs().OpenWithSystem(DisplayPath(record)))
+  // A copy is opened, never the record itself: Excel locks a CSV it has open, and every
+  // winner after that could not be written. The system gets the copy's real path.
+  const QString copy =
+      QDir(QDir::tempPath()).filePath(ViewingCopyName(QDateTime::currentDateTime()));
+  std::error_code error;
+  std::filesystem::copy_file(record, PathFromQString(copy),
+                             std::filesystem::copy_options::overwrite_existing, error);
+  if (error) {
+    InfoMessage(this, QStringLiteral("无法打开中奖记录“%1”：复制一份到“%2”供查看时失败。")
+                          .arg(DisplayPath(record), QDir::toNativeSeparators(copy)));
+    return;
+  }
+  if (!Dialogs().OpenWithSystem(copy))
     InfoMessage(this, QStringLiteral("无法打开中奖记录“%1”：这台电脑上没有能打开 CSV 文件的程序。")
                           .arg(DisplayPath(record)));
 }

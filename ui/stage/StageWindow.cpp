@@ -23,6 +23,7 @@ const QColor kStageGold(0xFF, 0xD7, 0x00);
 const QColor kPrizeShadow(0x30, 0x00, 0x00, 0xC0);
 constexpr int kPrizeShadowOffset = 4;
 const QColor kStageYellow(0xFF, 0xFF, 0x00);
+const QColor kNoticeWhite(0xFF, 0xFF, 0xFF);
 
 // Said on the stage when the list has no one to draw, instead of rolling blank.
 const QString kEmptyListName = QStringLiteral("名单是空的");
@@ -78,6 +79,10 @@ void StageWindow::CreateControls() {
   KeyHint = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow,
                            StageLabel::TooWide::Cut);
   KeyHint->SetText(QStringLiteral("空格开始/结束    ESC关闭软件"));
+  // Under the key hint, for the operator: winners that the record could not take yet.
+  WaitingNotice = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kNoticeWhite,
+                                 StageLabel::TooWide::Cut);
+  WaitingNotice->hide();
   RemarkLabel = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
   RemarkLabel->hide();
   prizeShadow_ = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 80), kPrizeShadow);
@@ -111,11 +116,11 @@ void StageWindow::CreateControls() {
 }
 
 void StageWindow::ConnectHandlers() {
-  ConnectGuarded(RollTimer, &QTimer::timeout, this, &StageWindow::RollTick);
+  ConnectGuardedTimer(RollTimer, this, &StageWindow::RollTick);
   ConnectGuarded(DrawButton, &QPushButton::clicked, this, &StageWindow::DrawPressed);
-  ConnectGuarded(CelebrationTimer, &QTimer::timeout, this, &StageWindow::AdvanceCelebration);
-  ConnectGuarded(PointerTimer, &QTimer::timeout, this, &StageWindow::HidePointer);
-  ConnectGuarded(warmUp_, &QTimer::timeout, this, &StageWindow::WarmUpGlyphs);
+  ConnectGuardedTimer(CelebrationTimer, this, &StageWindow::AdvanceCelebration);
+  ConnectGuardedTimer(PointerTimer, this, &StageWindow::HidePointer);
+  ConnectGuardedTimer(warmUp_, this, &StageWindow::WarmUpGlyphs);
 }
 
 void StageWindow::ShowStage(const QWidget* over) {
@@ -144,6 +149,7 @@ void StageWindow::LayOutStage() {
   Celebration->setGeometry(QRect(QPoint(0, 0), screen));
   NameLabel->setGeometry(layout.Name);
   KeyHint->setGeometry(layout.Hint);
+  WaitingNotice->setGeometry(layout.Hint.translated(0, layout.Hint.height() + 4));
   RemarkLabel->setGeometry(layout.Remark);
   PrizeTitle->setGeometry(layout.Prize);
   prizeShadow_->setGeometry(layout.Prize.translated(kPrizeShadowOffset, kPrizeShadowOffset));
@@ -265,9 +271,35 @@ void StageWindow::HidePointer() { setCursor(Qt::BlankCursor); }
 
 void StageWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // Back from a window of another program that took the keyboard: Space draws again.
-  if (event->type() == QEvent::ActivationChange && isActiveWindow())
-    Guarded([&] { DrawButton->setFocus(Qt::ActiveWindowFocusReason); });
+  if (event->type() != QEvent::ActivationChange) return;
+  Guarded([&] {
+    // Back from a window that took the keyboard: Space draws again.
+    if (isActiveWindow()) {
+      DrawButton->setFocus(Qt::ActiveWindowFocusReason);
+      return;
+    }
+    // A window that opens during the show (another program's message, a second window of
+    // ours) stays behind the stage, where nobody sees it: the keys meant for the stage
+    // must not go to it. Only a box of our own, which the stage's own failures open and the
+    // operator answers, keeps the keyboard.
+    if (isVisible() && !QApplication::activeModalWidget()) TakeKeyboardBack();
+  });
+}
+
+void StageWindow::TakeKeyboardBack() {
+  // Once the window system has finished handing the keyboard to the other window.
+  QTimer::singleShot(0, this, [this] {
+    Guarded([&] {
+      if (!isVisible() || isActiveWindow() || QApplication::activeModalWidget()) return;
+      activateWindow();
+    });
+  });
+}
+
+void StageWindow::ShowWaitingWinners(std::size_t count) {
+  WaitingNotice->SetText(count == 0 ? QString()
+                                    : QStringLiteral("中奖记录未写入：%1 人").arg(count));
+  WaitingNotice->setVisible(count > 0);
 }
 
 bool StageWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,9 @@ class StageWindow : public QWidget {
   void ShowStage(const QWidget* over = nullptr);
   // The prize shown at the top; none when empty.
   void SetPrize(const QString& prize);
+  // Tells the operator, in the key hint's corner, how many winners wait to be written into
+  // the record; nothing when none.
+  void ShowWaitingWinners(std::size_t count);
 
   // Told of each winner at the moment of the stop, before the stage shows the remark.
   std::function<void(const Entry&)> OnWinner;
@@ -43,6 +46,7 @@ class StageWindow : public QWidget {
   StageCelebration* Celebration = nullptr;  // between the picture and the labels
   StageLabel* NameLabel = nullptr;
   StageLabel* KeyHint = nullptr;
+  StageLabel* WaitingNotice = nullptr;  // under the key hint
   StageLabel* RemarkLabel = nullptr;
   StageLabel* PrizeTitle = nullptr;  // the prize of the round, when there is one
   // A button of one pixel that holds the keyboard focus: Space presses it, and clicks it on
@@ -72,6 +76,7 @@ class StageWindow : public QWidget {
   void EndRoll();
   void EndCelebration();
   void WarmUpGlyphs();
+  void TakeKeyboardBack();
   // Says on the stage why nothing rolls (an empty list, everyone drawn).
   void ShowNotice(const QString& name, const QString& remark);
 
