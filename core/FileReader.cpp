@@ -102,9 +102,12 @@ int ErrnoOfWindowsError(unsigned long error) {
     case ERROR_BAD_NETPATH:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
+      return EACCES;
+    // Another program holds the file open without sharing it (Excel does with a CSV file):
+    // the person can do something about that, unlike a missing permission.
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return EACCES;
+      return EBUSY;
     case ERROR_WRITE_PROTECT:
       return EROFS;
     case ERROR_DISK_FULL:

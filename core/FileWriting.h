@@ -1,66 +1,95 @@
 // What the settings file and the winners record share when they write: a file handle that
-// closes itself, a write that puts every byte out, and, on POSIX, making a new name in a
-// folder durable. One form for POSIX and one for Windows, as the system calls differ.
+// closes itself, a write that puts every byte out, a read of what is there already, a change
+// of a file's length, a move that never replaces a file, and, on POSIX, making a new name in
+// a folder durable. One form for POSIX and one for Windows, as the system calls differ;
+// <windows.h> stays in .cpp files, so that its macros reach no includer.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
-#include <utility>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace tovrani {
 
 #ifdef _WIN32
+// A Windows HANDLE, named without <windows.h>.
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
 
+// What an open that failed gives: INVALID_HANDLE_VALUE, or -1.
+inline NativeFile NoFile() {
+#ifdef _WIN32
+  return reinterpret_cast<void*>(~std::uintptr_t{0});
+#else
+  return -1;
+#endif
+}
+
+#ifdef _WIN32
 // The errno for the calling thread's last Windows error.
 int LastErrno();
+#endif
 
 class FileHandle {
  public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  HANDLE Get() const { return handle_; }
-  // Closes now, so that a failing close can be reported: 0, or the errno.
-  int Close();
-
- private:
-  HANDLE handle_;
-};
-
-// 0 when all of the bytes went out, else the errno.
-int WriteAll(HANDLE file, std::string_view bytes);
-
-#else
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
+  explicit FileHandle(NativeFile file) : file_(file) {}
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   ~FileHandle();
-  int Get() const { return fd_; }
+  NativeFile Get() const { return file_; }
+  bool IsOpen() const { return file_ != NoFile(); }
   // Closes now, so that a failing close (a delayed write error) can be reported: 0, or the
   // errno.
   int Close();
 
  private:
-  int fd_;
+  NativeFile file_;
 };
 
-// 0 when all of the bytes went out, else the errno.
-int WriteAll(int fd, std::string_view bytes);
+// 0 when all of the bytes went out at the file's position (its end, for a file opened to
+// append), else the errno; some of the bytes may be in the file then.
+int WriteAll(NativeFile file, std::string_view bytes);
+// The same from `offset`.
+int WriteAllAt(NativeFile file, std::uint64_t offset, std::string_view bytes);
+
+// Reads the file from its start to its end into `bytes`: 0, EFBIG when it holds more than
+// `mostBytes`, or the errno.
+int ReadFromStart(NativeFile file, std::uint64_t mostBytes, std::string& bytes);
+
+// Puts the file's data on the disk (fsync, FlushFileBuffers): 0 or the errno.
+int SyncFile(NativeFile file);
+
+// Cuts the file to `size` bytes (or lengthens it with zeros); its position stays. 0 or the
+// errno.
+int SetFileLength(NativeFile file, std::uint64_t size);
+// Lengthens the file to `size` bytes with the disk space for them taken, so that a full
+// disk is found before anything is written; its position stays. 0 or the errno.
+int ReserveFileLength(NativeFile file, std::uint64_t size);
+
+// Moves `from` to `to` in the same folder unless something, even a dangling link, is at `to`
+// already: 0, EEXIST when the name is taken (nothing is moved then), or the errno. The check
+// and the move are one step, so nothing made there in the meantime is ever replaced.
+int MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+#ifndef _WIN32
+// The two ways MoveWithoutReplacing works: renameat2 with RENAME_NOREPLACE, and where a file
+// system does not know it, a second name (link) for the file and the old one taken away.
+// Tests run both.
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+int LinkThenUnlink(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Makes a name just made or changed in `file`'s folder durable; best effort, as the file
 // itself is already in place.
 void SyncFolderOf(const std::filesystem::path& file);
-
 #endif
+
+// For tests: the next WriteAll or WriteAllAt puts at most `bytes` bytes into the file and
+// then fails with `error`, as a write to a full disk or a failing drive does; the writes
+// after it work again.
+void FailNextWriteForTests(std::size_t bytes, int error);
 
 }  // namespace tovrani

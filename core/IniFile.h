@@ -2,7 +2,9 @@
 // case-insensitive sections and keys, the first occurrence wins, comments and layout are
 // kept. A write replaces the file atomically and keeps every byte it does not change, the
 // file's UTF-8 byte-order mark and its kind of line end included; a symbolic link stays a
-// link. A file that may not be written is never replaced.
+// link. A file that may not be written is never replaced. Only in a folder where no new file
+// may be made is the file rewritten in place, which is not atomic: a failed rewrite puts the
+// old bytes back as far as the disk lets it.
 #pragma once
 
 #include <filesystem>
@@ -39,6 +41,13 @@ void WriteProfileString(const std::filesystem::path& iniFile, std::string_view s
 // Several keys of one section in one rewrite of the file.
 void WriteProfileStrings(const std::filesystem::path& iniFile, std::string_view section,
                          const std::vector<ProfileEntry>& entries);
+
+#ifdef _WIN32
+// For tests: the call that puts the new file in the old one's place, with ReplaceFileW's
+// result and last error (nullptr: ReplaceFileW itself). Returns the one in use before.
+using ReplaceFileCall = int (*)(const wchar_t* replaced, const wchar_t* replacement);
+ReplaceFileCall SetReplaceFileCallForTests(ReplaceFileCall call);
+#endif
 
 // The same rules on a file's bytes, for callers and tests that hold the text already.
 std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view section,

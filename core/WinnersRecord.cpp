@@ -1,6 +1,6 @@
 // The winners record on disk, in a POSIX and a Windows form as the settings file is: an
-// append (O_APPEND, or FILE_APPEND_DATA) followed by fsync or FlushFileBuffers is what makes
-// a row survive a power cut.
+// append at the file's end followed by fsync or FlushFileBuffers is what makes a row survive
+// a power cut, and cutting the file back to its old length is what keeps a failed one out.
 #include "core/WinnersRecord.h"
 
 #include <fcntl.h>
@@ -13,7 +13,6 @@
 #endif
 
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include "core/FileReader.h"
@@ -30,102 +29,18 @@ constexpr std::uint64_t kMostRecordBytes = std::uint64_t{256} << 20;
 // A field a spreadsheet would take for a formula; and, so that every text reads back
 // exactly, one that already starts with the guard before such a field.
 bool NeedsGuard(std::string_view field) {
-  if (field.empty()) return false;
-  const char c = field.front();
-  if (c == '\'') return NeedsGuard(field.substr(1));
+  const std::size_t first = field.find_first_not_of('\'');
+  if (first == std::string_view::npos) return false;
+  const char c = field[first];
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
-}  // namespace
-
-RecordWriteError::RecordWriteError(std::filesystem::path path, int error)
-    : std::runtime_error("cannot write the winners record " + Utf8FromPath(path)),
-      path_(std::move(path)),
-      errno_(error) {}
-
-std::string CsvField(std::string_view field) {
-  std::string text;
-  if (NeedsGuard(field)) text += '\'';
-  text.append(field);
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  quoted += '"';
-  return quoted;
-}
-
-std::string CsvRow(const WinnerRow& row) {
-  std::string line = CsvField(row.Time);
-  for (const std::string* field : {&row.Prize, &row.Name, &row.Remark, &row.ListFile})
-    line.append(",").append(CsvField(*field));
-  return line + "\r\n";
-}
-
-std::string CsvHeader() { return "时间,奖项,名字,备注,名单文件\r\n"; }
-
-#ifdef _WIN32
-
-void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
-  auto fail = [&record] { throw RecordWriteError(record, ErrnoOfWindowsError(::GetLastError())); };
-  HANDLE file = ::CreateFileW(record.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    // Windows says "access denied" for a folder; the reason is that it is one.
-    const DWORD attributes = ::GetFileAttributesW(record.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      throw RecordWriteError(record, EISDIR);
-    fail();
-  }
-  const FileHandle closer(file);
-  if (::GetFileType(file) != FILE_TYPE_DISK) throw RecordWriteError(record, ENODEV);
-  // A record marked read-only is refused, as the settings file is, whoever runs the program
-  // (Wine lets root write such a file).
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-    throw RecordWriteError(record, EACCES);
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file, &size)) fail();
-  // One write for the row, so that a reader never sees half of it.
-  std::string bytes;
-  if (size.QuadPart == 0) bytes.append(kBom).append(CsvHeader());
-  bytes += CsvRow(row);
-  if (const int error = WriteAll(file, bytes)) throw RecordWriteError(record, error);
-  // NTFS journals the new file's name with the file; the data needs the flush.
-  if (!::FlushFileBuffers(file)) fail();
-}
-
-#else
-
-void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
-  const int fd = ::open(record.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) throw RecordWriteError(record, errno);
-  FileHandle file(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) throw RecordWriteError(record, errno);
-  if (!S_ISREG(info.st_mode)) throw RecordWriteError(record, ENODEV);
-  // One write for the row, so that a reader never sees half of it.
-  std::string bytes;
-  if (info.st_size == 0) bytes.append(kBom).append(CsvHeader());
-  bytes += CsvRow(row);
-  if (const int error = WriteAll(fd, bytes)) throw RecordWriteError(record, error);
-  if (::fsync(fd) != 0) throw RecordWriteError(record, errno);
-  if (const int error = file.Close()) throw RecordWriteError(record, error);
-  if (info.st_size == 0) SyncFolderOf(record);  // a new file's name must be on the disk too
-}
-
-#endif
-
-std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
+// Splits a record into its lines' fields (RFC 4180, any line end); true when the text ends
+// inside a quoted field.
+bool ScanCsv(std::string_view bytes, std::vector<std::vector<std::string>>& records) {
   if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
-  std::vector<std::vector<std::string>> records;
   std::vector<std::string> fields(1);
   bool quoted = false, atFieldStart = true;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -158,6 +73,131 @@ std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
     }
   }
   if (fields.size() > 1 || !fields.front().empty()) records.push_back(std::move(fields));
+  return quoted;
+}
+
+}  // namespace
+
+RecordWriteError::RecordWriteError(std::filesystem::path path, int error, RecordStep step)
+    : std::runtime_error((step == RecordStep::kArchive ? "cannot rename the winners record "
+                                                       : "cannot write the winners record ") +
+                         Utf8FromPath(path)),
+      path_(std::move(path)),
+      errno_(error),
+      step_(step) {}
+
+std::string CsvField(std::string_view field) {
+  std::string text;
+  if (NeedsGuard(field)) text += '\'';
+  text.append(field);
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+std::string CsvRow(const WinnerRow& row) {
+  std::string line = CsvField(row.Time);
+  for (const std::string* field : {&row.Prize, &row.Name, &row.Remark, &row.ListFile})
+    line.append(",").append(CsvField(*field));
+  return line + "\r\n";
+}
+
+std::string CsvHeader() { return "时间,奖项,名字,备注,名单文件\r\n"; }
+
+#ifdef _WIN32
+
+void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
+  // Shared for reading and writing only: while a program holds the record open (Excel does),
+  // this fails with a reason of its own rather than write beside it.
+  FileHandle file(::CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) {
+    const int error = LastErrno();
+    // Windows says "access denied" for a folder; the reason is that it is one.
+    const DWORD attributes = ::GetFileAttributesW(record.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      throw RecordWriteError(record, EISDIR);
+    throw RecordWriteError(record, error);
+  }
+  if (::GetFileType(file.Get()) != FILE_TYPE_DISK) throw RecordWriteError(record, ENODEV);
+  // A record marked read-only is refused, as the settings file is, whoever runs the program
+  // (Wine lets root write such a file).
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file.Get(), &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    throw RecordWriteError(record, EACCES);
+  std::string existing;
+  if (const int error = ReadFromStart(file.Get(), kMostRecordBytes, existing))
+    throw RecordWriteError(record, error);
+  // One write for the row, so that a reader never sees half of it.
+  int error = WriteAllAt(file.Get(), existing.size(), BytesToAppend(existing, row));
+  // NTFS journals the new file's name with the file; the data needs the flush.
+  if (error == 0) error = SyncFile(file.Get());
+  if (error != 0) {
+    // Whatever part of the row went out is taken away again (best effort), so that the next
+    // row does not join it.
+    SetFileLength(file.Get(), existing.size());
+    SyncFile(file.Get());
+    throw RecordWriteError(record, error);
+  }
+}
+
+#else
+
+void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
+  // Read and write: the last line is looked at before the row goes after it.
+  const int fd =
+      ::open(record.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) throw RecordWriteError(record, errno);
+  FileHandle file(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw RecordWriteError(record, errno);
+  if (!S_ISREG(info.st_mode)) throw RecordWriteError(record, ENODEV);
+  std::string existing;
+  if (const int error = ReadFromStart(fd, kMostRecordBytes, existing))
+    throw RecordWriteError(record, error);
+  // One write for the row, so that a reader never sees half of it.
+  int error = WriteAll(fd, BytesToAppend(existing, row));
+  if (error == 0) error = SyncFile(fd);
+  if (error != 0) {
+    // Whatever part of the row went out is taken away again (best effort), so that the next
+    // row does not join it.
+    SetFileLength(fd, existing.size());
+    SyncFile(fd);
+    throw RecordWriteError(record, error);
+  }
+  // Once fsync has returned the row is on the disk: a failing close must not make the caller
+  // write it a second time.
+  file.Close();
+  if (existing.empty()) SyncFolderOf(record);  // a new file's name must be on the disk too
+}
+
+#endif
+
+std::string BytesToAppend(std::string_view record, const WinnerRow& row) {
+  std::string bytes;
+  if (record.empty()) bytes.append(kBom);
+  if (record.empty() || record == kBom) {
+    bytes.append(CsvHeader());
+  } else {
+    std::vector<std::vector<std::string>> records;
+    if (ScanCsv(record, records))
+      bytes.append("\"\r\n");
+    else if (record.back() != '\n' && record.back() != '\r')
+      bytes.append("\r\n");
+  }
+  return bytes + CsvRow(row);
+}
+
+std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
+  std::vector<std::vector<std::string>> records;
+  ScanCsv(bytes, records);
 
   std::vector<WinnerRow> rows;
   for (std::size_t r = 1; r < records.size(); ++r) {  // the first is the header
@@ -187,20 +227,15 @@ std::filesystem::path ArchiveRecord(const std::filesystem::path& record,
   const std::filesystem::path folder = record.parent_path();
   const std::filesystem::path wanted = PathFromUtf8(archiveName);
   std::filesystem::path target = folder / wanted;
-  std::error_code ec;
-  // An earlier archive of the same second is never replaced.
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(target, ec)); ++n) {
-    if (n > 999) throw RecordWriteError(record, EEXIST);
+  // The move itself refuses a name that is taken, so an archive made a moment ago, by this
+  // program or another, is never replaced.
+  for (int n = 2;; ++n) {
+    const int error = MoveWithoutReplacing(record, target);
+    if (error == 0) return target;
+    if (error != EEXIST || n > 999) throw RecordWriteError(record, error, RecordStep::kArchive);
     target = folder / PathFromUtf8(Utf8FromPath(wanted.stem()) + "-" + std::to_string(n) +
                                    Utf8FromPath(wanted.extension()));
   }
-#ifdef _WIN32
-  if (!::MoveFileExW(record.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-    throw RecordWriteError(record, ErrnoOfWindowsError(::GetLastError()));
-#else
-  if (::rename(record.c_str(), target.c_str()) != 0) throw RecordWriteError(record, errno);
-#endif
-  return target;
 }
 
 std::string WinnerKey(std::string_view nameUtf8, std::string_view remarkUtf8) {

@@ -28,16 +28,25 @@ struct WinnerRow {
   friend bool operator==(const WinnerRow&, const WinnerRow&) = default;
 };
 
-// A record that could not be written or renamed: the file and the errno.
+// What was being done to the record when it failed.
+enum class RecordStep {
+  kWrite,    // a winner's row was being added
+  kArchive,  // the record was being renamed for a new evening
+};
+
+// A record that could not be written or renamed: the file, the errno and the step. The
+// words for a person are made in platform/FileMessages.
 class RecordWriteError : public std::runtime_error {
  public:
-  RecordWriteError(std::filesystem::path path, int error);
+  RecordWriteError(std::filesystem::path path, int error, RecordStep step = RecordStep::kWrite);
   const std::filesystem::path& Path() const { return path_; }
   int Errno() const { return errno_; }
+  RecordStep Step() const { return step_; }
 
  private:
   std::filesystem::path path_;
   int errno_;
+  RecordStep step_;
 };
 
 // One field as it goes into the file: quoted when it holds a comma, a quote or a line
@@ -49,9 +58,15 @@ std::string CsvRow(const WinnerRow& row);
 // The header row: 时间,奖项,名字,备注,名单文件.
 std::string CsvHeader();
 
-// Appends one row and flushes it to the disk; a missing or empty file is started with the
-// byte-order mark and the header. Throws RecordWriteError.
+// Appends one row and flushes it to the disk; see BytesToAppend for what goes before it. A
+// write that fails leaves the file as it was, without half a row. Throws RecordWriteError.
 void AppendWinner(const std::filesystem::path& record, const WinnerRow& row);
+
+// The bytes that AppendWinner adds to a record that holds `record`: a missing or empty file
+// (or one with only the byte-order mark) is started with the mark and the header; a last line
+// that a person or a cut write left without its line end gets one, and an open quoted field
+// its closing quote, so that the new row never joins the text before it. Then the row.
+std::string BytesToAppend(std::string_view record, const WinnerRow& row);
 
 // The rows of a record (without the header), the formula guard taken off again. A missing
 // file has none; a file that cannot be read throws FileError.
@@ -60,7 +75,8 @@ std::vector<WinnerRow> ReadWinners(const std::filesystem::path& record);
 std::vector<WinnerRow> ParseWinners(std::string_view bytes);
 
 // Renames the record to `archiveName` in the same folder (a name already taken gets
-// "-2", "-3" … before ".csv"); returns the new path. Throws RecordWriteError.
+// "-2", "-3" … before ".csv"); returns the new path. A file that takes the name in the
+// meantime is never replaced: the next name is tried. Throws RecordWriteError.
 std::filesystem::path ArchiveRecord(const std::filesystem::path& record,
                                     const std::string& archiveName);
 

@@ -20,13 +20,17 @@ QString ErrorReportText(const QString& errorText) {
 void ReportError(const QString& errorText) { ShowErrorBox(ErrorReportText(errorText)); }
 
 QString ErrorText(const std::exception& error) {
+  // The core's errors carry what failed as data (their what() is for developers, in
+  // English); their words are made in platform/FileMessages.
   if (const auto* fileError = dynamic_cast<const FileError*>(&error))
     return DescribeFileError(*fileError);
   if (const auto* writeError = dynamic_cast<const IniWriteError*>(&error))
     return DescribeWriteError(*writeError);
+  if (const auto* recordError = dynamic_cast<const RecordWriteError*>(&error))
+    return DescribeRecordError(*recordError);
   if (dynamic_cast<const std::bad_alloc*>(&error))
     return QStringLiteral("内存不足，无法完成这个操作");
-  // Our other errors carry Chinese text in UTF-8.
+  // A picture's error, and the windows' own, are made in Chinese where they are thrown.
   return QString::fromUtf8(error.what());
 }
 

@@ -7,6 +7,12 @@
 namespace tovrani {
 namespace {
 
+// Excel, for one, holds a file open without sharing it; Windows then refuses every other
+// program, and the file is closed in Excel first.
+QString InAnotherProgram() {
+  return QStringLiteral("文件正在另一个程序（例如 Excel）中打开，请先在那个程序中关闭它");
+}
+
 QString Megabytes(std::uint64_t bytes) {
   return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 0) +
          QStringLiteral(" MB");
@@ -40,7 +46,9 @@ QString DescribeFileError(const FileError& error) {
       reason = QStringLiteral("文件太大（%1）").arg(Megabytes(error.Size()));
       break;
     case FileProblem::kReadFailed:
-      reason = QStringLiteral("读取时出错（错误代码 %1）").arg(error.Errno());
+      reason = error.Errno() == EBUSY
+                   ? InAnotherProgram()
+                   : QStringLiteral("读取时出错（错误代码 %1）").arg(error.Errno());
       break;
   }
   return QStringLiteral("无法读取文件“%1”：%2").arg(file, reason);
@@ -52,6 +60,9 @@ QString DescribeWriteReason(int error) {
     case EACCES:
     case EPERM:
       reason = QStringLiteral("没有写入权限（文件或所在的文件夹是只读的）");
+      break;
+    case EBUSY:
+      reason = InAnotherProgram();
       break;
     case EROFS:
       reason = QStringLiteral("所在的磁盘是只读的");
@@ -75,6 +86,9 @@ QString DescribeWriteReason(int error) {
     case EINVAL:
       reason = QStringLiteral("要保存的路径中含有换行符或不能保存的字符");
       break;
+    case EEXIST:
+      reason = QStringLiteral("同名的文件已经存在");
+      break;
     case ENODEV:
     case ENXIO:
       reason = QStringLiteral("这不是一个普通文件（可能是设备或管道）");
@@ -89,6 +103,13 @@ QString DescribeWriteReason(int error) {
 QString DescribeWriteError(const IniWriteError& error) {
   return QStringLiteral("无法保存设置文件“%1”：%2")
       .arg(DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
+}
+
+QString DescribeRecordError(const RecordWriteError& error) {
+  const QString text = error.Step() == RecordStep::kArchive
+                           ? QStringLiteral("无法把中奖记录“%1”改名：%2")
+                           : QStringLiteral("无法写入中奖记录“%1”：%2");
+  return text.arg(DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
 }
 
 }  // namespace tovrani

@@ -1,12 +1,14 @@
-// Where a failure to read a file becomes one Chinese sentence for the organiser: the file,
-// shown readably whatever bytes its name holds, and a reason a person understands. Every
-// reader's failure (list, settings file, picture) is worded here, so they all read alike.
+// Where a failure to read or write a file becomes one Chinese sentence for the organiser: the
+// file, shown readably whatever bytes its name holds, and a reason a person understands.
+// Every reader's failure (list, settings file, picture) and every writer's (settings file,
+// winners record) is worded here, so they all read alike.
 #pragma once
 
 #include <QString>
 
 #include "core/FileReader.h"
 #include "core/IniFile.h"
+#include "core/WinnersRecord.h"
 
 namespace tovrani {
 
@@ -15,5 +17,7 @@ QString DescribeFileError(const FileError& error);
 QString DescribeWriteReason(int error);
 // A settings file that could not be written.
 QString DescribeWriteError(const IniWriteError& error);
+// A winners record that could not be written or renamed.
+QString DescribeRecordError(const RecordWriteError& error);
 
 }  // namespace tovrani

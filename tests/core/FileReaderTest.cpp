@@ -2,6 +2,7 @@
 // and a failure that says which file and what went wrong.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -63,10 +64,33 @@ TEST_F(FileReaderTest, RefusesWhatIsNotAReadableRegularFileAtOnce) {
       ReadWholeFile(locked, kMostListBytes);
       ADD_FAILURE() << "no error";
     } catch (const FileError& e) {
+#ifdef _WIN32
+      // Held open by another program, which can be closed; no missing permission.
+      EXPECT_EQ(e.Problem(), FileProblem::kReadFailed);
+      EXPECT_EQ(e.Errno(), EBUSY);
+#else
       EXPECT_EQ(e.Problem(), FileProblem::kNoPermission);
+#endif
     }
   }
 }
+
+#ifdef _WIN32
+TEST(ErrnoOfWindowsError, AFileOpenInAnotherProgramIsBusyNotReadOnly) {
+  struct Case {
+    unsigned long Error;
+    int Errno;
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, EBUSY}, {ERROR_LOCK_VIOLATION, EBUSY},
+      {ERROR_ACCESS_DENIED, EACCES},    {ERROR_FILE_NOT_FOUND, ENOENT},
+      {ERROR_DISK_FULL, ENOSPC},        {ERROR_ALREADY_EXISTS, EEXIST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Error);
+    EXPECT_EQ(ErrnoOfWindowsError(c.Error), c.Errno);
+  }
+}
+#endif
 
 TEST_F(FileReaderTest, ATooLargeFileSaysItsSize) {
   const std::filesystem::path file = Write("big.txt", std::string(5000, 'x'));

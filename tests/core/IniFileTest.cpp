@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileWriting.h"
 #include "core/IniFile.h"
 #include "tests/FileBytes.h"
 #include "tests/SystemForTests.h"
@@ -442,6 +443,149 @@ TEST_F(IniFileTest, WritableFileInAReadOnlyFolderIsWrittenInPlace) {
   EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
 #endif
 }
+
+// The in-place rewrite grows the file before it writes: a full disk (here a file size limit,
+// which fails the same way) stops it before any byte has changed.
+TEST_F(IniFileTest, InPlaceRewriteThatCannotGrowLeavesTheFileAsItWas) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoReadOnlyFolders;
+#else
+  if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  const fs::path file = folder_ / "Kelvara.ini";
+  const std::string before = "[Option]\r\nDict=a\r\nBackground=b\r\n";
+  WriteBytes(file, before);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = 64;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  try {
+    WriteProfileString(file, "Option", "Dict", std::string(200, 'x'));
+    ADD_FAILURE() << "the write was not refused";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(error.Errno(), EFBIG);
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  EXPECT_EQ(ReadBytes(file), before);
+#endif
+}
+
+// A write that fails part-way (a failing drive) puts the old bytes back: never a new head on
+// an old tail, whether the new text is longer or shorter.
+TEST_F(IniFileTest, InPlaceRewriteThatFailsPartWayPutsTheOldBytesBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoReadOnlyFolders;
+#else
+  if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  const fs::path file = folder_ / "Kelvara.ini";
+  const std::string before = "[Option]\r\nDict=a middling value\r\nBackground=b\r\n";
+  const char* values[] = {"short", "a value much longer than the one that was there before"};
+  for (const char* value : values) {
+    SCOPED_TRACE(value);
+    WriteBytes(file, before);
+    ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+    FailNextWriteForTests(20, EIO);
+    try {
+      WriteProfileString(file, "Option", "Dict", value);
+      ADD_FAILURE() << "the write was not refused";
+    } catch (const IniWriteError& error) {
+      EXPECT_EQ(error.Errno(), EIO);
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    WriteProfileString(file, "Option", "Dict", value);  // and once the drive works again
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    EXPECT_EQ(ReadProfileString(file, "Option", "Dict"), value);
+    EXPECT_EQ(ReadProfileString(file, "Option", "Background"), "b");
+    EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+  }
+#endif
+}
+
+#ifdef _WIN32
+// ReplaceFileW made to fail as Windows can: with 1176 the old file is gone and with 1177 it
+// is under another name, and the new settings are only in the temporary file, which goes
+// into place; should that fail too, the temporary file is kept, as it is the only copy. Any
+// other failure leaves the old file, and the temporary one goes.
+namespace replace_for_tests {
+
+std::wstring movedAway;  // where the 1177 case puts the old file
+
+int GoneWith1176(const wchar_t* replaced, const wchar_t*) {
+  ::DeleteFileW(replaced);
+  ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+  return 0;
+}
+
+int MovedAwayWith1177(const wchar_t* replaced, const wchar_t*) {
+  movedAway = std::wstring(replaced) + L"~";
+  ::MoveFileW(replaced, movedAway.c_str());
+  ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+  return 0;
+}
+
+// Gone, and a folder took the name, so that the temporary file cannot be moved there.
+int GoneAndBlocked(const wchar_t* replaced, const wchar_t*) {
+  ::DeleteFileW(replaced);
+  ::CreateDirectoryW(replaced, nullptr);
+  ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+  return 0;
+}
+
+int OpenInAnotherProgram(const wchar_t*, const wchar_t*) {
+  ::SetLastError(ERROR_SHARING_VIOLATION);
+  return 0;
+}
+
+}  // namespace replace_for_tests
+
+TEST_F(IniFileTest, AFailedReplaceNeverDeletesTheOnlyCopy) {
+  const std::string before = "[Option]\r\nDict=a\r\n";
+  const std::string after = "[Option]\r\nDict=b\r\n";
+  struct Case {
+    const char* Name;
+    ReplaceFileCall Replace;
+    int Errno;            // 0: the write succeeds
+    std::string InPlace;  // what the file holds then ("" for a folder)
+    bool TemporaryStays;  // a file with the new settings is left beside it
+  } cases[] = {
+      {"1176", replace_for_tests::GoneWith1176, 0, after, false},
+      {"1177", replace_for_tests::MovedAwayWith1177, 0, after, false},
+      {"1176 and the move fails", replace_for_tests::GoneAndBlocked, EACCES, "", true},
+      {"sharing violation", replace_for_tests::OpenInAnotherProgram, EBUSY, before, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TempFolder caseFolder("tovrani-replace");
+    const fs::path file = caseFolder.Path() / "Kelvara.ini";
+    WriteBytes(file, before);
+    replace_for_tests::movedAway.clear();
+    const ReplaceFileCall previous = SetReplaceFileCallForTests(c.Replace);
+    int error = 0;
+    try {
+      WriteProfileString(file, "Option", "Dict", "b");
+    } catch (const IniWriteError& e) {
+      error = e.Errno();
+    }
+    SetReplaceFileCallForTests(previous);
+    EXPECT_EQ(error, c.Errno);
+    if (c.InPlace.empty())
+      EXPECT_TRUE(fs::is_directory(file));
+    else
+      EXPECT_EQ(ReadBytes(file), c.InPlace);
+    std::vector<std::string> others;
+    for (const auto& item : fs::directory_iterator(caseFolder.Path())) {
+      if (item.path() == file || item.path() == fs::path(replace_for_tests::movedAway)) continue;
+      others.push_back(ReadBytes(item.path()));
+    }
+    EXPECT_EQ(others,
+              c.TemporaryStays ? std::vector<std::string>{after} : std::vector<std::string>{});
+  }
+}
+#endif
 
 TEST_F(IniFileTest, ReadOnlyFileIsRefusedAndKeptByteForByte) {
   const fs::path file = folder_ / "Kelvara.ini";

@@ -1,12 +1,28 @@
 // The winners record: fields a spreadsheet reads back exactly and never runs, rows on the
-// disk when the append returns, the archive of an evening, and earlier winners kept out.
+// disk when the append returns and never joined to the text before them or left half
+// written, the archive of an evening, and earlier winners kept out.
+
+// Before anything else: no core header brings <windows.h>, whose macros (ReplaceFile among
+// them) would rename functions of whoever includes it.
+#include "core/DrawEngine.h"
+#include "core/EntryPool.h"
+#include "core/FileReader.h"
+#include "core/FileWriting.h"
+#include "core/IniFile.h"
+#include "core/PathText.h"
+#include "core/Settings.h"
+#include "core/ShownPrefix.h"
+#include "core/WinnersRecord.h"
+#if defined(_WIN32) && (defined(_WINDOWS_) || defined(ReplaceFile))
+#error "a core header includes <windows.h>"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-#include "core/WinnersRecord.h"
 #include "tests/FileBytes.h"
 #include "tests/SystemForTests.h"
 #include "tests/TempFolder.h"
@@ -108,6 +124,78 @@ TEST_F(WinnersRecordTest, AnEmptyFileGetsItsHeaderFirst) {
   EXPECT_EQ(ReadBytes(record_), "\xEF\xBB\xBF" + CsvHeader() + CsvRow(AwkwardRows()[0]));
 }
 
+// However a person or a cut write left the end of the record, the new row starts a line of
+// its own, and nothing before it changes.
+TEST_F(WinnersRecordTest, ARowNeverJoinsTheTextBeforeIt) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const WinnerRow first{"t", "p", "Wang", "r", "f"};
+  const WinnerRow open{"t", "p", "Wang", "r", "f\r\n"};  // its line end is in the open field
+  const WinnerRow li{"t2", "p", "Li", "", "f"};
+  struct Case {
+    const char* Title;
+    std::string Before;
+    std::vector<WinnerRow> Rows;  // read back after Li's row
+  } cases[] = {
+      {"a whole last line", bom + CsvHeader() + "t,p,Wang,r,f\r\n", {first, li}},
+      {"an editor's LF", bom + CsvHeader() + "t,p,Wang,r,f\n", {first, li}},
+      {"a lone CR", bom + CsvHeader() + "t,p,Wang,r,f\r", {first, li}},
+      {"no line end after the last row", bom + CsvHeader() + "t,p,Wang,r,f", {first, li}},
+      {"no line end after the header", bom + "时间,奖项,名字,备注,名单文件", {li}},
+      {"a quoted field left open", bom + CsvHeader() + "t,p,Wang,r,\"f", {first, li}},
+      {"an open field with a line break", bom + CsvHeader() + "t,p,Wang,r,\"f\r\n", {open, li}},
+      {"only the byte-order mark", bom, {li}},
+      {"empty", "", {li}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    WriteBytes(record_, c.Before);
+    AppendWinner(record_, li);
+    EXPECT_EQ(ReadWinners(record_), c.Rows);
+    const std::string after = ReadBytes(record_);
+    EXPECT_EQ(after.substr(0, c.Before.size()), c.Before);
+    EXPECT_TRUE(after.ends_with(CsvRow(li)));
+    EXPECT_EQ(after.substr(0, 3 + CsvHeader().size()), bom + CsvHeader())
+        << "the header is there once the record has a row";
+  }
+}
+
+// A write that fails part-way (a full disk, a failing drive) takes its bytes away again, so
+// that the row written once the disk has room again is whole and on a line of its own.
+TEST_F(WinnersRecordTest, AFailedWriteLeavesNoHalfRow) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const WinnerRow earlier{"t", "p", "Wang", "r", "f"};
+  const WinnerRow li{"t2", "p", "Li", "", "f"};
+  struct Case {
+    const char* Title;
+    std::string Before;
+    std::vector<WinnerRow> Earlier;
+  } cases[] = {
+      {"a new record", "", {}},
+      {"a record with a row", bom + CsvHeader() + CsvRow(earlier), {earlier}},
+      {"a last line without its line end", bom + CsvHeader() + "t,p,Wang,r,f", {earlier}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t written : {std::size_t{0}, std::size_t{1}, std::size_t{9}}) {
+      SCOPED_TRACE(std::string(c.Title) + ", " + std::to_string(written) + " bytes written");
+      WriteBytes(record_, c.Before);
+      FailNextWriteForTests(written, ENOSPC);
+      try {
+        AppendWinner(record_, li);
+        ADD_FAILURE() << "no error";
+      } catch (const RecordWriteError& e) {
+        EXPECT_EQ(e.Errno(), ENOSPC);
+        EXPECT_EQ(e.Path(), record_);
+        EXPECT_EQ(e.Step(), RecordStep::kWrite);
+      }
+      EXPECT_EQ(ReadBytes(record_), c.Before);
+      AppendWinner(record_, li);
+      std::vector<WinnerRow> rows = c.Earlier;
+      rows.push_back(li);
+      EXPECT_EQ(ReadWinners(record_), rows);
+    }
+  }
+}
+
 TEST_F(WinnersRecordTest, AFailedAppendSaysWhichFileAndWhy) {
   fs::create_directory(folder_.Path() / "folder.csv");
   struct Case {
@@ -159,6 +247,98 @@ TEST_F(WinnersRecordTest, ArchivingKeepsEveryEarlierArchive) {
   EXPECT_EQ(ReadBytes(archived), first);
   EXPECT_EQ(ReadWinners(second), std::vector<WinnerRow>{AwkwardRows()[1]});
 }
+
+// What is at the archive's name when the move happens (made there a moment before, by another
+// copy of the program, say) is never replaced: the move refuses the name and the next one is
+// tried. Each way of moving is run, with each kind of thing that can hold a name.
+TEST_F(WinnersRecordTest, AMoveNeverReplacesWhatHasTheName) {
+  struct Way {
+    const char* Name;
+    int (*Move)(const fs::path&, const fs::path&);
+  } ways[] = {
+      {"MoveWithoutReplacing", MoveWithoutReplacing},
+#ifndef _WIN32
+      {"RenameNoReplace", RenameNoReplace},
+      {"LinkThenUnlink", LinkThenUnlink},
+#endif
+  };
+  const fs::path from = folder_.Path() / "from.csv";
+  const fs::path to = folder_.Path() / "to.csv";
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.Name);
+    WriteBytes(from, "record");
+    WriteBytes(to, "an archive");
+    EXPECT_EQ(way.Move(from, to), EEXIST);
+    EXPECT_EQ(ReadBytes(from), "record");
+    EXPECT_EQ(ReadBytes(to), "an archive");
+    fs::remove(to);
+    fs::create_directory(to);
+    EXPECT_EQ(way.Move(from, to), EEXIST);
+    EXPECT_TRUE(fs::is_directory(to));
+    fs::remove(to);
+#ifndef _WIN32
+    fs::create_symlink(folder_.Path() / "nowhere", to);  // a link to nothing is a name taken
+    EXPECT_EQ(way.Move(from, to), EEXIST);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(to)));
+    fs::remove(to);
+#endif
+    EXPECT_EQ(way.Move(from, to), 0);
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(ReadBytes(to), "record");
+    fs::remove(to);
+  }
+}
+
+TEST_F(WinnersRecordTest, ArchivingTakesTheNextNameThatIsFree) {
+  const std::string name = "中奖记录-20261215-200000.csv";
+  WriteBytes(folder_.Path() / PathFromUtf8(name), "first");
+  fs::create_directory(folder_.Path() / u8"中奖记录-20261215-200000-2.csv");
+  WriteBytes(folder_.Path() / u8"中奖记录-20261215-200000-3.csv", "third");
+  AppendWinner(record_, AwkwardRows()[0]);
+  const std::string record = ReadBytes(record_);
+  EXPECT_EQ(ArchiveRecord(record_, name), folder_.Path() / u8"中奖记录-20261215-200000-4.csv");
+  EXPECT_EQ(ReadBytes(folder_.Path() / PathFromUtf8(name)), "first");
+  EXPECT_EQ(ReadBytes(folder_.Path() / u8"中奖记录-20261215-200000-3.csv"), "third");
+  EXPECT_EQ(ReadBytes(folder_.Path() / u8"中奖记录-20261215-200000-4.csv"), record);
+  EXPECT_FALSE(fs::exists(record_));
+}
+
+TEST_F(WinnersRecordTest, AFailedArchiveSaysSo) {
+  try {
+    ArchiveRecord(record_, "中奖记录-x.csv");  // there is no record yet
+    ADD_FAILURE() << "no error";
+  } catch (const RecordWriteError& e) {
+    EXPECT_EQ(e.Errno(), ENOENT);
+    EXPECT_EQ(e.Path(), record_);
+    EXPECT_EQ(e.Step(), RecordStep::kArchive);
+  }
+}
+
+#ifdef _WIN32
+// Excel holds a CSV file open without sharing it: adding a row and renaming the record both
+// fail with a reason of their own, not as a read-only file, and the record stays as it was.
+TEST_F(WinnersRecordTest, ARecordOpenInAnotherProgramIsSaidToBeBusy) {
+  AppendWinner(record_, AwkwardRows()[0]);
+  const std::string before = ReadBytes(record_);
+  {
+    const UnreadableForTests excel(record_);
+    for (RecordStep step : {RecordStep::kWrite, RecordStep::kArchive}) {
+      try {
+        if (step == RecordStep::kWrite)
+          AppendWinner(record_, AwkwardRows()[1]);
+        else
+          ArchiveRecord(record_, "中奖记录-x.csv");
+        ADD_FAILURE() << "no error";
+      } catch (const RecordWriteError& e) {
+        EXPECT_EQ(e.Errno(), EBUSY);
+        EXPECT_EQ(e.Step(), step);
+      }
+    }
+  }
+  EXPECT_EQ(ReadBytes(record_), before);
+  EXPECT_FALSE(fs::exists(folder_.Path() / u8"中奖记录-x.csv"));
+}
+#endif
 
 TEST(MarkEarlierWinners, MarksEveryEntryThatWonAsRepeatsAreCompared) {
   EntryPool pool;

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileMessages.h"
 #include "platform/Fonts.h"
+#include "platform/PictureLoader.h"
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
 #include "tests/TempFolder.h"
@@ -112,6 +115,9 @@ TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
        "无法读取文件“/tmp/名单.txt”：文件太大（3072 MB）"},
       {FileError(list, FileProblem::kReadFailed, EIO),
        "无法读取文件“/tmp/名单.txt”：读取时出错（错误代码 5）"},
+      {FileError(list, FileProblem::kReadFailed, EBUSY),
+       "无法读取文件“/tmp/名单.txt”：文件正在另一个程序（例如 "
+       "Excel）中打开，请先在那个程序中关闭它"},
   };
 #ifndef _WIN32  // a Windows name is UTF-16, never bytes in some code page
   cases.push_back({FileError("/tmp/\xC3\xFB\xB5\xA5.txt", FileProblem::kMissing),
@@ -136,12 +142,70 @@ TEST(DescribeWriteError, NamesTheSettingsFileAndAReasonInChinese) {
       {EROFS, "所在的磁盘是只读的"},
       {ENOSPC, "磁盘空间不足"},
       {ENOTDIR, "所在的文件夹不存在"},
+      {EBUSY, "文件正在另一个程序（例如 Excel）中打开，请先在那个程序中关闭它"},
       {EIO, "写入时出错（错误代码 5）"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Reason);
     EXPECT_EQ(DescribeWriteError(IniWriteError("/x/Kelvara.ini", c.Errno)),
               QStringLiteral("无法保存设置文件“/x/Kelvara.ini”：") + QString::fromUtf8(c.Reason));
+  }
+}
+
+// Every error of ours that can reach the error report is one Chinese sentence that names the
+// file: nothing of the English that the core's errors carry for developers.
+TEST(ErrorText, EachOfOurErrorsIsSaidInChineseAndNamesTheFile) {
+  const std::filesystem::path record = std::filesystem::path(u8"/tmp/年会") / kWinnersRecordName;
+  const std::filesystem::path ini = u8"/tmp/年会/Kelvara.ini";
+  const std::filesystem::path list = u8"/tmp/年会/名单.txt";
+  const TempFolder folder("tovrani-error-text");
+  const std::filesystem::path missingPicture = folder.Path() / u8"背景.jpg";
+  const std::filesystem::path oddPicture = folder.Path() / u8"背景.gif";
+  auto pictureError = [](const std::filesystem::path& file) -> PictureError {
+    try {
+      LoadPicture(file);
+    } catch (const PictureError& error) {
+      return error;
+    }
+    ADD_FAILURE() << "no picture error";
+    return PictureError("");
+  };
+  struct Case {
+    const char* Title;
+    std::function<QString()> Text;
+    std::filesystem::path File;
+    const char* Says;
+  } cases[] = {
+      {"a list that cannot be read",
+       [&] { return ErrorText(FileError(list, FileProblem::kMissing, ENOENT)); }, list,
+       "无法读取文件"},
+      {"a settings file that cannot be written",
+       [&] { return ErrorText(IniWriteError(ini, EACCES)); }, ini, "无法保存设置文件"},
+      {"a settings file open in another program",
+       [&] { return ErrorText(IniWriteError(ini, EBUSY)); }, ini, "Excel"},
+      {"a record that cannot be written",
+       [&] { return ErrorText(RecordWriteError(record, ENOSPC)); }, record, "无法写入中奖记录"},
+      {"a record that cannot be renamed",
+       [&] { return ErrorText(RecordWriteError(record, EBUSY, RecordStep::kArchive)); }, record,
+       "无法把中奖记录"},
+      {"a missing picture", [&] { return ErrorText(pictureError(missingPicture)); }, missingPicture,
+       "文件不存在"},
+      {"a picture of a kind not read", [&] { return ErrorText(pictureError(oddPicture)); },
+       oddPicture, "不支持的图片格式"},
+  };
+  static const QRegularExpression english(QStringLiteral("[A-Za-z]+ +[A-Za-z]+"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const QString text = c.Text();
+    const QString file = DisplayPath(c.File);
+    EXPECT_TRUE(text.contains(QStringLiteral("“") + file + QStringLiteral("”")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.Says))) << text.toStdString();
+    QString words = text;
+    words.remove(file);
+    EXPECT_FALSE(english.match(words).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(words.startsWith(QStringLiteral("无法")) || words.startsWith(QStringLiteral("不")))
+        << text.toStdString();
   }
 }
 
