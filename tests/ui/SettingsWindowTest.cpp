@@ -881,27 +881,6 @@ TEST_F(SettingsWindowTest, AProgramFolderThatCannotBeWrittenKeepsTheSettingsInTh
       IniText(Path(QStringLiteral("抽奖/名单.txt"))));
 }
 
-TEST_F(SettingsWindowTest, AReadOnlyProgramFolderKeepsTheSettingsInTheConfigFolder) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows ignores a folder's read-only attribute: only an access list keeps a "
-                  "folder from being written";
-#else
-  if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
-  const QString readOnly = Path(QStringLiteral("只读"));
-  ASSERT_TRUE(QDir().mkdir(readOnly));
-  ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
-  SetProgramFolderForTests(readOnly + u'/');
-  SettingsWindow& settings = Open();
-  settings.show();
-  settings.close();
-  QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_FALSE(settings.isVisible());
-  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
-  EXPECT_FALSE(QFileInfo::exists(readOnly + QStringLiteral("/Kelvara.ini")));
-  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("config/Kelvara.ini"))));
-#endif
-}
-
 // Chinese folder names on the way to the program and to the list: read, and remembered in
 // the settings file's own text.
 TEST_F(SettingsWindowTest, AListInAChineseFolderIsReadAndRemembered) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -275,11 +277,12 @@ TEST_F(StageTest, EveryShowLaysOutForTheScreenOfThatMoment) {
   stage_->close();
   SetScreenSizeForTests(QSize(1920, 1080));
   StageWindow& stage = Show();
+  const StageLayout wide = LayoutForScreen(QSize(1920, 1080));
   EXPECT_EQ(stage.size(), QSize(1920, 1080));
   EXPECT_EQ(stage.Picture->geometry(), QRect(0, 0, 1920, 1080));
-  EXPECT_EQ(stage.NameLabel->geometry(), QRect(0, 390, 1920, kNameHeight));
-  EXPECT_EQ(stage.KeyHint->geometry(), QRect(1620, 10, 379, 31));
-  EXPECT_EQ(stage.RemarkLabel->geometry(), QRect(0, 590, 1920, kRemarkHeight));
+  EXPECT_EQ(stage.NameLabel->geometry(), wide.Name);
+  EXPECT_EQ(stage.KeyHint->geometry(), wide.Hint);
+  EXPECT_EQ(stage.RemarkLabel->geometry(), wide.Remark);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -692,10 +695,14 @@ TEST_F(StageTest, ThePointerIsHiddenUntilTheMouseMovesAndHiddenAgainAtRest) {
   move(QCursor::pos() + QPoint(40, 30));
   EXPECT_EQ(stage.cursor().shape(), Qt::ArrowCursor);
   EXPECT_TRUE(stage.PointerTimer->isActive());
-  EXPECT_TRUE(stage.PointerTimer->isSingleShot());
-  EXPECT_EQ(stage.PointerTimer->interval(), 2000);
+  // The pointer rests: still shown just before two seconds, gone at two.
+  Wait(1999);
+  stage.HidePointer();  // as its timer looks
+  EXPECT_EQ(stage.cursor().shape(), Qt::ArrowCursor);
+  Wait(1);
   stage.HidePointer();
   EXPECT_EQ(stage.cursor().shape(), Qt::BlankCursor);
+  EXPECT_FALSE(stage.PointerTimer->isActive());
 
   // Shown again by the next move; a new showing hides it at once.
   move(QCursor::pos() + QPoint(60, 30));
@@ -792,7 +799,6 @@ TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
   const QImage still = stage.grab().toImage();
   stage.Celebration->show();
   EXPECT_TRUE(stage.CelebrationTimer->isActive());
-  EXPECT_LE(stage.CelebrationTimer->interval(), 50);  // at least 20 frames a second
 
   for (qint64 at = 100; at < 1500; at += 200) {
     SCOPED_TRACE(::testing::Message() << at << " ms into the moment");
@@ -808,6 +814,31 @@ TEST_F(StageTest, AWinnerIsCelebratedForAMomentThatEndsOnItsOwn) {
   // The stage stands still again, as before the moment, the winner on it.
   EXPECT_EQ(stage.grab().toImage(), still);
   EXPECT_EQ(pool_.Drawn, DrawnOnly(engine_.Position()));
+}
+
+// The moment as the audience sees it, on the real clock: it moves on at least twenty times a
+// second (a little slack for a busy test machine), and is over once its time has passed.
+TEST_F(StageTest, TheMomentMovesSmoothlyForItsWholeLength) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  StageWindow& stage = Show();
+  stage.SetClockForTests(nullptr);
+  struct FrameCounter : QObject {
+    int Frames = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++Frames;
+      return false;
+    }
+  } counter;
+  stage.Celebration->installEventFilter(&counter);
+  stage.DrawPressed();
+  stage.RollTick();
+  stage.DrawPressed();
+  ASSERT_TRUE(stage.Celebration->Playing());
+  QEventLoop loop;
+  QTimer::singleShot(StageCelebration::kLengthMs + 300, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_FALSE(stage.Celebration->Playing());
+  EXPECT_GE(counter.Frames, 20 * StageCelebration::kLengthMs / 1000 * 4 / 5);
 }
 
 TEST_F(StageTest, TheMomentPassesBehindTheNameAndNeverCoversIt) {

@@ -107,9 +107,9 @@ void StageWindow::CreateControls() {
   CelebrationTimer->setInterval(50);  // 20 frames a second: smooth enough for falling foil
   CelebrationTimer->setTimerType(Qt::PreciseTimer);
 
+  // Looks now and then whether the pointer has rested long enough, on the stage's clock.
   PointerTimer = new QTimer(this);
-  PointerTimer->setInterval(kPointerRestMs);
-  PointerTimer->setSingleShot(true);
+  PointerTimer->setInterval(kPointerRestMs / 8);
 
   warmUp_ = new QTimer(this);
   warmUp_->setInterval(0);
@@ -263,11 +263,16 @@ void StageWindow::mouseMoveEvent(QMouseEvent* event) {
     if (at == pointer_) return;
     pointer_ = at;
     setCursor(Qt::ArrowCursor);
+    pointerMoved_ = clock_();
     PointerTimer->start();
   });
 }
 
-void StageWindow::HidePointer() { setCursor(Qt::BlankCursor); }
+void StageWindow::HidePointer() {
+  if (clock_() - pointerMoved_ < kPointerRestMs) return;
+  setCursor(Qt::BlankCursor);
+  PointerTimer->stop();
+}
 
 void StageWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);

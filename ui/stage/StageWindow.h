@@ -54,7 +54,7 @@ class StageWindow : public QWidget {
   QPushButton* DrawButton = nullptr;
   QTimer* RollTimer = nullptr;
   QTimer* CelebrationTimer = nullptr;  // a frame of the winner's moment
-  QTimer* PointerTimer = nullptr;      // hides the mouse pointer again once it rests
+  QTimer* PointerTimer = nullptr;      // hides the mouse pointer again once it rested
 
   void LayOutStage();
   void RollTick();
@@ -90,7 +90,8 @@ class StageWindow : public QWidget {
   bool noticeShown_ = false;       // the name and remark labels hold a notice, not an entry
   std::function<qint64()> clock_;
   DrawKeyHistory keys_;
-  QPoint pointer_;  // where the mouse pointer was last seen, on the screen
+  qint64 pointerMoved_ = 0;  // when the mouse last moved, on the stage's clock
+  QPoint pointer_;           // where the mouse pointer was last seen, on the screen
 };
 
 }  // namespace tovrani
