@@ -208,7 +208,7 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   plainEngine.ToggleDraw();
   auto plainNext = [&] {
     const Entry* entry = plainEngine.Tick();
-    plainName->SetText(ShowText(entry->Name, plainPool.Encoding));
+    plainName->SetText(DecodeText(entry->Name, plainPool.Encoding));
   };
 
   // Runs `tick` `ticks` times and splits the times by `shown()`'s new characters.

@@ -111,7 +111,7 @@ QString DecodeGbk(std::string_view bytes) {
 
 }  // namespace
 
-QString ShowText(std::string_view bytes, TextEncoding encoding) {
+QString DecodeText(std::string_view bytes, TextEncoding encoding) {
   if (encoding == TextEncoding::Utf8)
     return QString::fromUtf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   QString text = DecodeGbk(bytes);
@@ -122,20 +122,20 @@ QString ShowText(std::string_view bytes, TextEncoding encoding) {
   return text;
 }
 
-QString ShowTextStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars,
+QString DecodeStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars,
                       bool* cut) {
   const std::size_t widestCharacter = encoding == TextEncoding::Utf8 ? 4 : 2;  // in bytes
   const std::string_view part =
       ShownPrefix(bytes, encoding, static_cast<std::size_t>(mostChars) * widestCharacter);
-  QString text = ShowText(part, encoding);
+  QString text = DecodeText(part, encoding);
   if (cut) *cut = part.size() < bytes.size() || text.size() > mostChars;
   text.truncate(mostChars);
   return text;
 }
 
-QString ShowTextAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars) {
+QString DecodeAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars) {
   bool cut = false;
-  const QString text = ShowTextStart(bytes, encoding, mostChars, &cut);
+  const QString text = DecodeStart(bytes, encoding, mostChars, &cut);
   return cut ? text + QChar(0x2026) : text;
 }
 
@@ -170,7 +170,7 @@ QString DisplayPath(const std::filesystem::path& path) {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (!utf8.hasError()) return text;
-  return ShowText(bytes, TextEncoding::Gbk);
+  return DecodeText(bytes, TextEncoding::Gbk);
 }
 
 std::filesystem::path PathFromChosen(const QString& chosen) {

@@ -12,7 +12,7 @@
 namespace tovrani {
 
 // Invalid bytes become replacement characters, never an error.
-QString ShowText(std::string_view bytes, TextEncoding encoding);
+QString DecodeText(std::string_view bytes, TextEncoding encoding);
 
 // Whether this Qt can decode GBK at all (it needs ICU); checked once at start-up, since
 // without it every GBK name would show as nothing but replacement characters.
@@ -21,10 +21,10 @@ bool GbkDecoderAvailable();
 // The start of a text that may be absurdly long (a whole file on one line): only its first
 // `mostChars` characters are decoded and shown, cut between characters; `cut` says whether
 // the text went on.
-QString ShowTextStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars,
+QString DecodeStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars,
                       bool* cut = nullptr);
 // The same, and a cut text ends in "…" (for notices).
-QString ShowTextAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars);
+QString DecodeAtMost(std::string_view bytes, TextEncoding encoding, qsizetype mostChars);
 
 std::filesystem::path PathFromQString(const QString& path);
 QString QStringFromPath(const std::string& path);

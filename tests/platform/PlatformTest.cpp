@@ -71,7 +71,7 @@ TEST_F(PlatformTest, InfoMessageHasTheInformationIconAndTheTitle) {
   EXPECT_EQ(dialogs_.Boxes[0].Text, "请先导入抽奖名单文件！");
 }
 
-TEST(ShowText, DecodesByTheListsEncodingAndNeverFails) {
+TEST(DecodeText, DecodesByTheListsEncodingAndNeverFails) {
   struct Case {
     std::string Bytes;
     TextEncoding Encoding;
@@ -89,10 +89,10 @@ TEST(ShowText, DecodesByTheListsEncodingAndNeverFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Shown.toStdString());
-    EXPECT_EQ(ShowText(c.Bytes, c.Encoding), c.Shown);
+    EXPECT_EQ(DecodeText(c.Bytes, c.Encoding), c.Shown);
   }
   // A character cut off at the end shows a replacement character, not nothing.
-  const QString broken = ShowText("\xD5\xC5\x81", TextEncoding::Gbk);
+  const QString broken = DecodeText("\xD5\xC5\x81", TextEncoding::Gbk);
   EXPECT_TRUE(broken.startsWith("张"));
   EXPECT_EQ(broken, QString("张") + QChar(0xFFFD));
 }
@@ -230,7 +230,7 @@ TEST(InstallQtTranslation, QtsOwnDialogsSpeakChinese) {
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
 }
 
-TEST(ShowText, GbkDecodingIsAvailable) { EXPECT_TRUE(GbkDecoderAvailable()); }
+TEST(DecodeText, GbkDecodingIsAvailable) { EXPECT_TRUE(GbkDecoderAvailable()); }
 
 TEST_F(PlatformTest, AFileErrorIsReportedInWords) {
   Guarded([] { throw FileError(u8"/tmp/名单.txt", FileProblem::kFolder); });

@@ -173,7 +173,7 @@ class SettingsWindowTest : public ::testing::Test {
 
   void LeaveStage() { stage_->LeaveOnEscape(Qt::Key_Escape); }
 
-  QString NameOf(size_t i) const { return ShowText(pool_.Entries.at(i).Name, pool_.Encoding); }
+  QString NameOf(size_t i) const { return DecodeText(pool_.Entries.at(i).Name, pool_.Encoding); }
 
   QTemporaryDir temp_;
   QString folder_;

@@ -17,8 +17,8 @@ std::vector<QString> DuplicateNotices(const std::vector<Entry>& duplicates, Text
   for (std::size_t i = 0; i < duplicates.size() && i < kDuplicateNoticeLimit; ++i) {
     const Entry& d = duplicates[i];
     notices.push_back(QStringLiteral("发现重复的名字：\r\n") +
-                      ShowTextAtMost(d.Name, encoding, kNoticeTextChars) + u' ' +
-                      ShowTextAtMost(d.Remark, encoding, kNoticeTextChars) +
+                      DecodeAtMost(d.Name, encoding, kNoticeTextChars) + u' ' +
+                      DecodeAtMost(d.Remark, encoding, kNoticeTextChars) +
                       QStringLiteral("\r\n软件已自动去重!"));
   }
   if (duplicates.size() > kDuplicateNoticeLimit) {

@@ -205,7 +205,7 @@ void SettingsWindow::StartDraw() {
     // The evening goes on where it stopped, a restart or a crash in between; winners still
     // waiting to be written are out as well.
     evening_.MarkWinners(pool_, [&](const std::string& bytes) {
-      return ShowText(bytes, pool_.Encoding).toStdString();
+      return DecodeText(bytes, pool_.Encoding).toStdString();
     });
     if (std::find(pool_.Drawn.begin(), pool_.Drawn.end(), false) == pool_.Drawn.end()) {
       InfoMessage(this, AllWonNotice(DisplayPath(list), DisplayPath(WinnersRecord())));
@@ -229,8 +229,8 @@ void SettingsWindow::RecordWinner(const Entry& winner) {
   evening_.AddWinner(
       {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
        PrizeEdit->text().trimmed().toStdString(),
-       ShowText(winner.Name, pool_.Encoding).toStdString(),
-       ShowText(winner.Remark, pool_.Encoding).toStdString(),
+       DecodeText(winner.Name, pool_.Encoding).toStdString(),
+       DecodeText(winner.Remark, pool_.Encoding).toStdString(),
        DisplayPath(drawList_).toStdString()});
   stage_.ShowWaitingWinners(evening_.Waiting().size());
 }

@@ -47,7 +47,7 @@ qint64 SteadyMilliseconds() {
 }
 
 QString StageText(std::string_view bytes, TextEncoding encoding) {
-  return ShowTextStart(bytes, encoding, kMostShownCharacters);
+  return DecodeStart(bytes, encoding, kMostShownCharacters);
 }
 
 }  // namespace
