@@ -86,12 +86,6 @@ FileError::FileError(std::filesystem::path path, FileProblem problem, int error,
       errno_(error),
       size_(size) {}
 
-OpenFile::~OpenFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int OpenFile::Release() { return std::exchange(fd_, -1); }
-
 #ifdef _WIN32
 
 int ErrnoOfWindowsError(unsigned long error) {
@@ -149,12 +143,9 @@ OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostByt
     ::CloseHandle(handle);
     Fail(file, FileProblem::kTooLarge, 0, size);
   }
-  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    ::CloseHandle(handle);
-    Fail(file, FileProblem::kReadFailed, EMFILE);
-  }
-  return OpenFile(fd, size);
+  FileHandle opened(handle);
+  if (!opened.IsOpen()) Fail(file, FileProblem::kReadFailed, EMFILE);
+  return OpenFile{std::move(opened), size};
 }
 
 #else
@@ -167,7 +158,7 @@ OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostByt
     const int error = errno;
     Fail(file, ProblemOfErrno(error), error);
   }
-  OpenFile opened(fd, 0);
+  FileHandle opened(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
@@ -177,7 +168,7 @@ OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostByt
   if (!S_ISREG(info.st_mode)) Fail(file, FileProblem::kNotRegularFile);
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > mostBytes) Fail(file, FileProblem::kTooLarge, 0, size);
-  return OpenFile(opened.Release(), size);
+  return OpenFile{std::move(opened), size};
 }
 
 #endif
@@ -190,7 +181,7 @@ std::string ReadAll(const OpenFile& opened, const std::filesystem::path& file,
                     std::uint64_t mostBytes) {
   // The size the file reports is only a hint: read until the end, growing as needed.
   std::string bytes;
-  const std::size_t expected = static_cast<std::size_t>(opened.Size()) + 1;
+  const std::size_t expected = static_cast<std::size_t>(opened.Size) + 1;
   bytes.reserve(expected);
   PreferLargePages(bytes.data(), expected);
   bytes.resize(expected);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/FileHandle.h"
+
 namespace tovrani {
 
 enum class FileProblem {
@@ -39,23 +41,11 @@ class FileError : public std::runtime_error {
   std::uint64_t size_;
 };
 
-// An open regular file, closed when the object goes.
-class OpenFile {
- public:
-  OpenFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  OpenFile(OpenFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
-  OpenFile& operator=(OpenFile&&) = delete;
-  OpenFile(const OpenFile&) = delete;
-  ~OpenFile();
-
-  int Descriptor() const { return fd_; }
-  std::uint64_t Size() const { return size_; }
-  // Hands the descriptor over (to fdopen, say); the object no longer closes it.
-  int Release();
-
- private:
-  int fd_;
-  std::uint64_t size_;
+// An open regular file, closed when the object goes, and its size when it was opened.
+struct OpenFile {
+  FileHandle Handle;
+  std::uint64_t Size = 0;
+  int Descriptor() const { return Handle.Descriptor(); }
 };
 
 // Opens `file` for reading; throws FileError unless it is a regular file of at most

@@ -124,14 +124,6 @@ long long ReadOnce(NativeFile file, std::uint64_t offset, char* data, std::size_
 
 int LastErrno() { return ErrnoOfWindowsError(::GetLastError()); }
 
-FileHandle::~FileHandle() {
-  if (file_ != NoFile()) ::CloseHandle(file_);
-}
-
-int FileHandle::Close() {
-  return ::CloseHandle(std::exchange(file_, NoFile())) != 0 ? 0 : LastErrno();
-}
-
 int SyncFile(NativeFile file) { return ::FlushFileBuffers(file) ? 0 : LastErrno(); }
 
 int SetFileLength(NativeFile file, std::uint64_t size) {
@@ -174,12 +166,6 @@ long long ReadOnce(NativeFile file, std::uint64_t offset, char* data, std::size_
 }
 
 }  // namespace
-
-FileHandle::~FileHandle() {
-  if (file_ >= 0) ::close(file_);
-}
-
-int FileHandle::Close() { return ::close(std::exchange(file_, -1)) == 0 ? 0 : errno; }
 
 int SyncFile(NativeFile file) { return ::fsync(file) == 0 ? 0 : errno; }
 

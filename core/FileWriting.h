@@ -1,6 +1,6 @@
-// What the settings file and the winners record share when they write: a file handle that
-// closes itself, a write that puts every byte out, a read of what is there already, a change
-// of a file's length, a move that never replaces a file, and, on POSIX, making a new name in
+// What the settings file and the winners record share when they write (on the one file handle
+// of core/FileHandle.h): a write that puts every byte out, a read of what is there already, a
+// change of a file's length, a move that never replaces a file, and, on POSIX, making a new name in
 // a folder durable. One form for POSIX and one for Windows, as the system calls differ;
 // <windows.h> stays in .cpp files, so that its macros reach no includer.
 #pragma once
@@ -11,44 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/FileHandle.h"
+
 namespace tovrani {
-
-#ifdef _WIN32
-// A Windows HANDLE, named without <windows.h>.
-using NativeFile = void*;
-#else
-using NativeFile = int;
-#endif
-
-// What an open that failed gives: INVALID_HANDLE_VALUE, or -1.
-inline NativeFile NoFile() {
-#ifdef _WIN32
-  return reinterpret_cast<void*>(~std::uintptr_t{0});
-#else
-  return -1;
-#endif
-}
 
 #ifdef _WIN32
 // The errno for the calling thread's last Windows error.
 int LastErrno();
 #endif
-
-class FileHandle {
- public:
-  explicit FileHandle(NativeFile file) : file_(file) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
-  NativeFile Get() const { return file_; }
-  bool IsOpen() const { return file_ != NoFile(); }
-  // Closes now, so that a failing close (a delayed write error) can be reported: 0, or the
-  // errno.
-  int Close();
-
- private:
-  NativeFile file_;
-};
 
 // 0 when all of the bytes went out at the file's position (its end, for a file opened to
 // append), else the errno; some of the bytes may be in the file then.

@@ -339,7 +339,7 @@ QImage LoadPicture(const std::filesystem::path& file, QSize cover) {
   } catch (const FileError& error) {
     ThrowUnreadable(error);
   }
-  if (opened->Size() == 0) ThrowEmpty(name);
+  if (opened->Size == 0) ThrowEmpty(name);
   // The reader reads the file already opened and checked, through its descriptor: a name of
   // any bytes is never turned back into text, and a big photo's compressed bytes are streamed
   // rather than held.

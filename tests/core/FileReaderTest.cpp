@@ -101,7 +101,7 @@ TEST_F(FileReaderTest, ATooLargeFileSaysItsSize) {
     EXPECT_EQ(e.Problem(), FileProblem::kTooLarge);
     EXPECT_EQ(e.Size(), 5000u);
   }
-  EXPECT_EQ(OpenForReading(file, 5000).Size(), 5000u);
+  EXPECT_EQ(OpenForReading(file, 5000).Size, 5000u);
 }
 
 TEST_F(FileReaderTest, ARelativePathIsReportedInFull) {
