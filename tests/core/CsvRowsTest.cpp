@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/CsvRows.h"
+#include "core/ListHeader.h"
+#include "tests/FileBytes.h"
 
 namespace tovrani {
 namespace {
@@ -107,6 +109,25 @@ TEST(CsvRows, DropsCellsBeyondExcelsLastColumn) {
   EXPECT_EQ(rows[0].Cells.size(), kMostSheetColumns);
   EXPECT_EQ(rows[0].Cells.front(), "name");
   EXPECT_EQ(rows[1], (Row{2, {"next"}}));
+}
+
+// Files as Excel saves "CSV (逗号分隔)" in GBK and "CSV UTF-8" with its byte-order mark.
+TEST(CsvRows, ReadsExcelsCsvFiles) {
+  const std::filesystem::path sheets = std::filesystem::path(TOVRANI_TEST_DATA) / "sheets";
+  const std::vector<Row> utf8 = RowsOf(ReadBytes(sheets / "utf8-bom.csv"));
+  const std::vector<Row> expected = {{1, {"姓名", "部门", "手机"}},
+                                     {2, {"林晓", "市场部, 一组", "13812345678"}},
+                                     {3, {"王芳", "技术部", "13900001111"}}};
+  EXPECT_EQ(utf8, expected);
+  const std::vector<Row> gbk = RowsOf(ReadBytes(sheets / "gbk.csv"));
+  ASSERT_EQ(gbk.size(), 3u);
+  EXPECT_EQ(gbk[1].Cells[0], kLinXiao);
+  EXPECT_EQ(gbk[1].Cells[1], kShiChangBu + ", \xD2\xBB\xD7\xE9");  // 市场部, 一组
+  const std::optional<HeaderColumns> header = RecogniseHeader(gbk[0].Cells, TextEncoding::Gbk);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->Name, 0u);
+  EXPECT_EQ(header->Remark, std::vector<std::size_t>{1});
+  EXPECT_EQ(RowsOf(ReadBytes(sheets / "empty-name.csv"))[2], (Row{3, {"1024", "", "技术部"}}));
 }
 
 TEST(CsvRows, VisitorMayTakeTheCells) {
