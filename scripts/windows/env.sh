@@ -17,6 +17,7 @@ qt_tarball="${TOVRANI_QT_WINDOWS_DIR:-/nonexistent}/$qt_tarball_name"
 cache="${TOVRANI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovrani-windows}"
 qt_prefix="$cache/qt-$qt_version/qt-mingw"
 gtest_prefix="$cache/googletest"
+minizip_prefix="$cache/minizip"
 toolchain="$repo/cmake/mingw64-posix.cmake"
 mingw_runtime=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 mingw_pthreads=/usr/x86_64-w64-mingw32/lib
@@ -45,6 +46,13 @@ ensure_gtest() {
     -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF >/dev/null
   nice -n 10 cmake --build "$cache/build-googletest" -j "$(nproc)" >/dev/null
   cmake --install "$cache/build-googletest" >/dev/null
+}
+
+# minizip for the .xlsx reader, built once from Debian's source.
+ensure_minizip() {
+  if [ -f "$minizip_prefix/lib/libminizip.a" ]; then return; fi
+  echo "windows: building minizip for Windows into $minizip_prefix"
+  bash "$repo/scripts/windows/build-minizip.sh" "$cache" "$minizip_prefix"
 }
 
 # A private, quiet 64-bit Wine prefix (no Mono or Gecko prompts), with the Qt DLLs and the
