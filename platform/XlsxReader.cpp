@@ -1,5 +1,9 @@
 // Reading a workbook: the container (minizip, over the file's bytes in memory), then the
-// parts the first worksheet needs, each through QXmlStreamReader as it inflates.
+// parts the first worksheet needs, each through expat as it inflates. Expat, not Qt's
+// QXmlStreamReader: on a sheet of 100,000 rows QXmlStreamReader alone took about four
+// times as long as expat (SheetListBench's sheet, 14 MB of XML), and the whole reading
+// then missed its goal of four times a text list's pool build; expat also hands over
+// UTF-8, which is what the cells are kept in.
 //
 // How the parts are found follows Open Packaging: the package's relationships name the
 // workbook, the workbook's relationships name its sheets and shared strings, and the
@@ -7,13 +11,13 @@
 // the format asks. Nothing assumes the usual names (xl/worksheets/sheet1.xml).
 #include "platform/XlsxReader.h"
 
+#include <expat.h>
 #include <minizip/unzip.h>
 
-#include <QByteArray>
-#include <QString>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -95,15 +99,16 @@ int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
 
 // A relationship of a part to another, from a .rels part.
 struct Relationship {
-  QString Id;
-  QString Type;
+  std::string Id;
+  std::string Type;
   std::string Target;  // the part's name in the zip, resolved
 };
 
-bool TypeIs(const Relationship& relationship, QStringView kind) {
+bool TypeIs(const Relationship& relationship, std::string_view kind) {
   // Transitional and Strict files differ in the type's address, not in its last word.
-  const QStringView type = relationship.Type;
-  return type.endsWith(kind) && type.chopped(kind.size()).endsWith(u'/');
+  const std::string_view type = relationship.Type;
+  return type.size() > kind.size() && type.ends_with(kind) &&
+         type[type.size() - kind.size() - 1] == '/';
 }
 
 // The folder of a part's name, with its slash: "xl/" for "xl/workbook.xml".
@@ -114,8 +119,8 @@ std::string FolderOf(const std::string& part) {
 
 // A relationship's target as a part name: relative to the source's folder unless it starts
 // with a slash, with "." and ".." worked out.
-std::string ResolveTarget(const std::string& sourceFolder, const QString& target) {
-  std::string path = target.toStdString();
+std::string ResolveTarget(const std::string& sourceFolder, std::string_view target) {
+  std::string path(target);
   if (path.starts_with('/')) {
     path.erase(0, 1);
   } else {
@@ -144,40 +149,6 @@ std::string RelationshipsOf(const std::string& part) {
   const std::string folder = FolderOf(part);
   return folder + "_rels/" + part.substr(folder.size()) + ".rels";
 }
-
-class Workbook;
-
-// One part of the workbook, inflated chunk by chunk into an XML reader, token by token.
-class PartXml {
- public:
-  PartXml(Workbook& workbook, const std::string& part, std::uint64_t mostBytes);
-  ~PartXml();
-  PartXml(const PartXml&) = delete;
-  PartXml& operator=(const PartXml&) = delete;
-
-  // Moves to the next token; false at the end of the part. Throws FileError.
-  bool Next();
-  const QXmlStreamReader& Xml() const { return xml_; }
-  QStringView Name() const { return xml_.name(); }
-  bool IsStart() const { return xml_.tokenType() == QXmlStreamReader::StartElement; }
-  bool IsEnd() const { return xml_.tokenType() == QXmlStreamReader::EndElement; }
-  bool IsText() const { return xml_.tokenType() == QXmlStreamReader::Characters; }
-  QStringView Attribute(QStringView name) const;
-  [[noreturn]] void Fail(FileProblem problem) const;
-
- private:
-  bool Feed();
-
-  Workbook& workbook_;
-  QXmlStreamReader xml_;
-  std::vector<char> buffer_;
-  std::uint64_t allowed_ = 0;
-  std::uint64_t inflated_ = 0;
-  std::size_t pending_ = 0;  // fed since the last token
-  int depth_ = 0;
-  bool open_ = false;
-  bool rootClosed_ = false;
-};
 
 class Workbook {
  public:
@@ -219,159 +190,244 @@ class Workbook {
   unzFile zip_ = nullptr;
 };
 
-PartXml::PartXml(Workbook& workbook, const std::string& part, std::uint64_t mostBytes)
-    : workbook_(workbook), buffer_(kChunkBytes) {
-  if (!workbook.Locate(part)) Fail(FileProblem::kDamagedWorkbook);
-  unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(workbook.Zip(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-    Fail(FileProblem::kDamagedWorkbook);
-  // The sizes the zip declares are checked before anything is inflated: minizip inflates
-  // no more than the declared size. A compressed size beyond the file is a lie.
-  const std::uint64_t compressed = std::min<std::uint64_t>(info.compressed_size, workbook.Size());
-  const XlsxLimits& limits = workbook.Limits();
-  allowed_ = std::min(mostBytes, limits.InflateGraceBytes + limits.MostInflateRatio * compressed);
-  if (info.uncompressed_size > allowed_) Fail(FileProblem::kWorkbookTooLarge);
-  if (unzOpenCurrentFile(workbook.Zip()) != UNZ_OK) Fail(FileProblem::kDamagedWorkbook);
-  open_ = true;
+// An element's attributes as expat gives them: name, value, name, value, ..., null.
+using Attributes = const XML_Char**;
+
+// The value of the attribute of that (qualified) name, or null.
+const char* AttributeOf(Attributes attributes, std::string_view name) {
+  for (; attributes[0] != nullptr; attributes += 2)
+    if (name == attributes[0]) return attributes[1];
+  return nullptr;
 }
 
-PartXml::~PartXml() {
-  if (open_) unzCloseCurrentFile(workbook_.Zip());
+// A name without its namespace prefix: "c" for "x:c". Parts are parsed without namespace
+// processing, which none of them needs and which would cost time on every element.
+std::string_view LocalName(std::string_view name) {
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-void PartXml::Fail(FileProblem problem) const { workbook_.Fail(problem); }
+// What a part's elements go to. Names are local; text may come in several pieces.
+class PartHandler {
+ public:
+  virtual ~PartHandler() = default;
+  virtual void Start(std::string_view name, Attributes attributes) = 0;
+  virtual void End(std::string_view name) = 0;
+  virtual void Text(std::string_view) {}
+  // True once the rest of the part is not wanted.
+  virtual bool Done() const { return false; }
+};
 
-bool PartXml::Feed() {
-  if (!open_) return false;
-  const int got =
-      unzReadCurrentFile(workbook_.Zip(), buffer_.data(), static_cast<unsigned>(buffer_.size()));
-  if (got < 0) Fail(FileProblem::kDamagedWorkbook);
-  if (got == 0) {
-    open_ = false;
-    // The whole part was read: its checksum must match.
-    if (unzCloseCurrentFile(workbook_.Zip()) != UNZ_OK) Fail(FileProblem::kDamagedWorkbook);
-    return false;
+// Parses a part as it inflates, chunk by chunk, handing its elements to `handler`. An
+// error thrown by the handler (a cap reached, a visitor's own) is carried across expat's
+// C frames and thrown again here.
+class PartParser {
+ public:
+  PartParser(Workbook& workbook, PartHandler& handler)
+      : workbook_(workbook), handler_(handler), parser_(XML_ParserCreate(nullptr)) {
+    if (parser_ == nullptr) throw std::bad_alloc();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, StartElement, EndElement);
+    XML_SetCharacterDataHandler(parser_, CharacterData);
+    // No part of a workbook has a document type; entities declared in one are how an XML
+    // bomb multiplies. Expat limits their growth too; refusing the declaration is simpler.
+    XML_SetStartDoctypeDeclHandler(parser_, StartDoctype);
   }
-  inflated_ += static_cast<unsigned>(got);
-  pending_ += static_cast<unsigned>(got);
-  if (inflated_ > allowed_ || pending_ > workbook_.Limits().MostXmlTokenBytes)
-    Fail(FileProblem::kWorkbookTooLarge);
-  xml_.addData(QByteArray(buffer_.data(), got));
-  return true;
-}
+  ~PartParser() { XML_ParserFree(parser_); }
+  PartParser(const PartParser&) = delete;
+  PartParser& operator=(const PartParser&) = delete;
 
-bool PartXml::Next() {
-  for (;;) {
-    const QXmlStreamReader::TokenType token = xml_.readNext();
-    if (token == QXmlStreamReader::Invalid) {
-      if (xml_.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        Fail(FileProblem::kDamagedWorkbook);
-      if (Feed()) continue;
-      if (rootClosed_) return false;
-      Fail(FileProblem::kDamagedWorkbook);
+  void Parse(const std::string& part, std::uint64_t mostBytes) {
+    unzFile zip = workbook_.Zip();
+    if (!workbook_.Locate(part)) workbook_.Fail(FileProblem::kDamagedWorkbook);
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+      workbook_.Fail(FileProblem::kDamagedWorkbook);
+    // The sizes the zip declares are checked before anything is inflated: minizip inflates
+    // no more than the declared size. A compressed size beyond the file is a lie.
+    const XlsxLimits& limits = workbook_.Limits();
+    const std::uint64_t compressed =
+        std::min<std::uint64_t>(info.compressed_size, workbook_.Size());
+    const std::uint64_t allowed =
+        std::min(mostBytes, limits.InflateGraceBytes + limits.MostInflateRatio * compressed);
+    if (info.uncompressed_size > allowed) workbook_.Fail(FileProblem::kWorkbookTooLarge);
+    if (unzOpenCurrentFile(zip) != UNZ_OK) workbook_.Fail(FileProblem::kDamagedWorkbook);
+    struct CloseEntry {
+      unzFile Zip;
+      bool Open = true;
+      ~CloseEntry() {
+        if (Open) unzCloseCurrentFile(Zip);
+      }
+    } entry{zip};
+
+    std::vector<char> buffer(kChunkBytes);
+    std::uint64_t inflated = 0;
+    std::size_t pending = 0;  // fed since the last element or text came out
+    for (;;) {
+      const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+      if (got < 0) workbook_.Fail(FileProblem::kDamagedWorkbook);
+      if (got == 0) {
+        entry.Open = false;
+        // The whole part was read: its checksum must match.
+        if (unzCloseCurrentFile(zip) != UNZ_OK) workbook_.Fail(FileProblem::kDamagedWorkbook);
+        Feed(nullptr, 0, true);
+        return;
+      }
+      inflated += static_cast<unsigned>(got);
+      if (inflated > allowed) workbook_.Fail(FileProblem::kWorkbookTooLarge);
+      calls_ = 0;
+      if (!Feed(buffer.data(), got, false)) return;  // the handler has what it wants
+      pending = calls_ == 0 ? pending + static_cast<unsigned>(got) : 0;
+      if (pending > limits.MostXmlTokenBytes) workbook_.Fail(FileProblem::kWorkbookTooLarge);
     }
-    pending_ = 0;
-    switch (token) {
-      case QXmlStreamReader::DTD:
-        // No part of a workbook has a document type; entities declared in one are how
-        // an XML bomb multiplies.
-        Fail(FileProblem::kDamagedWorkbook);
-      case QXmlStreamReader::StartElement:
-        if (++depth_ > kMostXmlDepth) Fail(FileProblem::kDamagedWorkbook);
-        break;
-      case QXmlStreamReader::EndElement:
-        if (--depth_ == 0) rootClosed_ = true;
-        break;
-      case QXmlStreamReader::EndDocument:
-        return false;
-      default:
-        break;
-    }
-    return true;
   }
-}
 
-QStringView PartXml::Attribute(QStringView name) const {
-  for (const QXmlStreamAttribute& attribute : xml_.attributes())
-    if (attribute.qualifiedName() == name) return attribute.value();
-  return {};
+ private:
+  // False when the handler is done with the part.
+  bool Feed(const char* data, int size, bool last) {
+    const XML_Status status = XML_Parse(parser_, data, size, last ? XML_TRUE : XML_FALSE);
+    if (error_) std::rethrow_exception(error_);
+    if (status == XML_STATUS_OK) return true;
+    if (XML_GetErrorCode(parser_) == XML_ERROR_ABORTED && handler_.Done()) return false;
+    workbook_.Fail(FileProblem::kDamagedWorkbook);
+  }
+
+  // Runs a handler's step unless the parse is over; an error stops the parser.
+  template <typename Step>
+  static void Guarded(void* data, Step step) {
+    auto* self = static_cast<PartParser*>(data);
+    if (self->error_) return;
+    ++self->calls_;
+    try {
+      step(*self);
+      if (self->handler_.Done()) XML_StopParser(self->parser_, XML_FALSE);
+    } catch (...) {
+      self->error_ = std::current_exception();
+      XML_StopParser(self->parser_, XML_FALSE);
+    }
+  }
+
+  static void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+    Guarded(data, [&](PartParser& self) {
+      if (++self.depth_ > kMostXmlDepth) self.workbook_.Fail(FileProblem::kDamagedWorkbook);
+      self.handler_.Start(LocalName(name), attributes);
+    });
+  }
+  static void XMLCALL EndElement(void* data, const XML_Char* name) {
+    Guarded(data, [&](PartParser& self) {
+      --self.depth_;
+      self.handler_.End(LocalName(name));
+    });
+  }
+  static void XMLCALL CharacterData(void* data, const XML_Char* text, int length) {
+    Guarded(data, [&](PartParser& self) {
+      self.handler_.Text(std::string_view(text, static_cast<std::size_t>(length)));
+    });
+  }
+  static void XMLCALL StartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                   int) {
+    Guarded(data, [](PartParser& self) { self.workbook_.Fail(FileProblem::kDamagedWorkbook); });
+  }
+
+  Workbook& workbook_;
+  PartHandler& handler_;
+  XML_Parser parser_;
+  std::exception_ptr error_;
+  std::size_t calls_ = 0;
+  int depth_ = 0;
+};
+
+void ParsePart(Workbook& workbook, const std::string& part, std::uint64_t mostBytes,
+               PartHandler& handler) {
+  PartParser(workbook, handler).Parse(part, mostBytes);
 }
 
 std::vector<Relationship> ReadRelationships(Workbook& workbook, const std::string& source) {
-  std::vector<Relationship> relationships;
+  struct Handler : PartHandler {
+    std::string Folder;
+    std::vector<Relationship> Found;
+    void Start(std::string_view name, Attributes attributes) override {
+      if (name != "Relationship") return;
+      const char* mode = AttributeOf(attributes, "TargetMode");
+      if (mode != nullptr && std::string_view(mode) == "External") return;
+      const char* id = AttributeOf(attributes, "Id");
+      const char* type = AttributeOf(attributes, "Type");
+      const char* target = AttributeOf(attributes, "Target");
+      Found.push_back(
+          {id ? id : "", type ? type : "", ResolveTarget(Folder, target ? target : "")});
+    }
+    void End(std::string_view) override {}
+  } handler;
+  handler.Folder = FolderOf(source);
   const std::string part = RelationshipsOf(source);
-  if (!workbook.Locate(part)) return relationships;
-  PartXml xml(workbook, part, workbook.Limits().MostPartBytes);
-  const std::string folder = FolderOf(source);
-  while (xml.Next()) {
-    if (!xml.IsStart() || xml.Name() != u"Relationship") continue;
-    if (xml.Attribute(u"TargetMode") == u"External") continue;
-    relationships.push_back({xml.Attribute(u"Id").toString(), xml.Attribute(u"Type").toString(),
-                             ResolveTarget(folder, xml.Attribute(u"Target").toString())});
-  }
-  return relationships;
+  if (workbook.Locate(part)) ParsePart(workbook, part, workbook.Limits().MostPartBytes, handler);
+  return handler.Found;
 }
 
 // The workbook part: named by the package's relationships, where Excel, LibreOffice and
 // WPS all put it otherwise.
 std::string WorkbookPart(Workbook& workbook) {
   for (const Relationship& relationship : ReadRelationships(workbook, ""))
-    if (TypeIs(relationship, u"officeDocument")) return relationship.Target;
+    if (TypeIs(relationship, "officeDocument")) return relationship.Target;
   return "xl/workbook.xml";
 }
 
 struct Sheet {
-  QString RelationshipId;
+  std::string RelationshipId;
   bool Visible = true;
 };
 
 std::vector<Sheet> ReadSheets(Workbook& workbook, const std::string& part) {
-  std::vector<Sheet> sheets;
-  PartXml xml(workbook, part, workbook.Limits().MostPartBytes);
-  while (xml.Next()) {
-    if (xml.IsEnd() && xml.Name() == u"sheets") break;
-    if (!xml.IsStart() || xml.Name() != u"sheet") continue;
-    Sheet sheet;
-    for (const QXmlStreamAttribute& attribute : xml.Xml().attributes()) {
-      // r:id, whichever prefix the relationships' namespace has.
-      if (attribute.name() == u"id" && !attribute.namespaceUri().isEmpty())
-        sheet.RelationshipId = attribute.value().toString();
-      if (attribute.name() == u"state") sheet.Visible = attribute.value() == u"visible";
+  struct Handler : PartHandler {
+    std::vector<Sheet> Found;
+    bool AfterSheets = false;
+    void Start(std::string_view name, Attributes attributes) override {
+      if (name != "sheet") return;
+      Sheet sheet;
+      for (; attributes[0] != nullptr; attributes += 2) {
+        const std::string_view attribute = attributes[0];
+        // r:id, whichever prefix the relationships' namespace has.
+        if (attribute.ends_with(":id")) sheet.RelationshipId = attributes[1];
+        if (attribute == "state") sheet.Visible = std::string_view(attributes[1]) == "visible";
+      }
+      Found.push_back(std::move(sheet));
     }
-    sheets.push_back(std::move(sheet));
-  }
-  return sheets;
+    void End(std::string_view name) override { AfterSheets = AfterSheets || name == "sheets"; }
+    bool Done() const override { return AfterSheets; }
+  } handler;
+  ParsePart(workbook, part, workbook.Limits().MostPartBytes, handler);
+  return handler.Found;
 }
 
 // The text of a string item (<si> of the shared strings, <is> of an inline string): its
 // <t> elements joined, those inside phonetic guides (<rPh>) left out.
 class StringItem {
  public:
-  explicit StringItem(std::size_t mostChars) : mostChars_(mostChars) {}
+  explicit StringItem(std::size_t mostBytes) : mostBytes_(mostBytes) {}
   void Clear() {
     text_.clear();
     phonetic_ = 0;
     inText_ = false;
   }
-  // Takes a token inside the item; false when the text grew past its cap.
-  bool Take(const PartXml& xml) {
-    if (xml.IsStart()) {
-      if (xml.Name() == u"rPh") ++phonetic_;
-      if (xml.Name() == u"t") inText_ = phonetic_ == 0;
-    } else if (xml.IsEnd()) {
-      if (xml.Name() == u"rPh") --phonetic_;
-      if (xml.Name() == u"t") inText_ = false;
-    } else if (xml.IsText() && inText_) {
-      text_ += xml.Xml().text();
-      return static_cast<std::size_t>(text_.size()) <= mostChars_;
-    }
-    return true;
+  void Start(std::string_view name) {
+    if (name == "rPh") ++phonetic_;
+    if (name == "t") inText_ = phonetic_ == 0;
   }
-  const QString& Text() const { return text_; }
+  void End(std::string_view name) {
+    if (name == "rPh") --phonetic_;
+    if (name == "t") inText_ = false;
+  }
+  // False when the text grew past its cap.
+  bool Text(std::string_view text) {
+    if (!inText_) return true;
+    text_ += text;
+    return text_.size() <= mostBytes_;
+  }
+  std::string& Value() { return text_; }
 
  private:
-  std::size_t mostChars_;
-  QString text_;
+  std::size_t mostBytes_;
+  std::string text_;
   int phonetic_ = 0;
   bool inText_ = false;
 };
@@ -386,25 +442,42 @@ class SharedStrings {
   }
 
   void Read(Workbook& workbook, const std::string& part) {
-    const XlsxLimits& limits = workbook.Limits();
-    PartXml xml(workbook, part, limits.MostSharedStringsPartBytes);
-    StringItem item(limits.MostSharedStringBytes);
-    bool inItem = false;
-    while (xml.Next()) {
-      if (xml.IsStart() && xml.Name() == u"si") {
-        item.Clear();
-        inItem = true;
-      } else if (xml.IsEnd() && xml.Name() == u"si") {
-        inItem = false;
-        bytes_ += item.Text().toStdString();
-        if (bytes_.size() > limits.MostSharedStringBytes ||
-            ends_.size() >= limits.MostSharedStrings)
-          xml.Fail(FileProblem::kWorkbookTooLarge);
-        ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-      } else if (inItem && !item.Take(xml)) {
-        xml.Fail(FileProblem::kWorkbookTooLarge);
+    struct Handler : PartHandler {
+      SharedStrings& Strings;
+      Workbook& Book;
+      const XlsxLimits& Limits;
+      StringItem Item;
+      bool InItem = false;
+      Handler(SharedStrings& strings, Workbook& book)
+          : Strings(strings),
+            Book(book),
+            Limits(book.Limits()),
+            Item(Limits.MostSharedStringBytes) {}
+      void Start(std::string_view name, Attributes) override {
+        if (name == "si") {
+          Item.Clear();
+          InItem = true;
+        } else if (InItem) {
+          Item.Start(name);
+        }
       }
-    }
+      void End(std::string_view name) override {
+        if (name != "si") {
+          if (InItem) Item.End(name);
+          return;
+        }
+        InItem = false;
+        Strings.bytes_ += Item.Value();
+        if (Strings.bytes_.size() > Limits.MostSharedStringBytes ||
+            Strings.ends_.size() >= Limits.MostSharedStrings)
+          Book.Fail(FileProblem::kWorkbookTooLarge);
+        Strings.ends_.push_back(static_cast<std::uint32_t>(Strings.bytes_.size()));
+      }
+      void Text(std::string_view text) override {
+        if (InItem && !Item.Text(text)) Book.Fail(FileProblem::kWorkbookTooLarge);
+      }
+    } handler(*this, workbook);
+    ParsePart(workbook, part, workbook.Limits().MostSharedStringsPartBytes, handler);
   }
 
  private:
@@ -414,14 +487,14 @@ class SharedStrings {
 
 // The 0-based column of a cell reference such as "B3": nullopt without letters,
 // kMostSheetColumns or more beyond XFD.
-std::optional<std::size_t> ColumnOf(QStringView reference) {
+std::optional<std::size_t> ColumnOf(std::string_view reference) {
   std::size_t column = 0;
-  qsizetype i = 0;
+  std::size_t i = 0;
   for (; i < reference.size(); ++i) {
-    const char16_t c = reference[i].unicode();
-    const char16_t upper = c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c;
-    if (upper < u'A' || upper > u'Z') break;
-    column = column * 26 + (upper - u'A' + 1);
+    char c = reference[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c < 'A' || c > 'Z') break;
+    column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
     if (column > kMostSheetColumns) return kMostSheetColumns;
   }
   if (i == 0) return std::nullopt;
@@ -429,146 +502,165 @@ std::optional<std::size_t> ColumnOf(QStringView reference) {
 }
 
 // A whole decimal number of at most `most`, or nullopt.
-std::optional<std::size_t> NumberOf(QStringView text, std::size_t most) {
-  if (text.isEmpty()) return std::nullopt;
+std::optional<std::size_t> NumberOf(std::string_view text, std::size_t most) {
+  if (text.empty()) return std::nullopt;
   std::size_t number = 0;
-  for (const QChar c : text) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-    number = number * 10 + (c.unicode() - u'0');
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::size_t>(c - '0');
     if (number > most) return std::nullopt;
   }
   return number;
 }
 
 // Reads the sheet's rows and hands them on.
-class SheetReader {
+class SheetReader : public PartHandler {
  public:
-  SheetReader(const SharedStrings& strings, const RowVisitor& visit, const XlsxLimits& limits)
-      : strings_(strings), visit_(visit), limits_(limits), item_(limits.MostRowBytes) {}
+  SheetReader(Workbook& workbook, const SharedStrings& strings, const RowVisitor& visit)
+      : workbook_(workbook),
+        limits_(workbook.Limits()),
+        strings_(strings),
+        visit_(visit),
+        item_(limits_.MostRowBytes) {}
 
-  void Read(Workbook& workbook, const std::string& part) {
-    PartXml xml(workbook, part, limits_.MostSheetBytes);
-    while (xml.Next()) {
-      if (xml.IsStart()) {
-        Start(xml);
-      } else if (xml.IsEnd()) {
-        if (xml.Name() == u"sheetData") return;  // what follows holds no cells
-        End(xml);
-      } else if (xml.IsText()) {
-        if (inValue_) {
-          value_ += xml.Xml().text();
-          if (static_cast<std::size_t>(value_.size()) > limits_.MostRowBytes)
-            xml.Fail(FileProblem::kWorkbookTooLarge);
-        } else if (inInline_ && !item_.Take(xml)) {
-          xml.Fail(FileProblem::kWorkbookTooLarge);
-        }
-      }
-    }
-  }
+  void Read(const std::string& part) { ParsePart(workbook_, part, limits_.MostSheetBytes, *this); }
 
- private:
-  void Start(PartXml& xml) {
-    const QStringView name = xml.Name();
+  void Start(std::string_view name, Attributes attributes) override {
     if (inInline_) {
-      item_.Take(xml);
+      item_.Start(name);
     } else if (inCell_) {
-      if (name == u"v") inValue_ = true;
-      if (name == u"is") {
+      if (name == "v") inValue_ = true;
+      if (name == "is") {
         inInline_ = true;
         item_.Clear();
       }
     } else if (inRow_) {
-      if (name == u"c") StartCell(xml);
-    } else if (name == u"row") {
-      StartRow(xml);
+      if (name == "c") StartCell(attributes);
+    } else if (name == "row") {
+      StartRow(attributes);
     }
   }
 
-  void End(PartXml& xml) {
-    const QStringView name = xml.Name();
+  void End(std::string_view name) override {
     if (inInline_) {
-      if (name == u"is") {
+      if (name == "is") {
         inInline_ = false;
       } else {
-        item_.Take(xml);
+        item_.End(name);
       }
     } else if (inValue_) {
-      if (name == u"v") inValue_ = false;
+      if (name == "v") inValue_ = false;
     } else if (inCell_) {
-      if (name == u"c") EndCell(xml);
-    } else if (inRow_ && name == u"row") {
-      inRow_ = false;
-      if (!IsBlankRow(cells_)) visit_(rowNumber_, cells_);
-      cells_.clear();
+      if (name == "c") EndCell();
+    } else if (inRow_) {
+      if (name == "row") EndRow();
+    } else if (name == "sheetData") {
+      done_ = true;  // what follows holds no cells
     }
   }
 
-  void StartRow(PartXml& xml) {
-    if (++rows_ > kMostSheetRows) xml.Fail(FileProblem::kWorkbookTooLarge);
-    const QStringView number = xml.Attribute(u"r");
-    if (number.isEmpty()) {
+  void Text(std::string_view text) override {
+    if (inValue_) {
+      value_ += text;
+      if (value_.size() > limits_.MostRowBytes) workbook_.Fail(FileProblem::kWorkbookTooLarge);
+    } else if (inInline_ && !item_.Text(text)) {
+      workbook_.Fail(FileProblem::kWorkbookTooLarge);
+    }
+  }
+
+  bool Done() const override { return done_; }
+
+ private:
+  enum class CellType { kNumber, kShared, kInline, kBoolean, kText };
+
+  static CellType TypeOf(std::string_view type) {
+    if (type == "s") return CellType::kShared;
+    if (type == "n") return CellType::kNumber;
+    if (type == "inlineStr") return CellType::kInline;
+    if (type == "b") return CellType::kBoolean;
+    return CellType::kText;  // str (a formula's text), e (an error), d (a date)
+  }
+
+  void StartRow(Attributes attributes) {
+    if (++rows_ > kMostSheetRows) workbook_.Fail(FileProblem::kWorkbookTooLarge);
+    const char* number = AttributeOf(attributes, "r");
+    if (number == nullptr) {
       ++rowNumber_;
     } else {
       const auto given = NumberOf(number, kMostSheetRows);
-      if (!given || *given == 0) xml.Fail(FileProblem::kDamagedWorkbook);
+      if (!given || *given == 0) workbook_.Fail(FileProblem::kDamagedWorkbook);
       rowNumber_ = *given;
     }
-    if (rowNumber_ > kMostSheetRows) xml.Fail(FileProblem::kDamagedWorkbook);
+    if (rowNumber_ > kMostSheetRows) workbook_.Fail(FileProblem::kDamagedWorkbook);
     inRow_ = true;
     nextColumn_ = 0;
     rowBytes_ = 0;
     cells_.clear();
   }
 
-  void StartCell(PartXml& xml) {
-    if (++cellCount_ > limits_.MostCells) xml.Fail(FileProblem::kWorkbookTooLarge);
+  void EndRow() {
+    inRow_ = false;
+    if (!IsBlankRow(cells_)) visit_(rowNumber_, cells_);
+    cells_.clear();
+  }
+
+  void StartCell(Attributes attributes) {
+    if (++cellCount_ > limits_.MostCells) workbook_.Fail(FileProblem::kWorkbookTooLarge);
     column_ = nextColumn_;
-    type_.clear();
-    for (const QXmlStreamAttribute& attribute : xml.Xml().attributes()) {
-      if (attribute.qualifiedName() == u"r") {
-        if (const auto column = ColumnOf(attribute.value())) column_ = *column;
-      } else if (attribute.qualifiedName() == u"t") {
-        type_ = attribute.value().toString();
+    type_ = CellType::kNumber;
+    for (; attributes[0] != nullptr; attributes += 2) {
+      const std::string_view attribute = attributes[0];
+      if (attribute == "r") {
+        if (const auto column = ColumnOf(attributes[1])) column_ = *column;
+      } else if (attribute == "t") {
+        type_ = TypeOf(attributes[1]);
       }
     }
-    if (column_ >= kMostSheetColumns) xml.Fail(FileProblem::kDamagedWorkbook);
+    if (column_ >= kMostSheetColumns) workbook_.Fail(FileProblem::kDamagedWorkbook);
     inCell_ = true;
     value_.clear();
     item_.Clear();
   }
 
-  void EndCell(PartXml& xml) {
+  void EndCell() {
     inCell_ = false;
     nextColumn_ = column_ + 1;
     std::string text = CellText();
     if (text.empty()) return;
     rowBytes_ += text.size();
-    if (rowBytes_ > limits_.MostRowBytes) xml.Fail(FileProblem::kWorkbookTooLarge);
+    if (rowBytes_ > limits_.MostRowBytes) workbook_.Fail(FileProblem::kWorkbookTooLarge);
     if (column_ >= cells_.size()) cells_.resize(column_ + 1);
     cells_[column_] = std::move(text);
   }
 
-  std::string CellText() const {
-    if (type_ == u"inlineStr") return item_.Text().toStdString();
-    if (type_ == u"s") {
-      const auto index = NumberOf(value_, std::size_t{1} << 40);
-      return index ? std::string(strings_.At(*index)) : std::string();
+  std::string CellText() {
+    switch (type_) {
+      case CellType::kShared: {
+        const auto index = NumberOf(value_, std::size_t{1} << 40);
+        return index ? std::string(strings_.At(*index)) : std::string();
+      }
+      case CellType::kNumber:
+        return GeneralNumberText(std::string_view(value_));
+      case CellType::kInline:
+        return std::move(item_.Value());
+      case CellType::kBoolean:
+        if (value_ == "1") return "TRUE";
+        if (value_ == "0") return "FALSE";
+        break;
+      case CellType::kText:
+        break;
     }
-    if (type_ == u"b") {
-      if (value_ == u"1") return "TRUE";
-      if (value_ == u"0") return "FALSE";
-    }
-    if (type_.isEmpty() || type_ == u"n") return GeneralNumberText(value_.toStdString());
-    return value_.toStdString();  // str (a formula's text), e (an error), d (a date)
+    return value_;
   }
 
+  Workbook& workbook_;
+  const XlsxLimits& limits_;
   const SharedStrings& strings_;
   const RowVisitor& visit_;
-  const XlsxLimits& limits_;
   StringItem item_;
   std::vector<std::string> cells_;
-  QString value_;
-  QString type_;
+  std::string value_;
+  CellType type_ = CellType::kNumber;
   std::uint64_t cellCount_ = 0;
   std::size_t rows_ = 0;
   std::size_t rowNumber_ = 0;
@@ -579,6 +671,7 @@ class SheetReader {
   bool inCell_ = false;
   bool inValue_ = false;
   bool inInline_ = false;
+  bool done_ = false;
 };
 
 }  // namespace
@@ -603,7 +696,7 @@ void ParseXlsxRows(std::string_view bytes, const std::filesystem::path& file,
     const auto found =
         std::find_if(relationships.begin(), relationships.end(),
                      [&](const Relationship& r) { return r.Id == sheet.RelationshipId; });
-    if (found == relationships.end() || !TypeIs(*found, u"worksheet")) continue;
+    if (found == relationships.end() || !TypeIs(*found, "worksheet")) continue;
     if (!firstSheet) firstSheet = found->Target;
     if (sheet.Visible && !firstVisibleSheet) firstVisibleSheet = found->Target;
   }
@@ -612,12 +705,12 @@ void ParseXlsxRows(std::string_view bytes, const std::filesystem::path& file,
 
   SharedStrings strings;
   for (const Relationship& relationship : relationships) {
-    if (TypeIs(relationship, u"sharedStrings")) {
+    if (TypeIs(relationship, "sharedStrings")) {
       strings.Read(workbook, relationship.Target);
       break;
     }
   }
-  SheetReader(strings, visit, limits).Read(workbook, *sheet);
+  SheetReader(workbook, strings, visit).Read(*sheet);
 }
 
 void ReadXlsxRows(const std::filesystem::path& file, const RowVisitor& visit) {

@@ -1,8 +1,8 @@
 // The rows of an .xlsx workbook (Excel 2007 and later, and what LibreOffice and WPS save
 // as .xlsx): the first worksheet, its cells as the organiser sees them, in UTF-8. The
 // container is read by minizip (the zip engine QuaZip wraps, which Debian packages without
-// Qt) and the XML by QXmlStreamReader; each part is inflated in chunks and parsed as it
-// comes, so a sheet costs the memory of its shared strings and one row. Rows go to a
+// Qt) and the XML by expat; each part is inflated in chunks and parsed as it comes, so a
+// sheet costs the memory of its shared strings and one row. Rows go to a
 // RowVisitor (core/SheetRows.h), as the .csv reader's do.
 //
 // A workbook that is not what it should be is refused with a FileError that names the

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev      # tests and benchmarks
   qt6-base-dev qt6-qpa-plugins       # the windows (Qt 6 Widgets, offscreen and X11 platforms)
   qt6-translations-l10n              # Qt's own dialogs and buttons in Chinese
-  libminizip-dev                     # the zip of .xlsx workbooks
+  libminizip-dev libexpat1-dev       # the zip and the XML of .xlsx workbooks
   xvfb                               # a display for machines without one
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
