@@ -4,7 +4,9 @@
 # packages lay them out:
 #   minizip (the zip): libminizip.a of ioapi, unzip and zip (the tests write workbooks
 #     with it), headers under include/minizip; over the static zlib of libz-mingw-w64-dev;
-#   expat (the XML): libexpat.a and include/expat.h.
+#   expat (the XML): libexpat.a and include/expat.h, without parameter entities and external
+#     DTDs (EXPAT_DTD), which no workbook has and the reader refuses; Debian's patches also
+#     expect XML_DTD to be 1 where CMake defines it empty.
 #   scripts/windows/build-sheet-libs.sh WORK_FOLDER INSTALL_PREFIX
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,7 +33,7 @@ build="$work/sheet-libs-build"
 rm -rf "$build"
 mkdir -p "$build/minizip"
 for part in ioapi unzip zip; do
-  /usr/bin/x86_64-w64-mingw32-gcc-posix -O2 -I/usr/x86_64-w64-mingw32/include \
+  /usr/bin/x86_64-w64-mingw32-gcc-posix -O2 -w -I/usr/x86_64-w64-mingw32/include \
     -c "minizip-1.1/$part.c" -o "$build/minizip/$part.o"
 done
 rm -f "$prefix/lib/libminizip.a"
@@ -42,6 +44,6 @@ nice -n 10 cmake -S expat-2.5.0/expat -B "$build/expat" \
   -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw64-posix.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
   -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
-  -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_RELEASE_POSTFIX= >/dev/null
+  -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_DTD=OFF -DEXPAT_RELEASE_POSTFIX= >/dev/null
 nice -n 10 cmake --build "$build/expat" -j "$(nproc)" >/dev/null
 cmake --install "$build/expat" >/dev/null

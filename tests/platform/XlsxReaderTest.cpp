@@ -371,12 +371,15 @@ TEST(XlsxReader, RefusesBadWorkbooksNamingTheFile) {
 TEST(XlsxReader, SaysWhatToDoWithProtectedAndOldWorkbooks) {
   const FileError encrypted("/tmp/名单.xlsx", FileProblem::kEncryptedWorkbook);
   const FileError old("/tmp/名单.xls", FileProblem::kOldWorkbook);
-  EXPECT_TRUE(DescribeFileError(encrypted).contains(QStringLiteral("“/tmp/名单.xlsx”")));
+  // The name in quotes; the folder is shown as the system shows it.
+  EXPECT_TRUE(DescribeFileError(encrypted).contains(QStringLiteral("名单.xlsx”")));
   EXPECT_TRUE(DescribeFileError(encrypted).contains(QStringLiteral("删去密码")));
-  EXPECT_TRUE(DescribeFileError(old).contains(QStringLiteral("“/tmp/名单.xls”")));
+  EXPECT_TRUE(DescribeFileError(old).contains(QStringLiteral("名单.xls”")));
   EXPECT_TRUE(DescribeFileError(old).contains(QStringLiteral("另存为")));
-  EXPECT_TRUE(DescribeFileError(FileError("/tmp/a.xlsx", FileProblem::kDamagedWorkbook))
-                  .startsWith(QStringLiteral("无法读取文件“/tmp/a.xlsx”：")));
+  const QString damaged =
+      DescribeFileError(FileError("/tmp/a.xlsx", FileProblem::kDamagedWorkbook));
+  EXPECT_TRUE(damaged.startsWith(QStringLiteral("无法读取文件“"))) << damaged.toStdString();
+  EXPECT_TRUE(damaged.contains(QStringLiteral("a.xlsx”：")));
 }
 
 TEST(XlsxReader, ReadsFilesThroughTheOneWayOfReading) {
