@@ -10,7 +10,7 @@
 // with the header recognised and the name and remark cells collected into entries, and
 // prints each median time and the children's peak resident memory beside the text
 // file's, with the ratios. The text file's pool build does more (repeats, encodings), so
-// the ratios flatter neither sheet. Usage: bench_sheet_list [rows]
+// the ratios flatter neither sheet. Usage: bench_sheet_list [rows [keep-lists-in-folder]]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,8 +180,12 @@ Figures Measure(int runs, const std::function<std::size_t()>& work) {
 
 int main(int argc, char** argv) {
   const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100'000;
+  // A second argument keeps the lists in that folder for other experiments.
+  const bool keep = argc > 2;
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tovrani-sheet-bench-" + std::to_string(getpid()));
+      keep ? std::filesystem::path(argv[2])
+           : std::filesystem::temp_directory_path() /
+                 ("tovrani-sheet-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   // The lists are made in a child, so that their making is in no measurement.
   if (const pid_t child = fork(); child == 0) {
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
     });
     return entries->Entries.size();
   });
-  std::filesystem::remove_all(folder);
+  if (!keep) std::filesystem::remove_all(folder);
 
   std::printf(
       "%zu rows; median of %d fresh processes; peak = the largest ru_maxrss of them "

@@ -31,7 +31,7 @@ namespace tovrani {
 namespace {
 
 constexpr std::string_view kOleSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-constexpr std::size_t kChunkBytes = 64 << 10;
+constexpr std::size_t kChunkBytes = 256 << 10;
 // Excel's parts nest a few levels deep; a part nested thousands deep only costs memory.
 constexpr int kMostXmlDepth = 256;
 
@@ -260,23 +260,25 @@ class PartParser {
       }
     } entry{zip};
 
-    std::vector<char> buffer(kChunkBytes);
     std::uint64_t inflated = 0;
     std::size_t pending = 0;  // fed since the last element or text came out
     for (;;) {
-      const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+      // Inflated straight into expat's own buffer, which saves a copy of every byte.
+      void* buffer = XML_GetBuffer(parser_, static_cast<int>(kChunkBytes));
+      if (buffer == nullptr) throw std::bad_alloc();
+      const int got = unzReadCurrentFile(zip, buffer, static_cast<unsigned>(kChunkBytes));
       if (got < 0) workbook_.Fail(FileProblem::kDamagedWorkbook);
       if (got == 0) {
         entry.Open = false;
         // The whole part was read: its checksum must match.
         if (unzCloseCurrentFile(zip) != UNZ_OK) workbook_.Fail(FileProblem::kDamagedWorkbook);
-        Feed(nullptr, 0, true);
+        Feed(0, true);
         return;
       }
       inflated += static_cast<unsigned>(got);
       if (inflated > allowed) workbook_.Fail(FileProblem::kWorkbookTooLarge);
       calls_ = 0;
-      if (!Feed(buffer.data(), got, false)) return;  // the handler has what it wants
+      if (!Feed(got, false)) return;  // the handler has what it wants
       pending = calls_ == 0 ? pending + static_cast<unsigned>(got) : 0;
       if (pending > limits.MostXmlTokenBytes) workbook_.Fail(FileProblem::kWorkbookTooLarge);
     }
@@ -284,8 +286,8 @@ class PartParser {
 
  private:
   // False when the handler is done with the part.
-  bool Feed(const char* data, int size, bool last) {
-    const XML_Status status = XML_Parse(parser_, data, size, last ? XML_TRUE : XML_FALSE);
+  bool Feed(int size, bool last) {
+    const XML_Status status = XML_ParseBuffer(parser_, size, last ? XML_TRUE : XML_FALSE);
     if (error_) std::rethrow_exception(error_);
     if (status == XML_STATUS_OK) return true;
     if (XML_GetErrorCode(parser_) == XML_ERROR_ABORTED && handler_.Done()) return false;
