@@ -22,6 +22,12 @@ std::string GeneralNumberText(double value) {
 }
 
 std::string GeneralNumberText(std::string_view stored) {
+  // A whole number of up to 15 digits shows as stored: the common case (employee and phone
+  // numbers) without a conversion there and back.
+  const bool plainWhole = !stored.empty() && stored.size() <= 15 &&
+                          (stored[0] != '0' || stored.size() == 1) &&
+                          stored.find_first_not_of("0123456789") == std::string_view::npos;
+  if (plainWhole) return std::string(stored);
   double value = 0;
   const char* first = stored.data();
   const char* last = stored.data() + stored.size();
