@@ -369,8 +369,8 @@ TEST(XlsxReader, RefusesBadWorkbooksNamingTheFile) {
 }
 
 TEST(XlsxReader, SaysWhatToDoWithProtectedAndOldWorkbooks) {
-  const FileError encrypted("/tmp/名单.xlsx", FileProblem::kEncryptedWorkbook);
-  const FileError old("/tmp/名单.xls", FileProblem::kOldWorkbook);
+  const FileError encrypted(u8"/tmp/名单.xlsx", FileProblem::kEncryptedWorkbook);
+  const FileError old(u8"/tmp/名单.xls", FileProblem::kOldWorkbook);
   // The name in quotes; the folder is shown as the system shows it.
   EXPECT_TRUE(DescribeFileError(encrypted).contains(QStringLiteral("名单.xlsx”")));
   EXPECT_TRUE(DescribeFileError(encrypted).contains(QStringLiteral("删去密码")));
