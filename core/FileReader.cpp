@@ -40,6 +40,14 @@ const char* ProblemName(FileProblem problem) {
       return "too large";
     case FileProblem::kNotText:
       return "not a text file";
+    case FileProblem::kEncryptedWorkbook:
+      return "encrypted workbook";
+    case FileProblem::kOldWorkbook:
+      return "Excel 97-2003 workbook";
+    case FileProblem::kDamagedWorkbook:
+      return "damaged workbook";
+    case FileProblem::kWorkbookTooLarge:
+      return "workbook too large to read";
     case FileProblem::kReadFailed:
       break;
   }

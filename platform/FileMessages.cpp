@@ -30,6 +30,26 @@ QString DescribeFileError(const FileError& error) {
                  "请在 Excel 中选择“另存为”，保存类型选“文本文件(制表符分隔)”，"
                  "然后导入保存好的文本文件")
           .arg(file);
+    case FileProblem::kEncryptedWorkbook:
+      return QStringLiteral(
+                 "“%1”是设有打开密码的 Excel 表格，程序无法读取。请在 Excel 中打开它，"
+                 "在“文件 → 信息 → 保护工作簿 → 用密码进行加密”中删去密码并保存，然后再导入")
+          .arg(file);
+    case FileProblem::kOldWorkbook:
+      return QStringLiteral(
+                 "“%1”是旧版 Excel 表格（.xls），程序无法直接读取。请在 Excel 中选择“另存为”，"
+                 "保存类型选“Excel 工作簿(*.xlsx)”或“文本文件(制表符分隔)”，然后导入保存好的文件")
+          .arg(file);
+    case FileProblem::kDamagedWorkbook:
+      reason = QStringLiteral(
+          "这不是完整的 Excel 表格（.xlsx），可能已损坏或没有复制完整。"
+          "请在 Excel 中打开它并另存一份，再导入");
+      break;
+    case FileProblem::kWorkbookTooLarge:
+      reason = QStringLiteral(
+          "表格的内容超出了程序能读取的范围（解压后过大，或行、列、单元格过多），"
+          "它可能已损坏或不是正常的 Excel 表格");
+      break;
     case FileProblem::kMissing:
       reason = QStringLiteral("文件不存在");
       break;

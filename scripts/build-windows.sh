@@ -20,11 +20,12 @@ done
 bash scripts/install-deps.sh --windows
 ensure_qt
 ensure_gtest
+ensure_sheet_libs
 
 build=build-windows
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix" \
-  -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix" -DQT_HOST_PATH=/usr >/dev/null
+  -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix" \
+  -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix" -DQT_HOST_PATH=/usr >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev      # tests and benchmarks
   qt6-base-dev qt6-qpa-plugins       # the windows (Qt 6 Widgets, offscreen and X11 platforms)
   qt6-translations-l10n              # Qt's own dialogs and buttons in Chinese
+  libminizip-dev libexpat1-dev       # the zip and the XML of .xlsx workbooks
   xvfb                               # a display for machines without one
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
@@ -20,7 +21,7 @@ for arg in "$@"; do
   case "$arg" in
     --tools) packages+=(xdotool imagemagick x11-utils) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 zip ninja-build) ;;
+    --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 zip ninja-build libz-mingw-w64-dev) ;;
     --deb) packages+=(dpkg-dev lintian xdotool) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac

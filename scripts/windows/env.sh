@@ -17,6 +17,7 @@ qt_tarball="${TOVRANI_QT_WINDOWS_DIR:-/nonexistent}/$qt_tarball_name"
 cache="${TOVRANI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovrani-windows}"
 qt_prefix="$cache/qt-$qt_version/qt-mingw"
 gtest_prefix="$cache/googletest"
+sheet_libs_prefix="$cache/sheet-libs"
 toolchain="$repo/cmake/mingw64-posix.cmake"
 mingw_runtime=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 mingw_pthreads=/usr/x86_64-w64-mingw32/lib
@@ -45,6 +46,13 @@ ensure_gtest() {
     -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=OFF -DBUILD_SHARED_LIBS=OFF >/dev/null
   nice -n 10 cmake --build "$cache/build-googletest" -j "$(nproc)" >/dev/null
   cmake --install "$cache/build-googletest" >/dev/null
+}
+
+# minizip and expat for the .xlsx reader, built once from Debian's sources.
+ensure_sheet_libs() {
+  if [ -f "$sheet_libs_prefix/lib/libexpat.a" ]; then return; fi
+  echo "windows: building minizip and expat for Windows into $sheet_libs_prefix"
+  bash "$repo/scripts/windows/build-sheet-libs.sh" "$cache" "$sheet_libs_prefix"
 }
 
 # A private, quiet 64-bit Wine prefix (no Mono or Gecko prompts), with the Qt DLLs and the
