@@ -31,7 +31,7 @@
 #include "core/EntryPool.h"
 #include "core/FileReader.h"
 #include "core/ListHeader.h"
-#include "platform/XlsxReader.h"
+#include "core/XlsxReader.h"
 #include "tests/WorkbookMaker.h"
 
 namespace {

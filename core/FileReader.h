@@ -22,7 +22,7 @@ enum class FileProblem {
   kTooLarge,        // larger than the reader allows
   kNotText,         // a list that is a spreadsheet, a document, a picture or a program
   kReadFailed,      // any other failure; the errno says which
-  // Workbooks (platform/XlsxReader.h):
+  // Workbooks (core/XlsxReader.h):
   kEncryptedWorkbook,  // an Excel workbook with a password to open it
   kOldWorkbook,        // an Excel 97-2003 workbook (.xls)
   kDamagedWorkbook,    // not a whole, well-formed .xlsx workbook

@@ -2,7 +2,7 @@
 // then holds the names and which ones make the remark. Guest lists from Excel often carry
 // columns that must never reach a projector (phone numbers, e-mail addresses, ID card
 // numbers); only the columns named here as helping the hall tell two people apart are
-// used. Sheet readers (core/CsvRows.h, platform/XlsxReader.h) and the TAB rule of text lists
+// used. Sheet readers (core/CsvRows.h, core/XlsxReader.h) and the TAB rule of text lists
 // hand the first row's cells here before building the pool.
 #pragma once
 

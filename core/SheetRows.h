@@ -1,6 +1,6 @@
 // What every sheet reader hands on: the rows of a table, one at a time, each a row number
 // and its cells as bytes. The .csv reader (core/CsvRows.h) and the .xlsx reader
-// (platform/XlsxReader.h) both call a RowVisitor, so that the list's header
+// (core/XlsxReader.h) both call a RowVisitor, so that the list's header
 // (core/ListHeader.h) and the pool are worked out the same way whatever the file was.
 // Rows are handed on as they are read and never gathered, so a big sheet costs the memory
 // of one row, not of the whole table.

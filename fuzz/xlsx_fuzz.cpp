@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/FileReader.h"
-#include "platform/XlsxReader.h"
+#include "core/XlsxReader.h"
 #include "tests/WorkbookMaker.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/FileMessages.h"
-#include "platform/XlsxReader.h"
+#include "core/XlsxReader.h"
 #include "tests/FileBytes.h"
 #include "tests/WorkbookMaker.h"
 

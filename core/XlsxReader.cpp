@@ -9,7 +9,7 @@
 // workbook, the workbook's relationships name its sheets and shared strings, and the
 // workbook lists its sheets in tab order. Parts are located without regard to case, as
 // the format asks. Nothing assumes the usual names (xl/worksheets/sheet1.xml).
-#include "platform/XlsxReader.h"
+#include "core/XlsxReader.h"
 
 #include <expat.h>
 #include <minizip/unzip.h>
