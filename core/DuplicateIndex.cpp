@@ -54,7 +54,7 @@ constexpr std::array<uint64_t, 9> kLowBytes = {0,
 // `readableEnd` bounds the buffer that holds `s`: bytes up to it may be loaded, not used.
 // The last one to sixteen bytes go in as two words; where sixteen bytes may be read, with
 // two loads and masks, since names and remarks are short and of every length and branches
-// on their lengths were mispredicted on most records.
+// on their lengths were mispredicted on most entrants.
 template <bool kFold>
 uint64_t HashBytes(uint64_t h, std::string_view s, const char* readableEnd) {
   const auto fold = [](uint64_t w) { return kFold ? FoldWord(w) : w; };
