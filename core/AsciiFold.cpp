@@ -36,23 +36,4 @@ bool SameIgnoringCase(std::string_view a, std::string_view b, TextEncoding encod
   return true;
 }
 
-bool FoldGbkInto(std::string_view s, std::string& out) {
-  out.resize(s.size());
-  bool clean = true;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
-      const auto t = static_cast<unsigned char>(s[i + 1]);
-      clean = clean && t >= 0x40 && t != 0x7F && t != 0xFF;
-      out[i] = s[i];
-      out[i + 1] = s[i + 1];
-      ++i;
-    } else {
-      clean = clean && c <= 0x80;
-      out[i] = FoldAscii(s[i]);
-    }
-  }
-  return clean;
-}
-
 }  // namespace tovrani

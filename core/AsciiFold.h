@@ -4,6 +4,7 @@
 // any script match byte for byte. Hot loops fold eight bytes at once (FoldWord).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,7 +37,25 @@ bool SameIgnoringCase(std::string_view a, std::string_view b, TextEncoding encod
 // GBK text with its ASCII letters folded into `out` (the second byte of a two-byte
 // character is kept). Returns whether every byte was part of a character of code page 936
 // (ASCII, 0x80 the euro sign, or a lead byte 0x81..0xFE followed by a trail byte 0x40..0x7E
-// or 0x80..0xFE), which the same walk tells at no extra cost.
-bool FoldGbkInto(std::string_view gbk, std::string& out);
+// or 0x80..0xFE), which the same walk tells at no extra cost. Inline: it runs for every
+// line of a GBK list.
+inline bool FoldGbkInto(std::string_view s, std::string& out) {
+  out.resize(s.size());
+  bool clean = true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
+      const auto t = static_cast<unsigned char>(s[i + 1]);
+      clean = clean && t >= 0x40 && t != 0x7F && t != 0xFF;
+      out[i] = s[i];
+      out[i + 1] = s[i + 1];
+      ++i;
+    } else {
+      clean = clean && c <= 0x80;
+      out[i] = FoldAscii(s[i]);
+    }
+  }
+  return clean;
+}
 
 }  // namespace tovrani

@@ -144,7 +144,6 @@ class LineReader {
 
   void TakeLine(std::string_view line, size_t number, bool tab);
   void LookUpBatch();
-  void Store(const LineEntrant& entrant);
   bool Unreadable(const LineEntrant& entrant);
 
   const ListText& text_;
@@ -159,7 +158,7 @@ class LineReader {
   size_t filled_ = 0;
 };
 
-void LineReader::TakeLine(std::string_view line, size_t number, bool tab) {
+inline void LineReader::TakeLine(std::string_view line, size_t number, bool tab) {
   LineEntrant& entrant = batch_[filled_];
   if (!SplitLine(line, tabSeparated_, fileEnd_, entrant)) return;
   entrant.Line = number;
@@ -179,27 +178,26 @@ void LineReader::TakeLine(std::string_view line, size_t number, bool tab) {
   if (++filled_ == kBatch) LookUpBatch();
 }
 
-void LineReader::LookUpBatch() {
-  for (size_t i = 0; i < filled_; ++i) Store(batch_[i]);
+// Each entrant of the batch into the pool, or among the repeats when it is one.
+inline void LineReader::LookUpBatch() {
+  for (size_t i = 0; i < filled_; ++i) {
+    const LineEntrant& entrant = batch_[i];
+    const bool duplicate = index_.FindOrAdd(entrant.Hash, entrant.Name, entrant.Remark);
+    if (!duplicate && Unreadable(entrant)) build_.UnreadableLines.push_back(entrant.Line);
+    std::vector<Entry>& into = duplicate ? build_.Duplicates : build_.Pool.Entries;
+#if defined(__cpp_aggregate_paren_init)
+    into.emplace_back(FieldBytes{entrant.Name, fileEnd_},
+                      FieldBytes{entrant.Remark, entrant.RemarkEnd});
+#else  // compilers without parenthesised aggregates (clang before 16) move the entry in
+    into.push_back(
+        Entry{FieldBytes{entrant.Name, fileEnd_}, FieldBytes{entrant.Remark, entrant.RemarkEnd}});
+#endif
+  }
   filled_ = 0;
 }
 
-// Into the pool, or among the repeats when it is one.
-void LineReader::Store(const LineEntrant& entrant) {
-  const bool duplicate = index_.FindOrAdd(entrant.Hash, entrant.Name, entrant.Remark);
-  if (!duplicate && Unreadable(entrant)) build_.UnreadableLines.push_back(entrant.Line);
-  std::vector<Entry>& into = duplicate ? build_.Duplicates : build_.Pool.Entries;
-#if defined(__cpp_aggregate_paren_init)
-  into.emplace_back(FieldBytes{entrant.Name, fileEnd_},
-                    FieldBytes{entrant.Remark, entrant.RemarkEnd});
-#else  // compilers without parenthesised aggregates (clang before 16) move the entry in
-  into.push_back(
-      Entry{FieldBytes{entrant.Name, fileEnd_}, FieldBytes{entrant.Remark, entrant.RemarkEnd}});
-#endif
-}
-
 // Whether a kept entrant holds bytes that are not text in the list's encoding.
-bool LineReader::Unreadable(const LineEntrant& entrant) {
+inline bool LineReader::Unreadable(const LineEntrant& entrant) {
   const std::vector<size_t>& badLines = text_.Utf16BadLines;
   while (nextBadLine_ != badLines.end() && *nextBadLine_ < entrant.Line) ++nextBadLine_;
   if (nextBadLine_ != badLines.end() && *nextBadLine_ == entrant.Line) return true;
