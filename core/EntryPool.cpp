@@ -158,7 +158,7 @@ class LineReader {
   size_t filled_ = 0;
 };
 
-inline void LineReader::TakeLine(std::string_view line, size_t number, bool tab) {
+void LineReader::TakeLine(std::string_view line, size_t number, bool tab) {
   LineEntrant& entrant = batch_[filled_];
   if (!SplitLine(line, tabSeparated_, fileEnd_, entrant)) return;
   entrant.Line = number;
@@ -179,7 +179,7 @@ inline void LineReader::TakeLine(std::string_view line, size_t number, bool tab)
 }
 
 // Each entrant of the batch into the pool, or among the repeats when it is one.
-inline void LineReader::LookUpBatch() {
+void LineReader::LookUpBatch() {
   for (size_t i = 0; i < filled_; ++i) {
     const LineEntrant& entrant = batch_[i];
     const bool duplicate = index_.FindOrAdd(entrant.Hash, entrant.Name, entrant.Remark);
@@ -197,7 +197,7 @@ inline void LineReader::LookUpBatch() {
 }
 
 // Whether a kept entrant holds bytes that are not text in the list's encoding.
-inline bool LineReader::Unreadable(const LineEntrant& entrant) {
+bool LineReader::Unreadable(const LineEntrant& entrant) {
   const std::vector<size_t>& badLines = text_.Utf16BadLines;
   while (nextBadLine_ != badLines.end() && *nextBadLine_ < entrant.Line) ++nextBadLine_;
   if (nextBadLine_ != badLines.end() && *nextBadLine_ == entrant.Line) return true;
