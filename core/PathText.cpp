@@ -6,6 +6,8 @@
 // as a different path ('?' or a look-alike letter from a "best fit" table).
 #include "core/PathText.h"
 
+#include "core/TextEncoding.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -22,10 +24,6 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 }
 
 #ifdef _WIN32
-
-namespace {
-constexpr UINT kChineseCodePage = 936;
-}  // namespace
 
 std::optional<std::string> IniTextFromPath(const std::filesystem::path& path) {
   const std::wstring& wide = path.native();

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/EntryPool.h"
+#include "core/TextEncoding.h"
 
 namespace tovrani {
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/AsciiFold.h"
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 
@@ -29,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tovrani::DrawEngine engine(pool);
   for (size_t i = 0; i < 8 && i < size; ++i) {
     engine.ToggleDraw();
-    if (const tovrani::Entry* e = engine.Tick(); e && (e < pool.Entries.data() ||
-                                                      e >= pool.Entries.data() + pool.Entries.size()))
+    if (const tovrani::Entry* e = engine.Tick();
+        e && (e < pool.Entries.data() || e >= pool.Entries.data() + pool.Entries.size()))
       __builtin_trap();
     engine.ToggleDraw();
   }

@@ -20,8 +20,6 @@ namespace tovrani {
 namespace {
 
 #ifdef _WIN32
-constexpr UINT kChineseCodePage = 936;
-
 // One character of code page 936 (one or two bytes); nothing when the bytes are none.
 std::optional<QChar> Cp936Char(const char* bytes, int size) {
   wchar_t wide[2];

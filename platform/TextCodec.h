@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/EntryPool.h"
+#include "core/TextEncoding.h"
 
 namespace tovrani {
 
