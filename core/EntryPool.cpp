@@ -12,10 +12,16 @@
 #include <cstdint>
 
 #include "core/ByteWords.h"
+#include "core/CsvRows.h"
 #include "core/DuplicateIndex.h"
+#include "core/FileReader.h"
 #include "core/ListEncoding.h"
+#include "core/ListHeader.h"
 #include "core/ListLines.h"
+#include "core/SheetList.h"
+#include "core/SheetRows.h"
 #include "core/Utf8.h"
+#include "core/XlsxReader.h"
 
 namespace tovrani {
 namespace {
@@ -206,12 +212,66 @@ bool LineReader::Unreadable(const LineEntrant& entrant) {
   return false;
 }
 
+// A sheet in text, a .csv file or TAB-separated lines, built by the sheet's rules (a header
+// row, the columns it names, empty names).
+template <typename ForEachRow>
+PoolBuild BuildFromRows(const ListText& text, ForEachRow&& forEachRow) {
+  SheetPoolBuilder builder(text.Encoding);
+  forEachRow([&](std::size_t row, std::vector<std::string>& cells) { builder.AddRow(row, cells); });
+  PoolBuild build = builder.Finish();
+  build.UnreadableLines = text.Utf16BadLines;
+  return build;
+}
+
+// The TAB-separated lines of a list as a sheet's rows, blank lines left out.
+template <typename OnRow>
+void ForEachTabRow(std::string_view bytes, OnRow&& onRow) {
+  std::vector<std::string> cells;
+  ForEachLine(bytes, [&](std::string_view line, std::size_t number, bool) {
+    if (TrimBlanks(line).empty()) return true;
+    cells.clear();
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = line.find('\t', start);
+      cells.emplace_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+      if (tab == std::string_view::npos) break;
+      start = tab + 1;
+    }
+    return onRow(number, cells);
+  });
+}
+
+// Whether a TAB-separated list's first row names its columns.
+bool HasHeaderRow(const ListText& text) {
+  bool header = false;
+  ForEachTabRow(text.Bytes, [&](std::size_t, std::vector<std::string>& cells) {
+    header = RecogniseHeader(cells, text.Encoding).has_value();
+    return false;  // only the first row
+  });
+  return header;
+}
+
 }  // namespace
+
+PoolBuild ParseCsvList(std::string_view fileBytes) {
+  std::string converted;
+  const ListText text = ReadListText(fileBytes, converted);
+  return BuildFromRows(text, [&](const RowVisitor& visit) { ParseCsvRows(text.Bytes, visit); });
+}
 
 PoolBuild ParseList(std::string_view fileBytes) {
   PoolBuild build;
   std::string converted;
   const ListText text = ReadListText(fileBytes, converted);
+  // A sheet saved as TAB-separated text with its header row: the header is never drawn, and
+  // only the columns it names are used.
+  if (EveryLineHoldsATab(text.Bytes) && HasHeaderRow(text)) {
+    return BuildFromRows(text, [&](const RowVisitor& visit) {
+      ForEachTabRow(text.Bytes, [&](std::size_t row, std::vector<std::string>& cells) {
+        visit(row, cells);
+        return true;
+      });
+    });
+  }
   EntryPool& pool = build.Pool;
   pool.Encoding = text.Encoding;
   const size_t expected = EstimateLines(text.Bytes);
@@ -223,13 +283,20 @@ PoolBuild ParseList(std::string_view fileBytes) {
 }
 
 PoolBuild BuildPool(const std::filesystem::path& listFile) {
+  if (IsWorkbookName(listFile)) {
+    SheetPoolBuilder builder(TextEncoding::Utf8);
+    ReadXlsxRows(listFile, [&](std::size_t row, std::vector<std::string>& cells) {
+      builder.AddRow(row, cells);
+    });
+    return builder.Finish();
+  }
   const std::string bytes = ReadWholeFile(listFile, kMostListBytes);
   if (LooksLikeBinaryFile(bytes)) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(listFile, ec);
     throw FileError(ec ? listFile : full, FileProblem::kNotText);
   }
-  return ParseList(bytes);
+  return IsCsvName(listFile) ? ParseCsvList(bytes) : ParseList(bytes);
 }
 
 }  // namespace tovrani

@@ -35,6 +35,12 @@ struct PoolBuild {
   EntryPool Pool;
   std::vector<Entry> Duplicates;
   std::vector<std::size_t> UnreadableLines;
+  // A sheet's rows (1-based, as the file numbers them) that have no name, and so no entrant.
+  std::vector<std::size_t> NamelessRows;
+  // When the list's first row names its columns: the header over the names and those over
+  // the remark, as in the file (in the pool's encoding); empty otherwise.
+  std::string NameColumn;
+  std::vector<std::string> RemarkColumns;
 };
 
 // Builds a pool from a list file's bytes. A list that starts with a UTF-16 byte-order mark
@@ -42,8 +48,12 @@ struct PoolBuild {
 // TAB (a sheet saved as tab-separated text), the name runs to the first TAB, so a name may
 // hold spaces; otherwise the first space or TAB ends it.
 PoolBuild ParseList(std::string_view fileBytes);
+// The pool of a .csv file's bytes (see core/SheetList.h), in any encoding a list may have.
+PoolBuild ParseCsvList(std::string_view fileBytes);
+
 // Reads the list file and builds its pool; throws FileError when the file cannot be read
-// or is not a text file at all.
+// or is not a list at all. An .xlsx workbook and a .csv file are read as sheets (see
+// core/SheetList.h); any other name as a text list.
 PoolBuild BuildPool(const std::filesystem::path& listFile);
 
 }  // namespace tovrani

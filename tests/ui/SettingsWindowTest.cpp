@@ -7,6 +7,8 @@
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -49,7 +51,8 @@ namespace {
 
 const QString kCaption = QStringLiteral("Tovrani");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
-const QString kListQtFilter = QStringLiteral("*.txt (*.txt *.TXT)");
+const QString kListQtFilter =
+    QStringLiteral("名单文件 (*.txt *.TXT *.csv *.CSV *.xlsx *.XLSX);;所有文件 (*)");
 const QString kPictureQtFilter = QStringLiteral("*.bmp;*.jpg (*.bmp *.BMP *.jpg *.JPG)");
 
 // GBK bytes of the names used in the GBK list.
@@ -162,6 +165,16 @@ class SettingsWindowTest : public ::testing::Test {
   }
 
   void Start() { settings_->StartButton->click(); }
+
+  // The line under the list's path once its reading, away from the window, is done.
+  QString ListSummaryShown() {
+    QElapsedTimer waited;
+    waited.start();
+    while (settings_->ListSummaryPending() && waited.elapsed() < 20000)
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(settings_->ListSummaryPending());
+    return settings_->ListSummaryLine->toolTip();
+  }
 
   // One roll on the stage: start, a few ticks, stop. Returns the name the stage shows.
   QString Roll(int ticks = 3) {
@@ -1530,6 +1543,69 @@ TEST(UnsavedWinnersNotice, ListsEveryWinnerWithTimeAndPrize) {
 TEST(ArchiveName, CarriesTheDateAndTimeToTheSecond) {
   EXPECT_EQ(ArchiveName(QDateTime(QDate(2026, 12, 31), QTime(23, 5, 9))),
             "中奖记录-20261231-230509.csv");
+}
+
+}  // namespace
+}  // namespace tovrani
+
+namespace tovrani {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The line under the list's path
+
+TEST_F(SettingsWindowTest, TheLineUnderTheListSaysWhoIsInAndFollowsEveryChange) {
+  SettingsWindow& settings = Open();
+  ListSummaryShown();  // the sample list or nothing, from the settings file
+  settings.ListPath->setText(QDir::toNativeSeparators(
+      QStringLiteral(TOVRANI_TEST_DATA) + QStringLiteral("/sheets/header-numbers.xlsx")));
+  EXPECT_EQ(ListSummaryShown(), QStringLiteral("共 4 人 · 姓名列：姓名 · 备注取自：工号 部门"));
+
+  UseList("林晓 市场部\r\n王芳\r\n林晓 市场部\r\n");
+  EXPECT_EQ(ListSummaryShown(), QStringLiteral("共 2 人 · 略过重复 1 人"));
+
+  // With earlier winners kept out, how many of them are on the list.
+  settings.SkipWinners->setChecked(true);
+  EXPECT_EQ(ListSummaryShown(), QStringLiteral("共 2 人 · 略过重复 1 人 · 已中奖 0 人"));
+  Start();
+  dialogs_.Boxes.clear();  // the repeat's notice
+  stage_->DrawPressed();
+  stage_->RollTick();
+  stage_->DrawPressed();
+  LeaveStage();
+  EXPECT_EQ(ListSummaryShown(), QStringLiteral("共 2 人 · 略过重复 1 人 · 已中奖 1 人"));
+
+  settings.ListPath->setText(Path(QStringLiteral("不在这里.txt")));
+  EXPECT_EQ(ListSummaryShown(), QStringLiteral("文件不存在"));
+  settings.ListPath->setText(QString());
+  EXPECT_EQ(ListSummaryShown(), QString());
+}
+
+TEST(ListSummaryText, SaysOnlyWhatThereIs) {
+  ListSummary plain;
+  plain.Entrants = 523;
+  EXPECT_EQ(ListSummaryText(plain), QStringLiteral("共 523 人"));
+  ListSummary sheet = plain;
+  sheet.NameColumn = QStringLiteral("姓名");
+  sheet.RemarkColumns = QStringList{QStringLiteral("工号"), QStringLiteral("部门")};
+  sheet.Duplicates = 2;
+  sheet.Nameless = 1;
+  sheet.Won = 12;
+  EXPECT_EQ(ListSummaryText(sheet),
+            QStringLiteral("共 523 人 · 姓名列：姓名 · 备注取自：工号 部门 · 略过重复 2 人 · "
+                           "1 行没有名字 · 已中奖 12 人"));
+}
+
+TEST_F(SettingsWindowTest, ASheetsRowWithoutANameIsSaidBeforeTheShow) {
+  SettingsWindow& settings = Open();
+  UseList("工号,姓名,部门\r\n1023,林晓,市场部\r\n1024,,技术部\r\n", QStringLiteral("名单.csv"));
+  (void)settings;
+  Start();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs_.Boxes[0].Text, NamelessRowsNotice(Path(QStringLiteral("名单.csv")), {3}));
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries.size(), 1u);
+  LeaveStage();
 }
 
 }  // namespace

@@ -89,6 +89,31 @@ std::string ArchiveName(const QDateTime& when) {
       .toStdString();
 }
 
+QString ListSummaryText(const ListSummary& summary) {
+  QStringList parts{QStringLiteral("共 %1 人").arg(summary.Entrants)};
+  if (!summary.NameColumn.isEmpty()) {
+    parts << QStringLiteral("姓名列：%1").arg(summary.NameColumn);
+    if (!summary.RemarkColumns.isEmpty())
+      parts << QStringLiteral("备注取自：%1").arg(summary.RemarkColumns.join(u' '));
+  }
+  if (summary.Duplicates > 0) parts << QStringLiteral("略过重复 %1 人").arg(summary.Duplicates);
+  if (summary.Nameless > 0) parts << QStringLiteral("%1 行没有名字").arg(summary.Nameless);
+  if (summary.Won) parts << QStringLiteral("已中奖 %1 人").arg(*summary.Won);
+  return parts.join(QStringLiteral(" · "));
+}
+
+QString NamelessRowsNotice(const QString& listFile, const std::vector<std::size_t>& rows) {
+  QStringList numbers;
+  for (std::size_t i = 0; i < rows.size() && i < kUnreadableLinesShown; ++i)
+    numbers << QString::number(rows[i]);
+  QString more;
+  if (rows.size() > kUnreadableLinesShown)
+    more = QStringLiteral("以及另外 %1 行").arg(rows.size() - kUnreadableLinesShown);
+  return QStringLiteral(
+             "名单文件“%1”的第 %2 行%3没有名字，这些行不参加抽奖。请检查名单文件，补上名字。")
+      .arg(listFile, numbers.join(QStringLiteral("、")), more);
+}
+
 QString ViewingCopyName(const QDateTime& when) {
   return QStringLiteral("中奖记录（查看 %1）.csv")
       .arg(when.toString(QStringLiteral("HH时mm分ss秒")));

@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,5 +52,21 @@ std::string ArchiveName(const QDateTime& when);
 // The name of the copy of the record that 中奖记录 opens, in the system's temporary folder
 // (no colons: Windows allows none in a name).
 QString ViewingCopyName(const QDateTime& when);
+
+// What the line under the list's path says of a list: how many are in, which columns a
+// sheet's names and remarks come from, how many repeats were left out, and, when earlier
+// winners are kept out, how many of those there are.
+struct ListSummary {
+  std::size_t Entrants = 0;
+  std::size_t Duplicates = 0;
+  std::size_t Nameless = 0;
+  QString NameColumn;  // empty: not a sheet with a header
+  QStringList RemarkColumns;
+  std::optional<std::size_t> Won;  // when 已中奖者不再参与 is ticked
+};
+QString ListSummaryText(const ListSummary& summary);
+
+// The notice that rows of a sheet have no name, and so are not in the draw.
+QString NamelessRowsNotice(const QString& listFile, const std::vector<std::size_t>& rows);
 
 }  // namespace tovrani

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/FileReader.h"
 #include "core/Settings.h"
 #include "platform/Application.h"
 #include "platform/FileMessages.h"
@@ -24,7 +26,7 @@ namespace tovrani {
 
 namespace {
 
-const QString kListFilter = QStringLiteral("*.txt|*.txt");
+const QString kListFilter = QStringLiteral("名单文件|*.txt;*.csv;*.xlsx|所有文件|*");
 const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 
@@ -35,7 +37,13 @@ SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& s
   CreateControls();
   SetTabOrder();
   ConnectHandlers();
+  summaryReader_.setMaxThreadCount(1);
   Guarded([&] { LoadRemembered(); });
+}
+
+SettingsWindow::~SettingsWindow() {
+  // A reading still under way finishes before the window goes; its answer is dropped.
+  summaryReader_.waitForDone();
 }
 
 void SettingsWindow::CreateControls() {
@@ -76,11 +84,16 @@ void SettingsWindow::CreateControls() {
   ChooseListButton->setObjectName(QStringLiteral("ChooseListButton"));
   ChooseListButton->setGeometry(408, 43, 53, 22);
 
-  ListHelp = new QLabel(QStringLiteral("说明：抽奖名单请放在文本（TXT）文件中，每行一条抽奖纪录。"
-                                       "抽奖名称 + 空格 + 备注信息，如："),
-                        Frame);
-  ListHelp->setGeometry(24, 76, 465, 26);
-  ListHelp->setWordWrap(true);
+  ListSummaryLine = new QLabel(Frame);
+  ListSummaryLine->setObjectName(QStringLiteral("ListSummaryLine"));
+  ListSummaryLine->setGeometry(24, 65, 437, 14);
+  ListSummaryLine->setTextFormat(Qt::PlainText);
+
+  ListHelp = new QLabel(
+      QStringLiteral(
+          "说明：每行一人，名字 + 空格 + 备注；Excel 表格（.xlsx、.csv）可直接导入。如："),
+      Frame);
+  ListHelp->setGeometry(24, 80, 465, 14);
 
   SampleList = new QLabel(Frame);
   SampleList->setObjectName(QStringLiteral("SampleList"));
@@ -156,6 +169,8 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(ChoosePictureButton, &QPushButton::clicked, this, &SettingsWindow::ChoosePicture);
   ConnectGuarded(RecordButton, &QPushButton::clicked, this, &SettingsWindow::OpenRecord);
   ConnectGuarded(NewEventButton, &QPushButton::clicked, this, &SettingsWindow::StartNewEvent);
+  ConnectGuarded(ListPath, &QLineEdit::textChanged, this, &SettingsWindow::RefreshListSummary);
+  ConnectGuarded(SkipWinners, &QCheckBox::toggled, this, &SettingsWindow::RefreshListSummary);
 }
 
 void SettingsWindow::LoadRemembered() {
@@ -199,6 +214,8 @@ void SettingsWindow::StartDraw() {
   }
   if (!build.UnreadableLines.empty())
     InfoMessage(this, UnreadableLinesNotice(DisplayPath(list), build.UnreadableLines));
+  if (!build.NamelessRows.empty())
+    InfoMessage(this, NamelessRowsNotice(DisplayPath(list), build.NamelessRows));
   for (const QString& notice : DuplicateNotices(build.Duplicates, pool_.Encoding))
     InfoMessage(this, notice);
   if (SkipWinners->isChecked()) {
@@ -235,7 +252,61 @@ void SettingsWindow::RecordWinner(const Entry& winner) {
   stage_.ShowWaitingWinners(evening_.Waiting().size());
 }
 
+void SettingsWindow::RefreshListSummary() {
+  const unsigned generation = ++summaryGeneration_;
+  const std::filesystem::path list = ListPath->Path();
+  if (IsBlankPath(ListPath->text())) {
+    ShowListSummary(generation, QString(), false);
+    return;
+  }
+  const bool countWon = SkipWinners->isChecked();
+  const std::filesystem::path record = evening_.Record();
+  std::vector<WinnerRow> waiting = evening_.Waiting();
+  summaryReader_.start([this, generation, list, countWon, record, waiting = std::move(waiting)] {
+    QString text;
+    bool problem = false;
+    try {
+      PoolBuild build = BuildPool(list);
+      ListSummary summary;
+      summary.Entrants = build.Pool.Entries.size();
+      summary.Duplicates = build.Duplicates.size();
+      summary.Nameless = build.NamelessRows.size();
+      summary.NameColumn = DecodeText(build.NameColumn, build.Pool.Encoding);
+      for (const std::string& column : build.RemarkColumns)
+        summary.RemarkColumns << DecodeText(column, build.Pool.Encoding);
+      if (countWon) {
+        std::vector<WinnerRow> winners = ReadWinners(record);
+        winners.insert(winners.end(), waiting.begin(), waiting.end());
+        summary.Won = MarkEarlierWinners(build.Pool, winners, [&](const std::string& bytes) {
+          return DecodeText(bytes, build.Pool.Encoding).toStdString();
+        });
+      }
+      text = ListSummaryText(summary);
+    } catch (const FileError& error) {
+      problem = true;
+      text = error.Problem() == FileProblem::kMissing ? QStringLiteral("文件不存在")
+                                                      : DescribeFileError(error);
+    } catch (const std::exception& error) {
+      problem = true;
+      text = ErrorText(error);
+    }
+    QMetaObject::invokeMethod(
+        this, [this, generation, text, problem] { ShowListSummary(generation, text, problem); },
+        Qt::QueuedConnection);
+  });
+}
+
+void SettingsWindow::ShowListSummary(unsigned generation, const QString& text, bool problem) {
+  if (generation != summaryGeneration_) return;  // an answer about an earlier path
+  summaryShown_ = generation;
+  ListSummaryLine->setToolTip(text);
+  ListSummaryLine->setText(
+      ListSummaryLine->fontMetrics().elidedText(text, Qt::ElideRight, ListSummaryLine->width()));
+  ListSummaryLine->setStyleSheet(problem ? QStringLiteral("color: #C01010;") : QString());
+}
+
 void SettingsWindow::StageClosed() {
+  RefreshListSummary();  // who has won now
   if (evening_.Waiting().empty()) return;
   ReportErrorLater(UnsavedWinnersNotice(DisplayPath(WinnersRecord()),
                                         DescribeWriteReason(evening_.WaitReason()),
@@ -277,13 +348,9 @@ void SettingsWindow::StartNewEvent() {
                                     "之前的中奖者将重新参与抽奖。")
                          .arg(QString::fromStdString(archive))))
     return;
-  try {
-    ArchiveRecord(record, archive);
-  } catch (const RecordWriteError& error) {
-    throw std::runtime_error(QStringLiteral("无法把中奖记录“%1”改名：%2")
-                                 .arg(DisplayPath(record), DescribeWriteReason(error.Errno()))
-                                 .toStdString());
-  }
+  // A failure is reported in the words of platform/FileMessages, with the file and the reason.
+  ArchiveRecord(record, archive);
+  RefreshListSummary();  // everyone is in again
 }
 
 void SettingsWindow::Quit() { close(); }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <QThreadPool>
 #include <cstddef>
 #include <filesystem>
 #include <vector>
@@ -31,6 +32,7 @@ namespace tovrani {
 class SettingsWindow : public QDialog {
  public:
   SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& stage);
+  ~SettingsWindow() override;
 
   QPushButton* StartButton = nullptr;
   QGroupBox* Frame = nullptr;
@@ -39,6 +41,7 @@ class SettingsWindow : public QDialog {
   PathEdit* ListPath = nullptr;
   QPushButton* ChooseListButton = nullptr;
   QLabel* ListHelp = nullptr;
+  QLabel* ListSummaryLine = nullptr;  // under the list's path: who is in, or what is wrong
   QLabel* SampleList = nullptr;
   QLabel* PictureLabel = nullptr;
   QRadioButton* BuiltInPicture = nullptr;
@@ -69,6 +72,10 @@ class SettingsWindow : public QDialog {
   void RecordWinner(const Entry& winner);
   // The stage has gone: winners that are still not in the record are reported.
   void StageClosed();
+  // Reads the list again, away from the window, for the line under its path.
+  void RefreshListSummary();
+  // True while a reading for that line is under way (tests wait for it).
+  bool ListSummaryPending() const { return summaryGeneration_ != summaryShown_; }
 
   QString ProgramFolder() const { return programFolder_; }
   // Where Kelvara.ini and the winners record are (see platform/SystemInfo.h).
@@ -86,8 +93,15 @@ class SettingsWindow : public QDialog {
   void SetTabOrder();
   void ConnectHandlers();
 
+  void ShowListSummary(unsigned generation, const QString& text, bool problem);
+
   EntryPool& pool_;
   Evening& evening_;
+  // One reading at a time, never on the window's thread: a list of 100,000 rows takes a
+  // moment, and the window must not wait for it.
+  QThreadPool summaryReader_;
+  unsigned summaryGeneration_ = 0;
+  unsigned summaryShown_ = 0;
   StageWindow& stage_;
   QString programFolder_;
   QString settingsFolder_;
