@@ -512,8 +512,8 @@ TEST(BuildPool, ReadsAUtf16ListAndReportsItsUnreadableLines) {
       << Utf16(u"姓名\t部门\r\n张三\t市场部\r\n李\xDC00四\t技术部\r\n", false);
   const PoolBuild build = BuildPool(list);
   EXPECT_EQ(build.Pool.Encoding, TextEncoding::Utf8);
-  EXPECT_EQ(build.Pool.Entries,
-            (std::vector<Entry>{{"姓名", "部门"}, {"张三", "市场部"}, {"李�四", "技术部"}}));
+  // Its header row names the columns, and is no entrant.
+  EXPECT_EQ(build.Pool.Entries, (std::vector<Entry>{{"张三", "市场部"}, {"李�四", "技术部"}}));
   EXPECT_EQ(build.UnreadableLines, std::vector<size_t>{3});
 }
 

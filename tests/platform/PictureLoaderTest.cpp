@@ -366,7 +366,7 @@ void ExpectDamaged(const std::function<QImage()>& load, const QString& name, con
     ADD_FAILURE() << what << ": loaded";
   } catch (const PictureError& error) {
     const QString text = QString::fromStdString(error.what());
-    EXPECT_TRUE(text.contains(name)) << what << ": " << error.what();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(name))) << what << ": " << error.what();
     EXPECT_TRUE(text.contains(QStringLiteral("图片文件已损坏或不完整")))
         << what << ": " << error.what();
     EXPECT_TRUE(ChineseOnly(error.what(), name)) << what;
@@ -520,7 +520,8 @@ TEST_P(PictureLoaderErrorTest, NamesTheFileAndTheReason) {
       ADD_FAILURE() << "loaded";
     } catch (const PictureError& error) {
       const std::string text = error.what();
-      EXPECT_NE(text.find(shownName.toStdString()), std::string::npos) << text;
+      EXPECT_NE(text.find(QDir::toNativeSeparators(shownName).toStdString()), std::string::npos)
+          << text;
       EXPECT_NE(text.find(c.reason), std::string::npos) << text;
       EXPECT_TRUE(ChineseOnly(text, shownName));
     }

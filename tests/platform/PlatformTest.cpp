@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -125,10 +126,11 @@ TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text.toStdString());
-    EXPECT_EQ(DescribeFileError(c.Error), c.Text);
+    EXPECT_EQ(DescribeFileError(c.Error), QDir::toNativeSeparators(c.Text));
   }
   const QString notText = DescribeFileError(FileError(list, FileProblem::kNotText));
-  EXPECT_TRUE(notText.contains("“/tmp/名单.txt”不是文本格式的抽奖名单")) << notText.toStdString();
+  EXPECT_TRUE(notText.contains(QDir::toNativeSeparators("“/tmp/名单.txt”不是文本格式的抽奖名单")))
+      << notText.toStdString();
   EXPECT_TRUE(notText.contains("另存为")) << notText.toStdString();
   EXPECT_TRUE(notText.contains("“文本文件(制表符分隔)”")) << notText.toStdString();
 }
@@ -148,7 +150,8 @@ TEST(DescribeWriteError, NamesTheSettingsFileAndAReasonInChinese) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Reason);
     EXPECT_EQ(DescribeWriteError(IniWriteError("/x/Kelvara.ini", c.Errno)),
-              QStringLiteral("无法保存设置文件“/x/Kelvara.ini”：") + QString::fromUtf8(c.Reason));
+              QDir::toNativeSeparators(QStringLiteral("无法保存设置文件“/x/Kelvara.ini”：")) +
+                  QString::fromUtf8(c.Reason));
   }
 }
 
@@ -215,7 +218,8 @@ TEST_F(PlatformTest, APaintErrorIsReportedOnlyOnceTheEventIsOver) {
   QCoreApplication::processEvents();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
-  EXPECT_EQ(dialogs_.Boxes[0].Text, "无法读取文件“/tmp/图片.jpg”：文件不存在.");
+  EXPECT_EQ(dialogs_.Boxes[0].Text,
+            QDir::toNativeSeparators("无法读取文件“/tmp/图片.jpg”：文件不存在."));
 }
 
 TEST_F(PlatformTest, RunningOutOfMemoryIsSaidInChinese) {
@@ -235,7 +239,8 @@ TEST(DecodeText, GbkDecodingIsAvailable) { EXPECT_TRUE(GbkDecoderAvailable()); }
 TEST_F(PlatformTest, AFileErrorIsReportedInWords) {
   Guarded([] { throw FileError(u8"/tmp/名单.txt", FileProblem::kFolder); });
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
-  EXPECT_EQ(dialogs_.Boxes[0].Text, "无法读取文件“/tmp/名单.txt”：这是一个文件夹，不是文件.");
+  EXPECT_EQ(dialogs_.Boxes[0].Text,
+            QDir::toNativeSeparators("无法读取文件“/tmp/名单.txt”：这是一个文件夹，不是文件."));
 }
 
 #ifdef _WIN32
@@ -248,7 +253,7 @@ TEST(PathFromChosen, AChineseFolderAndFileAreTheChosenOnes) {
   const QString chosen = QString::fromStdWString(folder.Path().wstring()) + "/抽奖/名单.txt";
   EXPECT_EQ(PathFromChosen(chosen), PathFromQString(chosen));
   EXPECT_TRUE(std::filesystem::is_regular_file(PathFromChosen(chosen)));
-  EXPECT_EQ(DisplayPath(PathFromChosen(chosen)), chosen);
+  EXPECT_EQ(DisplayPath(PathFromChosen(chosen)), QDir::toNativeSeparators(chosen));
   EXPECT_EQ(PathFromQString(chosen), file);
 }
 #else

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileMessages.h"
 #include "core/XlsxReader.h"
+#include "platform/FileMessages.h"
 #include "tests/FileBytes.h"
 #include "tests/WorkbookMaker.h"
 

@@ -851,7 +851,8 @@ TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
   EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.startsWith(QStringLiteral("无法保存设置文件“") + settingsFile))
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.startsWith(QStringLiteral("无法保存设置文件“") +
+                                                QDir::toNativeSeparators(settingsFile)))
       << dialogs_.Boxes[0].Text.toStdString();
   EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QString::fromUtf8(GetParam().Reason)))
       << dialogs_.Boxes[0].Text.toStdString();
