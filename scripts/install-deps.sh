@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tovrani needs to build, test and run, when missing.
 #   scripts/install-deps.sh            what the program and its tests need
-#   scripts/install-deps.sh --tools    also what tools/ uses for screenshots
+#   scripts/install-deps.sh --tools    also what tools/ uses for screenshots (a display
+#                                      without a screen, key presses, the screen grab)
 #   scripts/install-deps.sh --fuzz     also clang's fuzzing runtime
 #   scripts/install-deps.sh --windows  also the Windows cross-compilers and Wine
 #   scripts/install-deps.sh --deb      also what checks the Debian package
@@ -9,20 +10,19 @@ set -euo pipefail
 
 packages=(
   g++ make cmake pkg-config          # the build
-  libgtest-dev libbenchmark-dev      # tests and benchmarks
+  libgtest-dev                       # the tests (the benchmarks are plain programs)
   qt6-base-dev qt6-qpa-plugins       # the windows (Qt 6 Widgets, offscreen and X11 platforms)
   qt6-translations-l10n              # Qt's own dialogs and buttons in Chinese
   libminizip-dev libexpat1-dev       # the zip and the XML of .xlsx workbooks
-  xvfb                               # a display for machines without one
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
 )
 for arg in "$@"; do
   case "$arg" in
-    --tools) packages+=(xdotool imagemagick x11-utils) ;;
+    --tools) packages+=(xvfb xdotool imagemagick) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 zip ninja-build libz-mingw-w64-dev) ;;
-    --deb) packages+=(dpkg-dev lintian xdotool) ;;
+    --deb) packages+=(dpkg-dev lintian) ;;
     *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -42,5 +42,7 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 echo "install-deps: installing ${missing[*]}"
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Through env: sudo drops DEBIAN_FRONTEND from the environment, and a package's questions
+# would then wait for an answer.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

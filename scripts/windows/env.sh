@@ -1,19 +1,15 @@
 # Sourced by the Windows scripts: where the Windows Qt, GoogleTest and Wine live, and the
 # functions that make them once. Every location can be set from outside:
 #   TOVRANI_QT_WINDOWS_DIR   the folder holding the prebuilt qt6-mingw-6.4.2.tar.xz
-#                            (default: /work/shared/windows, else ../shared/windows beside
-#                            the repository)
+#                            (default: shared/windows in the folder that holds the checkout,
+#                            that is ../shared/windows seen from it)
 #   TOVRANI_WINDOWS_CACHE    where the unpacked or self-built Qt, GoogleTest and the Wine
 #                            prefix are kept between runs (default: ~/.cache/tovrani-windows)
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 qt_version=6.4.2
 qt_tarball_name="qt6-mingw-${qt_version}.tar.xz"
-if [ -z "${TOVRANI_QT_WINDOWS_DIR:-}" ]; then
-  for d in /work/shared/windows "$repo/../shared/windows"; do
-    if [ -f "$d/$qt_tarball_name" ]; then TOVRANI_QT_WINDOWS_DIR="$(cd "$d" && pwd)"; break; fi
-  done
-fi
-qt_tarball="${TOVRANI_QT_WINDOWS_DIR:-/nonexistent}/$qt_tarball_name"
+qt_dir="${TOVRANI_QT_WINDOWS_DIR:-$(dirname "$repo")/shared/windows}"
+qt_tarball="$qt_dir/$qt_tarball_name"
 cache="${TOVRANI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovrani-windows}"
 qt_prefix="$cache/qt-$qt_version/qt-mingw"
 gtest_prefix="$cache/googletest"
