@@ -13,21 +13,8 @@ mkdir -p "$work/qt-source"
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-# The source package needs a deb-src entry; Debian 12 ships without one. It is made from the
-# machine's own entries (the same mirror, suites and keys), in a file of its own.
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-      "${sudo[@]}" tee /etc/apt/sources.list.d/tovrani-deb-src.sources >/dev/null
-  elif grep -qs '^deb[[:space:]]' /etc/apt/sources.list; then
-    sed -n 's/^deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
-      "${sudo[@]}" tee /etc/apt/sources.list.d/tovrani-deb-src.list >/dev/null
-  else
-    echo "build-qt: no Debian entry in /etc/apt to make a deb-src entry from;" >&2
-    echo "build-qt: add one for qt6-base's source and run this again." >&2
-    exit 1
-  fi
-fi
+source "$here/deb-src.sh"
+ensure_deb_src build-qt
 # Through env: sudo drops DEBIAN_FRONTEND from the environment.
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \

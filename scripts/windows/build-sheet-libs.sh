@@ -15,12 +15,11 @@ mkdir -p "$work/sheet-libs-source"
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-# The source packages need a deb-src entry, made as scripts/windows/build-qt.sh makes it.
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  "${sudo[@]}" cp "$here/debian-src.sources" /etc/apt/sources.list.d/tovrani-debian-src.sources
-fi
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+source "$here/deb-src.sh"
+ensure_deb_src build-sheet-libs
+# Through env: sudo drops DEBIAN_FRONTEND from the environment.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
   dpkg-dev libz-mingw-w64-dev
 
 cd "$work/sheet-libs-source"
