@@ -37,6 +37,7 @@ cp "$build/app/tovrani.exe" "$folder/"
 cp assets/抽奖名单示例.txt "$folder/"
 cp "$qt_prefix"/bin/Qt6{Core,Gui,Widgets}.dll "$folder/"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
+cp LICENSE "$folder/LICENSE.txt"
 # BMP is built into Qt Gui; JPEG comes from its plugin.
 cp "$qt_prefix/plugins/imageformats/qjpeg.dll" "$folder/imageformats/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
