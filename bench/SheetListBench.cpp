@@ -5,12 +5,11 @@
 // 11-digit phone number, fixed seed) under a header row 姓名 / 部门 / 手机, and writes them
 // as a TAB text file, as a UTF-8 .csv with Excel's byte-order mark, and as an .xlsx
 // workbook as Excel lays it out (names and departments as shared strings, phones as
-// numbers). Then, each in a fresh child process, times (a) BuildPool on the text file,
-// (b) the .csv through ParseCsvRows and (c) the workbook through ReadXlsxRows, (b) and (c)
-// with the header recognised and the name and remark cells collected into entries, and
-// prints each median time and the children's peak resident memory beside the text
-// file's, with the ratios. The text file's pool build does more (repeats, encodings), so
-// the ratios flatter neither sheet. Usage: bench_sheet_list [rows [keep-lists-in-folder]]
+// numbers). Then, each in a fresh child process, times BuildPool on (a) the text file, (b)
+// the .csv and (c) the workbook, each with its header recognised, the phone column left
+// out and repeats found, and prints each median time and the children's peak resident
+// memory beside the text file's, with the ratios.
+// Usage: bench_sheet_list [rows [keep-lists-in-folder]]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,37 +105,6 @@ void MakeLists(std::size_t rows, const std::filesystem::path& folder) {
   WriteFile(folder / "list.xlsx", tovrani::MakeWorkbook(sheet, strings));
 }
 
-// The entries of a sheet's rows, the header worked out as the pool build will.
-struct SheetEntries {
-  std::vector<tovrani::Entry> Entries;
-  std::optional<tovrani::HeaderColumns> Header;
-  bool First = true;
-
-  void Take(std::vector<std::string>& cells) {
-    if (First) {
-      First = false;
-      Header = tovrani::RecogniseHeader(cells);
-      if (Header) return;
-    }
-    const std::size_t nameColumn = Header ? Header->Name : 0;
-    tovrani::Entry entry;
-    if (nameColumn < cells.size()) entry.Name = std::move(cells[nameColumn]);
-    if (Header) {
-      for (const std::size_t column : Header->Remark) {
-        if (column >= cells.size() || cells[column].empty()) continue;
-        if (!entry.Remark.empty()) entry.Remark += ' ';
-        entry.Remark += cells[column];
-      }
-    } else {
-      for (std::size_t column = 1; column < cells.size(); ++column) {
-        if (!entry.Remark.empty()) entry.Remark += ' ';
-        entry.Remark += cells[column];
-      }
-    }
-    Entries.push_back(std::move(entry));
-  }
-};
-
 struct Figures {
   double Ms = 0;
   double PeakMb = 0;
@@ -203,18 +171,10 @@ int main(int argc, char** argv) {
     return (new tovrani::PoolBuild(tovrani::BuildPool(folder / "list.txt")))->Pool.Entries.size();
   });
   const Figures csv = Measure(runs, [&] {
-    auto* entries = new SheetEntries;
-    const std::string bytes = tovrani::ReadWholeFile(folder / "list.csv", tovrani::kMostListBytes);
-    tovrani::ParseCsvRows(
-        bytes, [&](std::size_t, std::vector<std::string>& cells) { entries->Take(cells); });
-    return entries->Entries.size();
+    return (new tovrani::PoolBuild(tovrani::BuildPool(folder / "list.csv")))->Pool.Entries.size();
   });
   const Figures xlsx = Measure(runs, [&] {
-    auto* entries = new SheetEntries;
-    tovrani::ReadXlsxRows(folder / "list.xlsx", [&](std::size_t, std::vector<std::string>& cells) {
-      entries->Take(cells);
-    });
-    return entries->Entries.size();
+    return (new tovrani::PoolBuild(tovrani::BuildPool(folder / "list.xlsx")))->Pool.Entries.size();
   });
   if (!keep) std::filesystem::remove_all(folder);
 
@@ -228,8 +188,8 @@ int main(int argc, char** argv) {
                 f.PeakMb, f.PeakMb / text.PeakMb, f.Entries);
   };
   line("(a) TAB text file, BuildPool", text);
-  line("(b) .csv, ParseCsvRows + entries", csv);
-  line("(c) .xlsx, ReadXlsxRows + entries", xlsx);
+  line("(b) .csv, BuildPool", csv);
+  line("(c) .xlsx, BuildPool", xlsx);
   std::printf("goal for (c): time within 4x and peak memory within 3x of (a)\n");
   return 0;
 }
