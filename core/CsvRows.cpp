@@ -1,5 +1,7 @@
 #include "core/CsvRows.h"
 
+#include "core/Utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,7 +29,7 @@ std::size_t CountLineEnds(std::string_view text, char next) {
 class CsvReader {
  public:
   CsvReader(std::string_view bytes, const RowVisitor& visit) : bytes_(bytes), visit_(visit) {
-    if (bytes_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+    if (bytes_.starts_with(kUtf8Bom)) pos_ = kUtf8Bom.size();
   }
 
   void Run() {

@@ -25,9 +25,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/AsciiFold.h"
 #include "core/FileReader.h"
 #include "core/FileWriting.h"
 #include "core/PathText.h"
+#include "core/Utf8.h"
 
 namespace tovrani {
 
@@ -44,13 +46,12 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Only ASCII letters fold: names in other encodings must match byte for byte.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
 }
@@ -421,7 +422,6 @@ std::string_view LineEndOf(std::string_view bytes) {
   return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 

@@ -15,14 +15,15 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/AsciiFold.h"
 #include "core/FileReader.h"
 #include "core/FileWriting.h"
 #include "core/PathText.h"
+#include "core/Utf8.h"
 
 namespace tovrani {
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // A record is a few hundred rows; anything far larger is not ours to read whole.
 constexpr std::uint64_t kMostRecordBytes = std::uint64_t{256} << 20;
 
@@ -35,12 +36,11 @@ bool NeedsGuard(std::string_view field) {
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
 // Splits a record into its lines' fields (RFC 4180, any line end); true when the text ends
 // inside a quoted field.
 bool ScanCsv(std::string_view bytes, std::vector<std::vector<std::string>>& records) {
-  if (bytes.starts_with(kBom)) bytes.remove_prefix(kBom.size());
+  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
   std::vector<std::string> fields(1);
   bool quoted = false, atFieldStart = true;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -182,8 +182,8 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
 
 std::string BytesToAppend(std::string_view record, const WinnerRow& row) {
   std::string bytes;
-  if (record.empty()) bytes.append(kBom);
-  if (record.empty() || record == kBom) {
+  if (record.empty()) bytes.append(kUtf8Bom);
+  if (record.empty() || record == kUtf8Bom) {
     bytes.append(CsvHeader());
   } else {
     std::vector<std::vector<std::string>> records;
