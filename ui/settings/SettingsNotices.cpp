@@ -34,18 +34,26 @@ bool IsBlankPath(const QString& text) {
   return true;
 }
 
-QString UnreadableLinesNotice(const QString& listFile, const std::vector<std::size_t>& lines) {
+namespace {
+
+// "第 3、7、12 行": the first ten line numbers, then "以及另外 N 行" for the rest.
+QString LineNumbersText(const std::vector<std::size_t>& lines) {
   QStringList numbers;
   for (std::size_t i = 0; i < lines.size() && i < kUnreadableLinesShown; ++i)
     numbers << QString::number(lines[i]);
-  QString more;
+  QString text = QStringLiteral("第 %1 行").arg(numbers.join(QStringLiteral("、")));
   if (lines.size() > kUnreadableLinesShown)
-    more = QStringLiteral("以及另外 %1 行").arg(lines.size() - kUnreadableLinesShown);
+    text += QStringLiteral("以及另外 %1 行").arg(lines.size() - kUnreadableLinesShown);
+  return text;
+}
+
+}  // namespace
+
+QString UnreadableLinesNotice(const QString& listFile, const std::vector<std::size_t>& lines) {
   return QStringLiteral(
-             "名单文件“%1”的第 %2 行%3有无法识别的字符，它们会显示为“%4”。"
+             "名单文件“%1”的%2有无法识别的字符，它们会显示为“%3”。"
              "请检查名单文件，改正这些行。")
-      .arg(listFile, numbers.join(QStringLiteral("、")), more,
-           QString(QChar::ReplacementCharacter));
+      .arg(listFile, LineNumbersText(lines), QString(QChar::ReplacementCharacter));
 }
 
 QString EmptyListNotice(const QString& listFile) {
@@ -103,15 +111,8 @@ QString ListSummaryText(const ListSummary& summary) {
 }
 
 QString NamelessRowsNotice(const QString& listFile, const std::vector<std::size_t>& rows) {
-  QStringList numbers;
-  for (std::size_t i = 0; i < rows.size() && i < kUnreadableLinesShown; ++i)
-    numbers << QString::number(rows[i]);
-  QString more;
-  if (rows.size() > kUnreadableLinesShown)
-    more = QStringLiteral("以及另外 %1 行").arg(rows.size() - kUnreadableLinesShown);
-  return QStringLiteral(
-             "名单文件“%1”的第 %2 行%3没有名字，这些行不参加抽奖。请检查名单文件，补上名字。")
-      .arg(listFile, numbers.join(QStringLiteral("、")), more);
+  return QStringLiteral("名单文件“%1”的%2没有名字，这些行不参加抽奖。请检查名单文件，补上名字。")
+      .arg(listFile, LineNumbersText(rows));
 }
 
 QString ViewingCopyName(const QDateTime& when) {
