@@ -219,7 +219,14 @@ PoolBuild BuildFromRows(const ListText& text, ForEachRow&& forEachRow) {
   SheetPoolBuilder builder(text.Encoding);
   forEachRow([&](std::size_t row, std::vector<std::string>& cells) { builder.AddRow(row, cells); });
   PoolBuild build = builder.Finish();
-  build.UnreadableLines = text.Utf16BadLines;
+  // Rows that held no character where the file was UTF-16, with those of bytes that are not
+  // text, in file order.
+  build.UnreadableLines.insert(build.UnreadableLines.end(), text.Utf16BadLines.begin(),
+                               text.Utf16BadLines.end());
+  std::sort(build.UnreadableLines.begin(), build.UnreadableLines.end());
+  build.UnreadableLines.erase(
+      std::unique(build.UnreadableLines.begin(), build.UnreadableLines.end()),
+      build.UnreadableLines.end());
   return build;
 }
 

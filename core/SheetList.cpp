@@ -5,6 +5,7 @@
 
 #include "core/AsciiFold.h"
 #include "core/ListLines.h"
+#include "core/Utf8.h"
 
 namespace tovrani {
 namespace {
@@ -66,12 +67,14 @@ void SheetPoolBuilder::AddRow(std::size_t rowNumber, std::vector<std::string>& c
   // Repeats are compared as in a text list: ASCII letters in either case, and in GBK never
   // the second byte of a two-byte character.
   std::string name, remark;
+  bool readable = true;
   if (encoding == TextEncoding::Gbk) {
-    FoldGbkInto(entry.Name, name);
-    FoldGbkInto(entry.Remark, remark);
+    readable = FoldGbkInto(entry.Name, name);
+    readable = FoldGbkInto(entry.Remark, remark) && readable;
   } else {
     name = FoldedAscii(entry.Name);
     remark = FoldedAscii(entry.Remark);
+    readable = IsValidUtf8(entry.Name) && IsValidUtf8(entry.Remark);
   }
   std::string key = std::move(name);
   key += '\0';
@@ -80,6 +83,9 @@ void SheetPoolBuilder::AddRow(std::size_t rowNumber, std::vector<std::string>& c
     build_.Duplicates.push_back(std::move(entry));
     return;
   }
+  // Bytes that are not text in the list's encoding show as replacement characters; the
+  // organiser hears which rows hold them.
+  if (!readable) build_.UnreadableLines.push_back(rowNumber);
   build_.Pool.Entries.push_back(std::move(entry));
 }
 

@@ -121,6 +121,18 @@ TEST(ParseCsvList, RepeatsAreLeftOutAsInATextListAndUtf16IsRead) {
   EXPECT_EQ(wide.Pool.Entries, Entries({{"A", "B"}}));
 }
 
+TEST(ParseCsvList, RowsWithBytesThatAreNotTextAreListed) {
+  // A UTF-8 file with one stray byte in row 3, and a GBK file with a lead byte and no trail.
+  const PoolBuild utf8 =
+      ParseCsvList("姓名,部门\r\n林晓,市场部\r\n王\xFF芳,技术部\r\n周雨桐,财务部\r\n");
+  EXPECT_EQ(utf8.Pool.Encoding, TextEncoding::Utf8);
+  EXPECT_EQ(utf8.UnreadableLines, std::vector<std::size_t>{3});
+  const PoolBuild gbk = ParseCsvList("\xD0\xD5\xC3\xFB,x\r\n\xC1\xD6\xCF\xFE,a\r\nb\xFF,c\r\n");
+  EXPECT_EQ(gbk.Pool.Encoding, TextEncoding::Gbk);
+  EXPECT_EQ(gbk.UnreadableLines, std::vector<std::size_t>{3});
+  EXPECT_EQ(gbk.Pool.Entries.size(), 2u);
+}
+
 TEST(BuildPoolFromSheets, AnOldWorkbookIsRefusedWithItsOwnProblem) {
   try {
     BuildPool(kSheets / "old.xls");
