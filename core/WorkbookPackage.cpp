@@ -16,6 +16,7 @@
 #include <exception>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace tovrani {
 namespace {
@@ -252,9 +253,13 @@ Workbook::Workbook(std::string_view bytes, const std::filesystem::path& file,
   functions.opaque = &stream_;
   zip_ = unzOpen2_64("", &functions);
   if (zip_ == nullptr) Fail(FileProblem::kDamagedWorkbook);
+  // A refusal from here on leaves the constructor, so the destructor would never close it.
   unz_global_info64 info{};
-  if (unzGetGlobalInfo64(zip_, &info) != UNZ_OK) Fail(FileProblem::kDamagedWorkbook);
-  if (info.number_entry > limits.MostZipEntries) Fail(FileProblem::kWorkbookTooLarge);
+  const bool readable = unzGetGlobalInfo64(zip_, &info) == UNZ_OK;
+  if (!readable || info.number_entry > limits.MostZipEntries) {
+    unzClose(std::exchange(zip_, nullptr));
+    Fail(readable ? FileProblem::kWorkbookTooLarge : FileProblem::kDamagedWorkbook);
+  }
 }
 
 Workbook::~Workbook() {
