@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <algorithm>
 #include <stdexcept>
@@ -180,10 +181,15 @@ void SettingsWindow::LoadRemembered() {
   evening_.SetRecord(PathFromQString(settingsFolder_) / kWinnersRecordName);
   const RememberedFiles files =
       LoadSettings(PathFromQString(settingsFolder_), PathFromQString(SampleListFolder()));
-  ListPath->SetPath(files.Dict);
+  {
+    // The line under the list's path is worked out once, for all the remembered values.
+    const QSignalBlocker listBlocker(ListPath), skipBlocker(SkipWinners);
+    ListPath->SetPath(files.Dict);
+    SkipWinners->setChecked(files.SkipWinners);
+  }
+  RefreshListSummary();
   PicturePath->SetPath(files.Background);
   PrizeEdit->setText(QString::fromStdString(files.Prize));
-  SkipWinners->setChecked(files.SkipWinners);
   Skin.LoadFromStore(Skins.Items.front());
   Skin.SetActive(true);
 }
