@@ -298,11 +298,7 @@ PoolBuild BuildPool(const std::filesystem::path& listFile) {
     return builder.Finish();
   }
   const std::string bytes = ReadWholeFile(listFile, kMostListBytes);
-  if (LooksLikeBinaryFile(bytes)) {
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(listFile, ec);
-    throw FileError(ec ? listFile : full, FileProblem::kNotText);
-  }
+  if (LooksLikeBinaryFile(bytes)) ThrowFileError(listFile, FileProblem::kNotText);
   return IsCsvName(listFile) ? ParseCsvList(bytes) : ParseList(bytes);
 }
 

@@ -80,12 +80,12 @@ FileProblem ProblemOfErrno(int error) {
   }
 }
 
-[[noreturn]] void Fail(const std::filesystem::path& file, FileProblem problem, int error = 0,
-                       std::uint64_t size = 0) {
+}  // namespace
+
+void ThrowFileError(const std::filesystem::path& file, FileProblem problem, int error,
+                    std::uint64_t size) {
   throw FileError(Absolute(file), problem, error, size);
 }
-
-}  // namespace
 
 FileError::FileError(std::filesystem::path path, FileProblem problem, int error, std::uint64_t size)
     : std::runtime_error(Utf8FromPath(path) + ": " + ProblemName(problem)),
@@ -134,25 +134,25 @@ OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostByt
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const int error = ErrnoOfWindowsError(::GetLastError());
-    Fail(file, ProblemOfErrno(error), error);
+    ThrowFileError(file, ProblemOfErrno(error), error);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   const bool isDisk = ::GetFileType(handle) == FILE_TYPE_DISK;
   if (!isDisk || !::GetFileInformationByHandle(handle, &info)) {
     ::CloseHandle(handle);
-    Fail(file, FileProblem::kNotRegularFile);
+    ThrowFileError(file, FileProblem::kNotRegularFile);
   }
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     ::CloseHandle(handle);
-    Fail(file, FileProblem::kFolder);
+    ThrowFileError(file, FileProblem::kFolder);
   }
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   if (size > mostBytes) {
     ::CloseHandle(handle);
-    Fail(file, FileProblem::kTooLarge, 0, size);
+    ThrowFileError(file, FileProblem::kTooLarge, 0, size);
   }
   FileHandle opened(handle);
-  if (!opened.IsOpen()) Fail(file, FileProblem::kReadFailed, EMFILE);
+  if (!opened.IsOpen()) ThrowFileError(file, FileProblem::kReadFailed, EMFILE);
   return OpenFile{std::move(opened), size};
 }
 
@@ -164,18 +164,18 @@ OpenFile OpenForReading(const std::filesystem::path& file, std::uint64_t mostByt
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
-    Fail(file, ProblemOfErrno(error), error);
+    ThrowFileError(file, ProblemOfErrno(error), error);
   }
   FileHandle opened(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
-    Fail(file, FileProblem::kReadFailed, error);
+    ThrowFileError(file, FileProblem::kReadFailed, error);
   }
-  if (S_ISDIR(info.st_mode)) Fail(file, FileProblem::kFolder);
-  if (!S_ISREG(info.st_mode)) Fail(file, FileProblem::kNotRegularFile);
+  if (S_ISDIR(info.st_mode)) ThrowFileError(file, FileProblem::kFolder);
+  if (!S_ISREG(info.st_mode)) ThrowFileError(file, FileProblem::kNotRegularFile);
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (size > mostBytes) Fail(file, FileProblem::kTooLarge, 0, size);
+  if (size > mostBytes) ThrowFileError(file, FileProblem::kTooLarge, 0, size);
   return OpenFile{std::move(opened), size};
 }
 
@@ -196,7 +196,7 @@ std::string ReadAll(const OpenFile& opened, const std::filesystem::path& file,
   std::size_t used = 0;
   for (;;) {
     if (used == bytes.size()) {
-      if (used > mostBytes) Fail(file, FileProblem::kTooLarge, 0, used);
+      if (used > mostBytes) ThrowFileError(file, FileProblem::kTooLarge, 0, used);
       bytes.resize(bytes.size() * 2);
     }
     // One read asks for at most INT_MAX bytes, the most Windows' read takes.
@@ -205,12 +205,13 @@ std::string ReadAll(const OpenFile& opened, const std::filesystem::path& file,
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
-      Fail(file, error == EISDIR ? FileProblem::kFolder : FileProblem::kReadFailed, error);
+      ThrowFileError(file, error == EISDIR ? FileProblem::kFolder : FileProblem::kReadFailed,
+                     error);
     }
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
   }
-  if (used > mostBytes) Fail(file, FileProblem::kTooLarge, 0, used);
+  if (used > mostBytes) ThrowFileError(file, FileProblem::kTooLarge, 0, used);
   bytes.resize(used);
   return bytes;
 }

@@ -46,6 +46,10 @@ class FileError : public std::runtime_error {
   std::uint64_t size_;
 };
 
+// Throws the FileError of `file`, its path made absolute as every reader's errors name it.
+[[noreturn]] void ThrowFileError(const std::filesystem::path& file, FileProblem problem,
+                                 int error = 0, std::uint64_t size = 0);
+
 // An open regular file, closed when the object goes, and its size when it was opened.
 struct OpenFile {
   FileHandle Handle;

@@ -25,15 +25,6 @@ constexpr std::size_t kChunkBytes = 256 << 10;
 // Excel's parts nest a few levels deep; a part nested thousands deep only costs memory.
 constexpr int kMostXmlDepth = 256;
 
-std::filesystem::path Absolute(const std::filesystem::path& file) {
-#ifdef _WIN32
-  if (file.native().starts_with(L"\\\\")) return file;
-#endif
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(file, ec);
-  return ec ? file : full;
-}
-
 voidpf ZCALLBACK OpenMemory(voidpf opaque, const void*, int) { return opaque; }
 
 uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size) {
@@ -236,7 +227,7 @@ class PartParser {
 }  // namespace
 
 void FailWorkbook(const std::filesystem::path& file, FileProblem problem) {
-  throw FileError(Absolute(file), problem);
+  ThrowFileError(file, problem);
 }
 
 Workbook::Workbook(std::string_view bytes, const std::filesystem::path& file,
