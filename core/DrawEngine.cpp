@@ -33,7 +33,15 @@ int32_t NthUndrawn(const std::vector<int32_t>& drawn, std::size_t r) {
   return static_cast<int32_t>(r + low);
 }
 
-void DrawEngine::ReadDrawn() { drawn_ = DrawnIndices(pool_); }
+void DrawEngine::ReadExcluded() {
+  excluded_.clear();
+  const std::size_t count = pool_.Entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool drawn = i < pool_.Drawn.size() && pool_.Drawn[i];
+    const bool eligible = eligible_.empty() || (i < eligible_.size() && eligible_[i]);
+    if (drawn || !eligible) excluded_.push_back(static_cast<int32_t>(i));
+  }
+}
 
 std::size_t DrawEngine::Remaining() const {
   const std::size_t count = pool_.Entries.size();
@@ -42,36 +50,54 @@ std::size_t DrawEngine::Remaining() const {
                      std::count(pool_.Drawn.begin(), pool_.Drawn.begin() + flagged, true));
 }
 
+std::size_t DrawEngine::RemainingEligible() const {
+  if (eligible_.empty()) return Remaining();
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < pool_.Entries.size() && i < eligible_.size(); ++i)
+    if (eligible_[i] && !(i < pool_.Drawn.size() && pool_.Drawn[i])) ++left;
+  return left;
+}
+
 const Entry* DrawEngine::Tick() {
-  if (!running_) ReadDrawn();
+  if (!running_) {
+    ReadExcluded();
+    rollSize_ = std::min(batch_, pool_.Entries.size() - excluded_.size());
+  }
   const std::size_t count = pool_.Entries.size();
-  if (drawn_.size() >= count) return nullptr;
-  // A pick among the undrawn only: searching on from a random entry past the drawn ones
-  // would favour whoever follows a run of earlier winners.
-  const auto undrawn = static_cast<uint32_t>(count - drawn_.size());
-  position_ = NthUndrawn(drawn_, random_.Next(undrawn));
+  if (excluded_.size() >= count || rollSize_ == 0) return nullptr;
+  // One name after another, each among those neither excluded nor picked already in this
+  // tick: every ordered pick of n names has the same chance, and so has every set. Searching
+  // on from a random entry past the drawn ones would favour whoever follows a run of them.
+  positions_.clear();
+  picked_ = excluded_;
+  for (std::size_t n = 0; n < rollSize_; ++n) {
+    const auto open = static_cast<uint32_t>(count - picked_.size());
+    const int32_t position = NthUndrawn(picked_, random_.Next(open));
+    positions_.push_back(position);
+    picked_.insert(std::lower_bound(picked_.begin(), picked_.end(), position), position);
+  }
   tickedThisRoll_ = true;
-  return &pool_.Entries[static_cast<std::size_t>(position_)];
+  return &pool_.Entries[static_cast<std::size_t>(positions_.front())];
 }
 
 bool DrawEngine::ToggleDraw() {
   if (!running_) {
-    ReadDrawn();
+    ReadExcluded();
     // When everyone has won, a roll could only announce an earlier winner again.
-    if (drawn_.size() >= pool_.Entries.size()) return false;
+    if (excluded_.size() >= pool_.Entries.size()) return false;
+    rollSize_ = std::min(batch_, pool_.Entries.size() - excluded_.size());
     running_ = true;
     tickedThisRoll_ = false;
     return true;
   }
-  // The winner is the entry this roll last showed; before the first tick there is none,
-  // and a stop then would re-announce whatever an earlier roll left at the position.
+  // The winners are the entries this roll last showed; before the first tick there are
+  // none, and a stop then would re-announce whatever an earlier roll left on the screen.
   if (!tickedThisRoll_) return true;
   running_ = false;
-  const auto position = static_cast<std::size_t>(position_);
-  if (position_ >= 0 && position < pool_.Entries.size() && position < pool_.Drawn.size() &&
-      !pool_.Drawn[position]) {
-    pool_.Drawn[position] = true;
-    drawn_.insert(std::lower_bound(drawn_.begin(), drawn_.end(), position_), position_);
+  for (const int32_t position : positions_) {
+    const auto at = static_cast<std::size_t>(position);
+    if (position >= 0 && at < pool_.Entries.size() && at < pool_.Drawn.size())
+      pool_.Drawn[at] = true;
   }
   return false;
 }

@@ -1,6 +1,8 @@
 // The draw itself, apart from the window that shows it: a deterministic random source,
-// the pick of an undrawn entry with the same chance for each, and the start / stop / abort
-// of a roll. The stage calls Tick every 50 ms while Running and shows the entry it returns.
+// the pick of undrawn entries with the same chance for each, and the start / stop / abort
+// of a roll. The stage calls Tick every 50 ms while Running and shows the entries it picked.
+// A roll may show several names at once (a batch): each tick picks that many different
+// entries, every set of them equally likely, and the stop makes all of them winners.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +37,18 @@ class DrawEngine {
  public:
   explicit DrawEngine(EntryPool& pool) : pool_(pool) {}
 
-  // Picks the entry to show, each undrawn entry with the same chance; nullptr when the
-  // pool has no one left to draw.
+  // How many names the next roll shows at once (at least 1); a roll shows fewer when fewer
+  // are left to draw. Takes effect at the next start.
+  void SetBatch(std::size_t names) { batch_ = names == 0 ? 1 : names; }
+  std::size_t Batch() const { return batch_; }
+  // Who may win the next roll: one flag per entry of the pool (an entry past the flags may
+  // not). Empty: everyone. Takes effect at the next start.
+  void SetEligible(std::vector<bool> eligible) { eligible_ = std::move(eligible); }
+
+  // Picks the entries to show, each set of undrawn entries with the same chance; returns
+  // the first, or nullptr when the pool has no one left to draw.
   const Entry* Tick();
-  // Start or stop; returns the new Running. A stop marks the entry last shown as drawn.
+  // Start or stop; returns the new Running. A stop marks the entries last shown as drawn.
   // With no one left to draw nothing starts, and a stop before this roll's first tick is
   // ignored.
   bool ToggleDraw();
@@ -46,19 +56,30 @@ class DrawEngine {
   void Abort();
 
   bool Running() const { return running_; }
-  int32_t Position() const { return position_; }
-  // How many entries of the pool are not drawn yet.
+  // The entry last shown (the first of a batch), and all of them in the order shown: at a
+  // stop, the winners.
+  int32_t Position() const { return positions_.empty() ? 0 : positions_.front(); }
+  const std::vector<int32_t>& Positions() const { return positions_; }
+  // How many names this roll shows (or the last one showed).
+  std::size_t RollSize() const { return rollSize_; }
+  // How many entries of the pool are not drawn yet, and how many of them may win.
   std::size_t Remaining() const;
+  std::size_t RemainingEligible() const;
 
  private:
-  // The pool's flags may change between rolls (a new list, a reset); during a roll only
-  // the engine's own stop marks, so the drawn list is read again only when not running.
-  void ReadDrawn();
+  // The entries a roll may not show, sorted: the drawn ones and those not eligible. The
+  // pool's flags may change between rolls (a new list, a reset); during a roll only the
+  // engine's own stop marks, so they are read again only when not running.
+  void ReadExcluded();
 
   EntryPool& pool_;
   RandomSource random_;
-  std::vector<int32_t> drawn_;  // sorted; the drawn entries of the pool as last read
-  int32_t position_ = 0;
+  std::vector<bool> eligible_;
+  std::vector<int32_t> excluded_;  // sorted
+  std::vector<int32_t> picked_;    // a tick's scratch: excluded_ and the names picked so far
+  std::vector<int32_t> positions_;
+  std::size_t batch_ = 1;
+  std::size_t rollSize_ = 0;
   bool running_ = false;
   bool tickedThisRoll_ = false;
 };

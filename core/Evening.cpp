@@ -7,18 +7,37 @@ bool Evening::AddWinner(WinnerRow winner) {
   return WriteWaiting();
 }
 
+bool Evening::AddWinners(std::vector<WinnerRow> winners) {
+  waiting_.insert(waiting_.end(), std::make_move_iterator(winners.begin()),
+                  std::make_move_iterator(winners.end()));
+  return WriteWaiting();
+}
+
 bool Evening::WriteWaiting() {
   try {
-    while (!waiting_.empty()) {
-      AppendWinner(record_, waiting_.front());
-      waiting_.erase(waiting_.begin());
-    }
+    // All of them in one write: the rows of a batch are on the disk together or not at all.
+    if (!waiting_.empty()) AppendWinners(record_, waiting_);
+    waiting_.clear();
     waitReason_ = 0;
     return true;
   } catch (const RecordWriteError& error) {
     waitReason_ = error.Errno();
     return false;
   }
+}
+
+}  // namespace tovrani
+
+namespace tovrani {
+
+std::map<std::string, std::size_t> Evening::WinnersByPrize() const {
+  std::map<std::string, std::size_t> counts;
+  auto count = [&](const WinnerRow& row) {
+    if (!IsVoid(row)) ++counts[row.Prize];
+  };
+  for (const WinnerRow& row : ReadWinners(record_)) count(row);
+  for (const WinnerRow& row : waiting_) count(row);
+  return counts;
 }
 
 }  // namespace tovrani

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,9 @@ class Evening {
   // cannot be written never stops the show: the winner waits, and is tried again with the
   // next one. Returns whether every winner is now in the record.
   bool AddWinner(WinnerRow winner);
+  // A stop on a batch: all its winners go in with one write and one flush, after any that
+  // wait; when the record cannot be written they all wait.
+  bool AddWinners(std::vector<WinnerRow> winners);
   // Tries again to write the winners that wait; returns whether none is left.
   bool WriteWaiting();
 
@@ -32,6 +36,11 @@ class Evening {
   const std::vector<WinnerRow>& Waiting() const { return waiting_; }
   // Why the last write failed (an errno), while winners wait.
   int WaitReason() const { return waitReason_; }
+
+  // How many winners each prize has had this evening, by the prize's name (UTF-8): the
+  // record's rows and those waiting, voids not counted. So a restart goes on where the plan
+  // was. Throws FileError when the record cannot be read.
+  std::map<std::string, std::size_t> WinnersByPrize() const;
 
   // Marks as drawn every entry of `pool` that won earlier this evening: in the record, or
   // waiting to be written. `toUtf8` turns the pool's bytes into UTF-8. Returns how many it

@@ -36,7 +36,6 @@ bool NeedsGuard(std::string_view field) {
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
-
 // Splits a record into its lines' fields (RFC 4180, any line end); true when the text ends
 // inside a quoted field.
 bool ScanCsv(std::string_view bytes, std::vector<std::vector<std::string>>& records) {
@@ -100,18 +99,25 @@ std::string CsvField(std::string_view field) {
   return quoted;
 }
 
-std::string CsvRow(const WinnerRow& row) {
+bool IsVoid(const WinnerRow& row) { return row.Note.starts_with("作废"); }
+
+std::string CsvRow(const WinnerRow& row, bool noteColumn) {
   std::string line = CsvField(row.Time);
   for (const std::string* field : {&row.Prize, &row.Name, &row.Remark, &row.ListFile})
     line.append(",").append(CsvField(*field));
+  if (noteColumn || !row.Note.empty()) line.append(",").append(CsvField(row.Note));
   return line + "\r\n";
 }
 
-std::string CsvHeader() { return "时间,奖项,名字,备注,名单文件\r\n"; }
+std::string CsvHeader() { return "时间,奖项,名字,备注,名单文件,说明\r\n"; }
+
+void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
+  AppendWinners(record, {row});
+}
 
 #ifdef _WIN32
 
-void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
+void AppendWinners(const std::filesystem::path& record, const std::vector<WinnerRow>& rows) {
   // Shared for reading and writing only: while a program holds the record open (Excel does),
   // this fails with a reason of its own rather than write beside it.
   FileHandle file(::CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -135,8 +141,8 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
   std::string existing;
   if (const int error = ReadFromStart(file.Get(), kMostRecordBytes, existing))
     throw RecordWriteError(record, error);
-  // One write for the row, so that a reader never sees half of it.
-  int error = WriteAllAt(file.Get(), existing.size(), BytesToAppend(existing, row));
+  // One write for the rows, so that a reader never sees half of one.
+  int error = WriteAllAt(file.Get(), existing.size(), BytesToAppend(existing, rows));
   // NTFS journals the new file's name with the file; the data needs the flush.
   if (error == 0) error = SyncFile(file.Get());
   if (error != 0) {
@@ -150,7 +156,7 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
 
 #else
 
-void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
+void AppendWinners(const std::filesystem::path& record, const std::vector<WinnerRow>& rows) {
   // Read and write: the last line is looked at before the row goes after it.
   const int fd =
       ::open(record.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -162,8 +168,8 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
   std::string existing;
   if (const int error = ReadFromStart(fd, kMostRecordBytes, existing))
     throw RecordWriteError(record, error);
-  // One write for the row, so that a reader never sees half of it.
-  int error = WriteAll(fd, BytesToAppend(existing, row));
+  // One write for the rows, so that a reader never sees half of one.
+  int error = WriteAll(fd, BytesToAppend(existing, rows));
   if (error == 0) error = SyncFile(fd);
   if (error != 0) {
     // Whatever part of the row went out is taken away again (best effort), so that the next
@@ -180,9 +186,10 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
 
 #endif
 
-std::string BytesToAppend(std::string_view record, const WinnerRow& row) {
+std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>& rows) {
   std::string bytes;
   if (record.empty()) bytes.append(kUtf8Bom);
+  bool noteColumn = true;
   if (record.empty() || record == kUtf8Bom) {
     bytes.append(CsvHeader());
   } else {
@@ -191,8 +198,15 @@ std::string BytesToAppend(std::string_view record, const WinnerRow& row) {
       bytes.append("\"\r\n");
     else if (record.back() != '\n' && record.back() != '\r')
       bytes.append("\r\n");
+    // A record begun before the 说明 column keeps five fields to a winner's row.
+    noteColumn = !records.empty() && records.front().size() >= 6;
   }
-  return bytes + CsvRow(row);
+  for (const WinnerRow& row : rows) bytes += CsvRow(row, noteColumn);
+  return bytes;
+}
+
+std::string BytesToAppend(std::string_view record, const WinnerRow& row) {
+  return BytesToAppend(record, std::vector<WinnerRow>{row});
 }
 
 std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
@@ -203,12 +217,12 @@ std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
   for (std::size_t r = 1; r < records.size(); ++r) {  // the first is the header
     std::vector<std::string>& f = records[r];
     if (f.size() == 1 && f.front().empty()) continue;
-    f.resize(std::max<std::size_t>(f.size(), 5));
+    f.resize(std::max<std::size_t>(f.size(), 6));
     for (std::string& field : f)
       if (field.size() > 1 && field.front() == '\'' &&
           NeedsGuard(std::string_view(field).substr(1)))
         field.erase(0, 1);
-    rows.push_back({f[0], f[1], f[2], f[3], f[4]});
+    rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
   }
   return rows;
 }

@@ -25,8 +25,16 @@ struct WinnerRow {
   std::string Name;
   std::string Remark;
   std::string ListFile;
+  // 说明: empty for a winner; for a winner voided on the stage, why (kAbsentNote).
+  std::string Note{};
   friend bool operator==(const WinnerRow&, const WinnerRow&) = default;
 };
+
+// The 说明 of a winner who was not in the room and whose prize was drawn again. A voided
+// winner stays out of later draws as a winner does, but does not count for the prize.
+inline constexpr char kAbsentNote[] = "作废：未到场";
+// Whether the row is a void (its 说明 says 作废), not a winner of its prize.
+bool IsVoid(const WinnerRow& row);
 
 // What was being done to the record when it failed.
 enum class RecordStep {
@@ -53,22 +61,30 @@ class RecordWriteError : public std::runtime_error {
 // break, and with a leading ' when it starts with = + - @ TAB or CR, so that a
 // spreadsheet never runs it as a formula.
 std::string CsvField(std::string_view field);
-// A whole row with its CR LF.
-std::string CsvRow(const WinnerRow& row);
-// The header row: 时间,奖项,名字,备注,名单文件.
+// A whole row with its CR LF: six fields for a record with the 说明 column, five for a
+// record begun without it (a void's row has its 说明 either way).
+std::string CsvRow(const WinnerRow& row, bool noteColumn = true);
+// The header row of a new record: 时间,奖项,名字,备注,名单文件,说明. A record begun by an
+// earlier version has the first five only, and keeps them.
 std::string CsvHeader();
 
-// Appends one row and flushes it to the disk; see BytesToAppend for what goes before it. A
-// write that fails leaves the file as it was, without half a row. Throws RecordWriteError.
+// Appends the rows and flushes them to the disk with one write and one flush, so a batch of
+// winners is in the record whole or not at all; see BytesToAppend for what goes before
+// them. A write that fails leaves the file as it was, without half a row. Throws
+// RecordWriteError.
+void AppendWinners(const std::filesystem::path& record, const std::vector<WinnerRow>& rows);
 void AppendWinner(const std::filesystem::path& record, const WinnerRow& row);
 
-// The bytes that AppendWinner adds to a record that holds `record`: a missing or empty file
+// The bytes that AppendWinners adds to a record that holds `record`: a missing or empty file
 // (or one with only the byte-order mark) is started with the mark and the header; a last line
 // that a person or a cut write left without its line end gets one, and an open quoted field
-// its closing quote, so that the new row never joins the text before it. Then the row.
+// its closing quote, so that the new row never joins the text before it. Then the rows, with
+// as many columns as the record's header has.
+std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>& rows);
 std::string BytesToAppend(std::string_view record, const WinnerRow& row);
 
-// The rows of a record (without the header), the formula guard taken off again. A missing
+// The rows of a record (without the header), the formula guard taken off again; rows of
+// five fields and of six read alike. A missing
 // file has none; a file that cannot be read throws FileError.
 std::vector<WinnerRow> ReadWinners(const std::filesystem::path& record);
 // The same for a record's bytes.

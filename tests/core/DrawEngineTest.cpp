@@ -2,6 +2,7 @@
 // a roll.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -287,6 +288,91 @@ TEST(DrawEngine, SameTicksPickTheSameWinnersOnEveryRun) {
   const auto first = winners();
   EXPECT_EQ(first, winners());
   EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), first.size());
+}
+
+TEST(DrawEngine, EverySetOfABatchIsEquallyLikely) {
+  // Small pools, so that every set can be counted: each set of n undrawn (and eligible)
+  // entries comes up about equally often, and no tick shows a name twice or an excluded one.
+  struct Case {
+    const char* Name;
+    std::vector<bool> Drawn;
+    std::vector<bool> Eligible;  // empty: everyone
+    std::size_t Batch;
+    std::size_t Sets;  // how many different sets there are
+  } cases[] = {
+      {"2 of 5", {false, false, false, false, false}, {}, 2, 10},
+      {"2 of 4 undrawn", {false, true, false, false, false}, {}, 2, 6},
+      {"3 of 5", {false, false, false, false, false}, {}, 3, 10},
+      {"2 of 4 eligible",
+       {false, false, false, false, false},
+       {true, true, false, true, true},
+       2,
+       6},
+      {"2 of 3 eligible and undrawn",
+       {true, false, false, false, false},
+       {true, true, false, true, true},
+       2,
+       3},
+      {"all 4 that are left", {false, true, false, false, false}, {}, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EntryPool pool = PoolOf({"A", "B", "C", "D", "E"}, c.Drawn);
+    DrawEngine engine(pool);
+    engine.SetBatch(c.Batch);
+    engine.SetEligible(c.Eligible);
+    ASSERT_TRUE(engine.ToggleDraw());
+    EXPECT_EQ(engine.RollSize(), c.Batch);
+    constexpr int kTicks = 30000;
+    std::map<std::set<int32_t>, int> seen;
+    for (int t = 0; t < kTicks; ++t) {
+      ASSERT_NE(engine.Tick(), nullptr);
+      const std::set<int32_t> set(engine.Positions().begin(), engine.Positions().end());
+      ASSERT_EQ(set.size(), c.Batch) << "a name twice in one tick";
+      for (int32_t i : set) {
+        ASSERT_FALSE(c.Drawn[static_cast<size_t>(i)]) << i;
+        ASSERT_TRUE(c.Eligible.empty() || c.Eligible[static_cast<size_t>(i)]) << i;
+      }
+      ++seen[set];
+    }
+    ASSERT_EQ(seen.size(), c.Sets);
+    const int fair = kTicks / static_cast<int>(c.Sets);
+    for (const auto& [set, times] : seen) EXPECT_NEAR(times, fair, fair / 10 + 1);
+  }
+}
+
+TEST(DrawEngine, AStopMakesTheWholeBatchWinners) {
+  EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F"});
+  DrawEngine engine(pool);
+  engine.SetBatch(4);
+  ASSERT_TRUE(engine.ToggleDraw());
+  for (int t = 0; t < 9; ++t) engine.Tick();
+  const std::vector<int32_t> shown = engine.Positions();
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_EQ(engine.Positions(), shown);
+  std::vector<bool> expected(6, false);
+  for (int32_t i : shown) expected[static_cast<size_t>(i)] = true;
+  EXPECT_EQ(pool.Drawn, expected);
+  // Two are left: the next batch of four shows those two, and then no one is left.
+  ASSERT_TRUE(engine.ToggleDraw());
+  EXPECT_EQ(engine.RollSize(), 2u);
+  engine.Tick();
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_EQ(pool.Drawn, std::vector<bool>(6, true));
+  EXPECT_FALSE(engine.ToggleDraw());
+}
+
+TEST(DrawEngine, NoOneEligibleLeftStartsNothing) {
+  EntryPool pool = PoolOf({"A", "B", "C"}, {false, true, false});
+  DrawEngine engine(pool);
+  engine.SetEligible({false, true, false});  // only B, who has won already
+  EXPECT_EQ(engine.RemainingEligible(), 0u);
+  EXPECT_EQ(engine.Remaining(), 2u);
+  EXPECT_FALSE(engine.ToggleDraw());
+  EXPECT_EQ(engine.Tick(), nullptr);
+  engine.SetEligible({});
+  EXPECT_EQ(engine.RemainingEligible(), 2u);
+  EXPECT_TRUE(engine.ToggleDraw());
 }
 
 }  // namespace

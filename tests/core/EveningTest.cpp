@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,45 @@ TEST_F(EveningTest, WinnersInTheRecordAndWinnersWaitingAreBothKeptOut) {
   pool.Encoding = TextEncoding::Utf8;
   EXPECT_EQ(evening_.MarkWinners(pool, Same), 2u);
   EXPECT_EQ(pool.Drawn, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(EveningTest, ABatchWaitsWholeAndGoesInWithTheNext) {
+  fs::create_directory(evening_.Record());
+  EXPECT_FALSE(evening_.AddWinners({Row("林晓"), Row("王芳"), Row("周雨桐")}));
+  EXPECT_EQ(evening_.Waiting().size(), 3u);
+  fs::remove(evening_.Record());
+  EXPECT_TRUE(evening_.AddWinners({Row("李雷"), Row("韩梅梅")}));
+  EXPECT_TRUE(evening_.Waiting().empty());
+  EXPECT_EQ(ReadWinners(evening_.Record()),
+            (std::vector<WinnerRow>{Row("林晓"), Row("王芳"), Row("周雨桐"), Row("李雷"),
+                                    Row("韩梅梅")}));
+}
+
+// The plan goes on where it was after a restart: progress is counted from the record (and
+// from winners still waiting), and a void does not count.
+TEST_F(EveningTest, WinnersByPrizeCountsTheRecordAndTheWaitingWithoutVoids) {
+  WinnerRow second = Row("赵六");
+  second.Prize = "二等奖";
+  WinnerRow voided = Row("钱七");
+  voided.Note = kAbsentNote;
+  ASSERT_TRUE(evening_.AddWinners({Row("林晓"), Row("王芳"), voided, second}));
+
+  Evening restarted;
+  restarted.SetRecord(evening_.Record());
+  EXPECT_EQ(restarted.WinnersByPrize(),
+            (std::map<std::string, std::size_t>{{"三等奖", 2}, {"二等奖", 1}}));
+
+  fs::rename(evening_.Record(), temp_.Path() / "aside.csv");
+  fs::create_directory(evening_.Record());
+  ASSERT_FALSE(restarted.AddWinner(Row("孙八")));
+  fs::remove(evening_.Record());
+  fs::rename(temp_.Path() / "aside.csv", evening_.Record());
+  EXPECT_EQ(restarted.WinnersByPrize(),
+            (std::map<std::string, std::size_t>{{"三等奖", 3}, {"二等奖", 1}}));
+
+  Evening fresh;
+  fresh.SetRecord(temp_.Path() / "missing.csv");
+  EXPECT_TRUE(fresh.WinnersByPrize().empty());
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ class WinnersRecordTest : public ::testing::Test {
 TEST_F(WinnersRecordTest, EachRowIsInTheFileWhenTheAppendReturns) {
   const std::vector<WinnerRow> rows = AwkwardRows();
   AppendWinner(record_, rows[0]);
-  EXPECT_EQ(ReadBytes(record_), "\xEF\xBB\xBF时间,奖项,名字,备注,名单文件\r\n" + CsvRow(rows[0]));
+  EXPECT_EQ(ReadBytes(record_),
+            "\xEF\xBB\xBF时间,奖项,名字,备注,名单文件,说明\r\n" + CsvRow(rows[0]));
   for (size_t i = 1; i < rows.size(); ++i) {
     AppendWinner(record_, rows[i]);
     EXPECT_EQ(ReadWinners(record_), std::vector<WinnerRow>(rows.begin(), rows.begin() + i + 1));
@@ -135,12 +136,14 @@ TEST_F(WinnersRecordTest, ARowNeverJoinsTheTextBeforeIt) {
     const char* Title;
     std::string Before;
     std::vector<WinnerRow> Rows;  // read back after Li's row
+    bool NoteColumn = true;       // the record's header has 说明
   } cases[] = {
       {"a whole last line", bom + CsvHeader() + "t,p,Wang,r,f\r\n", {first, li}},
       {"an editor's LF", bom + CsvHeader() + "t,p,Wang,r,f\n", {first, li}},
       {"a lone CR", bom + CsvHeader() + "t,p,Wang,r,f\r", {first, li}},
       {"no line end after the last row", bom + CsvHeader() + "t,p,Wang,r,f", {first, li}},
-      {"no line end after the header", bom + "时间,奖项,名字,备注,名单文件", {li}},
+      {"no line end after a header of five", bom + "时间,奖项,名字,备注,名单文件", {li}, false},
+      {"no line end after a header of six", bom + "时间,奖项,名字,备注,名单文件,说明", {li}},
       {"a quoted field left open", bom + CsvHeader() + "t,p,Wang,r,\"f", {first, li}},
       {"an open field with a line break", bom + CsvHeader() + "t,p,Wang,r,\"f\r\n", {open, li}},
       {"only the byte-order mark", bom, {li}},
@@ -153,10 +156,53 @@ TEST_F(WinnersRecordTest, ARowNeverJoinsTheTextBeforeIt) {
     EXPECT_EQ(ReadWinners(record_), c.Rows);
     const std::string after = ReadBytes(record_);
     EXPECT_EQ(after.substr(0, c.Before.size()), c.Before);
-    EXPECT_TRUE(after.ends_with(CsvRow(li)));
-    EXPECT_EQ(after.substr(0, 3 + CsvHeader().size()), bom + CsvHeader())
-        << "the header is there once the record has a row";
+    EXPECT_TRUE(after.ends_with(CsvRow(li, c.NoteColumn)));
+    if (c.NoteColumn) {
+      EXPECT_EQ(after.substr(0, 3 + CsvHeader().size()), bom + CsvHeader())
+          << "the header is there once the record has a row";
+    }
   }
+}
+
+// A batch of winners goes in with one write and one flush: after a failure none of its rows
+// is in the record, after success all of them.
+TEST_F(WinnersRecordTest, ABatchIsWrittenWholeOrNotAtAll) {
+  const std::vector<WinnerRow> batch = AwkwardRows();
+  ASSERT_GE(batch.size(), 3u);
+  AppendWinner(record_, {"t0", "三等奖", "Wang", "r", "f"});
+  const std::string before = ReadBytes(record_);
+  FailNextWriteForTests(CsvRow(batch[0]).size() + 2, ENOSPC);  // into the second row
+  EXPECT_THROW(AppendWinners(record_, batch), RecordWriteError);
+  EXPECT_EQ(ReadBytes(record_), before);
+  AppendWinners(record_, batch);
+  const std::vector<WinnerRow> rows = ReadWinners(record_);
+  ASSERT_EQ(rows.size(), batch.size() + 1);
+  EXPECT_EQ(std::vector<WinnerRow>(rows.begin() + 1, rows.end()), batch);
+}
+
+// A record begun before the 说明 column keeps its header of five; a winner's row has five
+// fields there, a void's six, and both read back.
+TEST_F(WinnersRecordTest, AnOlderRecordKeepsItsFiveColumns) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string old = bom + "时间,奖项,名字,备注,名单文件\r\nt,p,Wang,r,f\r\n";
+  WriteBytes(record_, old);
+  const WinnerRow voided{"t2", "p", "Li", "市场部", "f", kAbsentNote};
+  const WinnerRow again{"t3", "p", "Zhao", "", "f"};
+  AppendWinners(record_, {voided, again});
+  EXPECT_EQ(ReadBytes(record_), old + "t2,p,Li,市场部,f,作废：未到场\r\nt3,p,Zhao,,f\r\n");
+  const std::vector<WinnerRow> rows = ReadWinners(record_);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], voided);
+  EXPECT_EQ(rows[2], again);
+  EXPECT_TRUE(IsVoid(rows[1]));
+  EXPECT_FALSE(IsVoid(rows[2]));
+}
+
+TEST_F(WinnersRecordTest, ANewRecordHasTheNoteColumn) {
+  AppendWinners(record_, {{"t", "p", "Wang", "r", "f"}, {"t", "p", "Li", "r", "f", kAbsentNote}});
+  EXPECT_EQ(ReadBytes(record_),
+            "\xEF\xBB\xBF时间,奖项,名字,备注,名单文件,说明\r\nt,p,Wang,r,f,\r\n"
+            "t,p,Li,r,f,作废：未到场\r\n");
 }
 
 // A write that fails part-way (a full disk, a failing drive) takes its bytes away again, so
