@@ -83,9 +83,9 @@ std::vector<WinnerRow> ReferenceRead(std::string_view bytes) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
     std::vector<std::string>& f = lines[i];
     if (f.size() == 1 && f[0].empty()) continue;
-    while (f.size() < 5) f.emplace_back();
-    rows.push_back(
-        {Unguarded(f[0]), Unguarded(f[1]), Unguarded(f[2]), Unguarded(f[3]), Unguarded(f[4])});
+    while (f.size() < 6) f.emplace_back();
+    rows.push_back({Unguarded(f[0]), Unguarded(f[1]), Unguarded(f[2]), Unguarded(f[3]),
+                    Unguarded(f[4]), Unguarded(f[5])});
   }
   return rows;
 }
@@ -95,9 +95,9 @@ std::vector<WinnerRow> ReferenceRead(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   // A winner to add, then the record.
-  std::array<std::string, 5> fields;
+  std::array<std::string, 6> fields;
   for (std::string& field : fields) field = input.ConsumeRandomLengthString(64);
-  const WinnerRow winner{fields[0], fields[1], fields[2], fields[3], fields[4]};
+  const WinnerRow winner{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
   const std::string record = input.ConsumeRemainingBytesAsString();
 
   const std::vector<WinnerRow> rows = tovrani::ParseWinners(record);

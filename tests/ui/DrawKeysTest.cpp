@@ -8,10 +8,39 @@
 namespace tovrani {
 namespace {
 
-TEST(IsDrawKey, SpaceAndBothEntersAreDrawKeys) {
-  for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) EXPECT_TRUE(IsDrawKey(key)) << key;
-  for (int key : {Qt::Key_Escape, Qt::Key_A, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_F5})
+TEST(IsDrawKey, SpaceBothEntersAndAClickersNextKeysAreDrawKeys) {
+  for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_PageDown, Qt::Key_Right})
+    EXPECT_TRUE(IsDrawKey(key)) << key;
+  for (int key : {Qt::Key_Escape, Qt::Key_A, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_F5,
+                  Qt::Key_PageUp, Qt::Key_Left})
     EXPECT_FALSE(IsDrawKey(key)) << key;
+}
+
+TEST(StageKeyOf, EachKeyOfTheStageAndOfAClickerDoesItsOneThing) {
+  struct Case {
+    int Key;
+    StageKey Does;
+  } cases[] = {
+      {Qt::Key_Space, StageKey::kDraw},
+      {Qt::Key_PageDown, StageKey::kDraw},
+      {Qt::Key_Right, StageKey::kDraw},
+      {Qt::Key_Return, StageKey::kDraw},
+      {Qt::Key_Escape, StageKey::kLeave},
+      {Qt::Key_B, StageKey::kBlank},
+      {Qt::Key_Period, StageKey::kBlank},
+      {Qt::Key_Tab, StageKey::kNextWinner},
+      {Qt::Key_Backtab, StageKey::kPrevWinner},
+      {Qt::Key_Delete, StageKey::kVoid},
+      {Qt::Key_M, StageKey::kMute},
+      // A clicker's "previous" and slide-show keys do nothing at all.
+      {Qt::Key_PageUp, StageKey::kNone},
+      {Qt::Key_Left, StageKey::kNone},
+      {Qt::Key_Up, StageKey::kNone},
+      {Qt::Key_Down, StageKey::kNone},
+      {Qt::Key_F5, StageKey::kNone},
+      {Qt::Key_A, StageKey::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StageKeyOf(c.Key), c.Does) << c.Key;
 }
 
 TEST(IsOwnPress, HeldBouncingAndTooEarlyPressesDoNotCount) {

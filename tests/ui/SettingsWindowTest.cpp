@@ -1189,7 +1189,8 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
-  const QList<QWidget*> added = {settings.PrizeLabel, settings.PrizeEdit, settings.SkipWinners,
+  const QList<QWidget*> added = {settings.PrizeLabel,   settings.PrizeChoice,
+                                 settings.PlanButton,   settings.SkipWinners,
                                  settings.RecordButton, settings.NewEventButton};
   const QList<QWidget*> designed = {settings.ListLabel,        settings.ListPath,
                                     settings.ChooseListButton, settings.ListHelp,
@@ -1219,11 +1220,12 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   EXPECT_EQ(settings.PrizeLabel->text(), "奖项：");
   EXPECT_FALSE(settings.SkipWinners->isChecked());
   // The tab order runs from the list to the rounds to the picture.
-  EXPECT_EQ(settings.ListPath->nextInFocusChain(), settings.PrizeEdit);
-  EXPECT_EQ(settings.PrizeEdit->nextInFocusChain(), settings.SkipWinners);
-  EXPECT_EQ(settings.SkipWinners->nextInFocusChain(), settings.RecordButton);
+  EXPECT_EQ(settings.ListPath->nextInFocusChain(), settings.PrizeChoice);
+  EXPECT_EQ(settings.PrizeChoice->nextInFocusChain(), settings.PlanButton);
+  EXPECT_EQ(settings.PlanButton->nextInFocusChain(), settings.RecordButton);
   EXPECT_EQ(settings.RecordButton->nextInFocusChain(), settings.NewEventButton);
-  EXPECT_EQ(settings.NewEventButton->nextInFocusChain(), settings.BuiltInPicture);
+  EXPECT_EQ(settings.NewEventButton->nextInFocusChain(), settings.SkipWinners);
+  EXPECT_EQ(settings.SkipWinners->nextInFocusChain(), settings.BuiltInPicture);
 }
 
 TEST_F(WinnersRecordWindowTest, EnterInThePrizeEditStillStartsTheDraw) {
@@ -1231,15 +1233,15 @@ TEST_F(WinnersRecordWindowTest, EnterInThePrizeEditStillStartsTheDraw) {
   UseList(kTwelve);
   settings.show();
   QApplication::processEvents();
-  settings.PrizeEdit->setFocus();
-  PressKey(settings.PrizeEdit, Qt::Key_Return);
+  settings.PrizeChoice->setFocus();
+  PressKey(settings.PrizeChoice->lineEdit(), Qt::Key_Return);
   EXPECT_TRUE(stage_->isVisible());
 }
 
 TEST_F(WinnersRecordWindowTest, EachWinnerIsOnDiskWhenTheStopReturns) {
   SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.PrizeEdit->setText(QStringLiteral(" 三等奖 "));
+  settings.PrizeChoice->setEditText(QStringLiteral(" 三等奖 "));
   Start();
   EXPECT_FALSE(std::filesystem::exists(Record()));
   const QString first = Roll();
@@ -1266,16 +1268,16 @@ TEST_F(WinnersRecordWindowTest, EachWinnerIsOnDiskWhenTheStopReturns) {
 TEST_F(WinnersRecordWindowTest, TheStageShowsThePrizeAboveTheNameInGold) {
   SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.PrizeEdit->setText(QStringLiteral("一等奖"));
+  settings.PrizeChoice->setEditText(QStringLiteral("一等奖"));
   Start();
-  ASSERT_TRUE(stage_->PrizeTitle->isVisible());
-  EXPECT_EQ(stage_->PrizeTitle->Text(), "一等奖");
-  EXPECT_LE(stage_->PrizeTitle->geometry().bottom(), stage_->NameLabel->geometry().top());
-  EXPECT_GE(stage_->PrizeTitle->geometry().top(), stage_->KeyHint->geometry().bottom());
+  ASSERT_TRUE(stage_->Plaque->isVisible());
+  EXPECT_EQ(stage_->Plaque->Title(), "一等奖");
+  EXPECT_LE(stage_->Plaque->geometry().bottom(), stage_->NameLabel->geometry().top());
+  EXPECT_GE(stage_->Plaque->geometry().top(), stage_->KeyHint->geometry().bottom());
   LeaveStage();
-  settings.PrizeEdit->clear();
+  settings.PrizeChoice->clearEditText();
   Start();
-  EXPECT_FALSE(stage_->PrizeTitle->isVisible());
+  EXPECT_FALSE(stage_->Plaque->isVisible());
 }
 
 TEST_F(WinnersRecordWindowTest, WithTheBoxCheckedEarlierWinnersNeverRollAgain) {
@@ -1312,7 +1314,7 @@ TEST_F(WinnersRecordWindowTest, AfterARestartTheEveningGoesOnWhereItStopped) {
     SettingsWindow& settings = Open();
     UseList(kTwelve);
     settings.SkipWinners->setChecked(true);
-    settings.PrizeEdit->setText(QStringLiteral("二等奖"));
+    settings.PrizeChoice->setEditText(QStringLiteral("二等奖"));
     Start();
     won << Roll() << Roll(4);
     LeaveStage();
@@ -1322,7 +1324,7 @@ TEST_F(WinnersRecordWindowTest, AfterARestartTheEveningGoesOnWhereItStopped) {
   SetUp();
   SettingsWindow& settings = Open();
   EXPECT_TRUE(settings.SkipWinners->isChecked());
-  EXPECT_EQ(settings.PrizeEdit->text(), "二等奖");
+  EXPECT_EQ(settings.PrizeChoice->currentText(), "二等奖");
   Start();
   ASSERT_TRUE(stage_->isVisible());
   EXPECT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 2);
@@ -1349,7 +1351,7 @@ TEST_F(WinnersRecordWindowTest, WhenEveryoneHasWonTheStageStaysClosed) {
 TEST_F(WinnersRecordWindowTest, ARecordThatCannotBeWrittenNeverStopsTheShowAndNobodyIsLost) {
   SettingsWindow& settings = Open();
   UseList(kTwelve);
-  settings.PrizeEdit->setText(QStringLiteral("三等奖"));
+  settings.PrizeChoice->setEditText(QStringLiteral("三等奖"));
   ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));  // in the way of the file
   Start();
   const QString first = Roll();
@@ -1495,10 +1497,10 @@ TEST_F(WinnersRecordWindowTest, ThreeRoundsOfAnEveningInTheRecord) {
   } rounds[] = {{"三等奖", 5}, {"二等奖", 3}, {"一等奖", 1}};
   QStringList everyone;
   for (const auto& round : rounds) {
-    settings.PrizeEdit->setText(QString::fromUtf8(round.Prize));
+    settings.PrizeChoice->setEditText(QString::fromUtf8(round.Prize));
     Start();
     ASSERT_TRUE(stage_->isVisible());
-    EXPECT_EQ(stage_->PrizeTitle->Text(), QString::fromUtf8(round.Prize));
+    EXPECT_EQ(stage_->Plaque->Title(), QString::fromUtf8(round.Prize));
     for (int i = 0; i < round.Winners; ++i) {
       const QString winner = Roll(2 + i);
       EXPECT_FALSE(everyone.contains(winner)) << winner.toStdString() << " won twice";
@@ -1517,6 +1519,61 @@ TEST_F(WinnersRecordWindowTest, ThreeRoundsOfAnEveningInTheRecord) {
   EXPECT_EQ(Saved("SkipWinners"), "1");
 }
 
+// A plan of prizes: the choice shows each prize's progress, the stage draws the chosen one
+// in batches, and after a restart both go on from the record; a new event starts at zero.
+TEST_F(WinnersRecordWindowTest, APlanGoesOnFromTheRecordAfterARestart) {
+  const PrizePlan plan = {{"三等奖", 6, 3, ""}, {"二等奖", 2, 2, ""}, {"一等奖", 1, 1, ""}};
+  {
+    SettingsWindow& settings = Open();
+    UseList(kTwelve);
+    settings.PlanEditor = [&](PrizePlan& edited) {
+      edited = plan;
+      return true;
+    };
+    settings.PlanButton->click();
+    EXPECT_FALSE(settings.PrizeChoice->isEditable());
+    ASSERT_EQ(settings.PrizeChoice->count(), 3);
+    EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（0/6）");
+    EXPECT_EQ(settings.PrizeChoice->currentIndex(), 0);
+    Start();
+    ASSERT_TRUE(stage_->isVisible());
+    Roll();
+    EXPECT_EQ(stage_->Grid->Count(), 3);
+    LeaveStage();
+    EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（3/6）");
+    settings.close();
+  }
+  const std::vector<WinnerRow> first = Recorded();
+  ASSERT_EQ(first.size(), 3u);
+  for (const WinnerRow& row : first) EXPECT_EQ(row.Prize, "三等奖");
+
+  TearDown();
+  SetUp();
+  SettingsWindow& settings = Open();
+  EXPECT_EQ(settings.Plan(), plan);
+  EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（3/6）");
+  EXPECT_EQ(settings.PrizeChoice->currentText(), "三等奖（3/6）");
+  Start();
+  EXPECT_EQ(stage_->Plaque->Progress(), "第 1 批 · 3 / 6");
+  Roll();
+  EXPECT_EQ(stage_->Plaque->Progress(), "三等奖 已全部抽出");
+  stage_->DrawPressed();  // 下一项：二等奖
+  EXPECT_EQ(stage_->Plaque->Title(), "二等奖");
+  LeaveStage();
+  // The window picks up where the stage left off.
+  EXPECT_EQ(settings.PrizeChoice->currentText(), "二等奖（0/2）");
+  EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（6/6）");
+  EXPECT_EQ(Recorded().size(), 6u);
+
+  dialogs_.YesNoAnswers.push_back(true);
+  settings.NewEventButton->click();
+  EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（0/6）");
+  EXPECT_EQ(settings.PrizeChoice->itemText(1), "二等奖（0/2）");
+  settings.ExitButton->click();
+  EXPECT_EQ(Saved("Prize"), "二等奖");
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
 TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
   SettingsWindow& settings = Open();
   UseList(kTwelve);
@@ -1526,7 +1583,7 @@ TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
   LeaveStage();
   Start();
   EXPECT_EQ(pool_.Drawn, std::vector<bool>(12, false));
-  EXPECT_FALSE(stage_->PrizeTitle->isVisible());
+  EXPECT_FALSE(stage_->Plaque->isVisible());
   settings.ExitButton->click();
   EXPECT_EQ(
       ReadFile(SettingsFile()),

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "core/FileReader.h"
+#include "core/PrizeRun.h"
 #include "core/Settings.h"
 #include "platform/Application.h"
 #include "platform/FileMessages.h"
@@ -22,6 +24,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
+#include "ui/settings/PrizePlanDialog.h"
 
 namespace tovrani {
 
@@ -134,15 +137,18 @@ void SettingsWindow::CreateControls() {
   PrizeLabel = new QLabel(QStringLiteral("奖项："), Frame);
   PrizeLabel->setGeometry(16, 206, 40, 13);
 
-  PrizeEdit = new QLineEdit(Frame);
-  PrizeEdit->setObjectName(QStringLiteral("PrizeEdit"));
-  PrizeEdit->setGeometry(56, 202, 120, 21);
-  PrizeEdit->setMaxLength(40);
-  PrizeEdit->setPlaceholderText(QStringLiteral("如：一等奖"));
+  PrizeChoice = new QComboBox(Frame);
+  PrizeChoice->setObjectName(QStringLiteral("PrizeChoice"));
+  PrizeChoice->setGeometry(56, 202, 150, 22);
+  PrizeChoice->setInsertPolicy(QComboBox::NoInsert);
+
+  PlanButton = new QPushButton(QStringLiteral("奖项设置…"), Frame);
+  PlanButton->setObjectName(QStringLiteral("PlanButton"));
+  PlanButton->setGeometry(212, 201, 84, 24);
 
   SkipWinners = new QCheckBox(QStringLiteral("已中奖者不再参与"), Frame);
   SkipWinners->setObjectName(QStringLiteral("SkipWinners"));
-  SkipWinners->setGeometry(188, 204, 132, 17);
+  SkipWinners->setGeometry(340, 231, 140, 17);
 
   RecordButton = new QPushButton(QStringLiteral("中奖记录"), Frame);
   RecordButton->setObjectName(QStringLiteral("RecordButton"));
@@ -156,10 +162,10 @@ void SettingsWindow::CreateControls() {
 void SettingsWindow::SetTabOrder() {
   // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
   // radio buttons, the picture edit, 选择, 导入.
-  const QList<QWidget*> order = {StartButton,         ListPath,         PrizeEdit,
-                                 SkipWinners,         RecordButton,     NewEventButton,
-                                 BuiltInPicture,      OwnPicture,       PicturePath,
-                                 ChoosePictureButton, ChooseListButton, ExitButton};
+  const QList<QWidget*> order = {
+      StartButton,         ListPath,         PrizeChoice,    PlanButton, RecordButton,
+      NewEventButton,      SkipWinners,      BuiltInPicture, OwnPicture, PicturePath,
+      ChoosePictureButton, ChooseListButton, ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -170,6 +176,7 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(ChoosePictureButton, &QPushButton::clicked, this, &SettingsWindow::ChoosePicture);
   ConnectGuarded(RecordButton, &QPushButton::clicked, this, &SettingsWindow::OpenRecord);
   ConnectGuarded(NewEventButton, &QPushButton::clicked, this, &SettingsWindow::StartNewEvent);
+  ConnectGuarded(PlanButton, &QPushButton::clicked, this, &SettingsWindow::EditPlan);
   ConnectGuarded(ListPath, &QLineEdit::textChanged, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(SkipWinners, &QCheckBox::toggled, this, &SettingsWindow::RefreshListSummary);
 }
@@ -189,7 +196,8 @@ void SettingsWindow::LoadRemembered() {
   }
   RefreshListSummary();
   PicturePath->SetPath(files.Background);
-  PrizeEdit->setText(QString::fromStdString(files.Prize));
+  plan_ = LoadPrizePlan(PathFromQString(settingsFolder_));
+  RefreshPrizeChoice(QString::fromStdString(files.Prize));
   Skin.LoadFromStore(Skins.Items.front());
   Skin.SetActive(true);
 }
@@ -241,21 +249,93 @@ void SettingsWindow::StartDraw() {
     // Decoded for the stage's screen in device pixels, so a 200% screen gets a sharp picture.
     stage_.Picture->SetPicture(LoadPicture(picture, ScreenSize(this) * devicePixelRatioF()));
   drawList_ = list;
-  stage_.SetPrize(PrizeEdit->text().trimmed());
-  stage_.OnWinner = [this](const Entry& winner) { RecordWinner(winner); };
+  if (plan_.empty()) {
+    stage_.SetRun(PrizeRun(), ChosenPrize());
+  } else {
+    // Each prize goes on from its winners in the record, a restart in between or not.
+    stage_.SetRun(PrizeRun(plan_, evening_.WinnersByPrize(),
+                           static_cast<std::size_t>(std::max(0, PrizeChoice->currentIndex()))));
+  }
+  stage_.OnWinners = [this](const std::vector<const Entry*>& winners) { RecordWinners(winners); };
   stage_.OnClosed = [this] { StageClosed(); };
   stage_.ShowWaitingWinners(evening_.Waiting().size());
   stage_.ShowStage(this);
 }
 
-void SettingsWindow::RecordWinner(const Entry& winner) {
-  evening_.AddWinner(
-      {QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
-       PrizeEdit->text().trimmed().toStdString(),
-       DecodeText(winner.Name, pool_.Encoding).toStdString(),
-       DecodeText(winner.Remark, pool_.Encoding).toStdString(),
-       DisplayPath(drawList_).toStdString()});
+void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners) {
+  const std::string time =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  const std::string prize = stage_.PrizeName().toStdString();
+  const std::string listFile = DisplayPath(drawList_).toStdString();
+  std::vector<WinnerRow> rows;
+  for (const Entry* winner : winners)
+    rows.push_back({time, prize, DecodeText(winner->Name, pool_.Encoding).toStdString(),
+                    DecodeText(winner->Remark, pool_.Encoding).toStdString(), listFile});
+  evening_.AddWinners(std::move(rows));
   stage_.ShowWaitingWinners(evening_.Waiting().size());
+}
+
+QString SettingsWindow::ChosenPrize() const {
+  if (plan_.empty()) return PrizeChoice->currentText().trimmed();
+  const int index = PrizeChoice->currentIndex();
+  if (index < 0 || static_cast<std::size_t>(index) >= plan_.size()) return {};
+  return QString::fromStdString(plan_[static_cast<std::size_t>(index)].Name);
+}
+
+void SettingsWindow::RefreshPrizeChoice(const QString& current) {
+  const QSignalBlocker blocker(PrizeChoice);
+  PrizeChoice->clear();
+  if (plan_.empty()) {
+    // No plan: the prize is typed, as a free line.
+    PrizeChoice->setEditable(true);
+    PrizeChoice->lineEdit()->setMaxLength(40);
+    PrizeChoice->lineEdit()->setPlaceholderText(QStringLiteral("如：一等奖"));
+    PrizeChoice->setEditText(current);
+    return;
+  }
+  PrizeChoice->setEditable(false);
+  std::map<std::string, std::size_t> won;
+  try {
+    won = evening_.WinnersByPrize();
+  } catch (const FileError&) {
+    // A record that cannot be read is reported when the draw starts; the choice shows the
+    // prizes without their progress meanwhile.
+  }
+  const PrizeRun run(plan_, won, 0);
+  int selected = -1;
+  for (std::size_t i = 0; i < plan_.size(); ++i) {
+    const QString name = QString::fromStdString(plan_[i].Name);
+    PrizeChoice->addItem(
+        QStringLiteral("%1（%2/%3）").arg(name).arg(run.Drawn(i)).arg(plan_[i].Total), name);
+    if (selected < 0 && name == current) selected = static_cast<int>(i);
+  }
+  // A prize that is no longer in the plan: the first one not yet drawn in full.
+  if (selected < 0) {
+    selected = 0;
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+      if (run.Left(i) > 0) {
+        selected = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  PrizeChoice->setCurrentIndex(selected);
+}
+
+void SettingsWindow::EditPlan() {
+  PrizePlan plan = plan_;
+  const bool changed = PlanEditor ? PlanEditor(plan) : [&] {
+    PrizePlanDialog dialog(plan, this);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    plan = dialog.Plan();
+    return true;
+  }();
+  if (!changed) return;
+  const QString current = ChosenPrize();
+  plan_ = std::move(plan);
+  RefreshPrizeChoice(current);
+  // Remembered at once, so a crash later in the evening keeps the plan.
+  SavePrizePlan(PathFromQString(settingsFolder_), plan_);
 }
 
 void SettingsWindow::RefreshListSummary() {
@@ -313,6 +393,8 @@ void SettingsWindow::ShowListSummary(unsigned generation, const QString& text, b
 
 void SettingsWindow::StageClosed() {
   RefreshListSummary();  // who has won now
+  // The prize where the stage left off, with the progress the record now has.
+  if (!plan_.empty()) RefreshPrizeChoice(stage_.PrizeName());
   if (evening_.Waiting().empty()) return;
   ReportErrorLater(UnsavedWinnersNotice(DisplayPath(WinnersRecord()),
                                         DescribeWriteReason(evening_.WaitReason()),
@@ -356,16 +438,16 @@ void SettingsWindow::StartNewEvent() {
     return;
   // A failure is reported in the words of platform/FileMessages, with the file and the reason.
   ArchiveRecord(record, archive);
-  RefreshListSummary();  // everyone is in again
+  RefreshListSummary();               // everyone is in again
+  RefreshPrizeChoice(ChosenPrize());  // every prize starts again at zero
 }
 
 void SettingsWindow::Quit() { close(); }
 
 void SettingsWindow::SaveRemembered() {
-  const std::vector<std::filesystem::path> notRemembered =
-      SaveSettings(PathFromQString(settingsFolder_),
-                   {ListPath->Path(), PicturePath->Path(),
-                    PrizeEdit->text().trimmed().toStdString(), SkipWinners->isChecked()});
+  const std::vector<std::filesystem::path> notRemembered = SaveSettings(
+      PathFromQString(settingsFolder_), {ListPath->Path(), PicturePath->Path(),
+                                         ChosenPrize().toStdString(), SkipWinners->isChecked()});
   if (!notRemembered.empty()) throw std::runtime_error(NotRememberedNotice(notRemembered));
 }
 

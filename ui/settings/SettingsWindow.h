@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QGroupBox>
@@ -16,10 +17,12 @@
 #include <QThreadPool>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "core/EntryPool.h"
 #include "core/Evening.h"
+#include "core/PrizePlan.h"
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/Skin.h"
@@ -50,7 +53,10 @@ class SettingsWindow : public QDialog {
   QPushButton* ChoosePictureButton = nullptr;
   QLabel* Lantern = nullptr;
   QLabel* PrizeLabel = nullptr;  // 奖项：
-  QLineEdit* PrizeEdit = nullptr;
+  // The prize to draw next: with a plan, its prizes with their progress ("三等奖（10/30）");
+  // without one, the prize as the organiser types it.
+  QComboBox* PrizeChoice = nullptr;
+  QPushButton* PlanButton = nullptr;  // 奖项设置…
   QCheckBox* SkipWinners = nullptr;
   QPushButton* RecordButton = nullptr;
   QPushButton* NewEventButton = nullptr;
@@ -66,10 +72,20 @@ class SettingsWindow : public QDialog {
   void OpenRecord();
   void StartNewEvent();
   void SaveRemembered();
+  // 奖项设置…: the plan's dialog; a changed plan is remembered at once.
+  void EditPlan();
+  // How the plan is edited: the dialog, or a test's stand-in. True when the plan changed.
+  std::function<bool(PrizePlan&)> PlanEditor;
+  const PrizePlan& Plan() const { return plan_; }
+  // Fills the prize choice from the plan and the record's progress; `current` is the prize
+  // to select (by name).
+  void RefreshPrizeChoice(const QString& current);
+  // The prize the next draw is for: the chosen one of the plan, or the typed one.
+  QString ChosenPrize() const;
 
   // A stop on the stage: the winner goes into the record at once. A record that cannot be
   // written never stops the show; the winner waits, and is tried again at the next stop.
-  void RecordWinner(const Entry& winner);
+  void RecordWinners(const std::vector<const Entry*>& winners);
   // The stage has gone: winners that are still not in the record are reported.
   void StageClosed();
   // Reads the list again, away from the window, for the line under its path.
@@ -107,6 +123,7 @@ class SettingsWindow : public QDialog {
   QString settingsFolder_;
   bool centred_ = false;
   std::filesystem::path drawList_;  // the list of the draw on the stage
+  PrizePlan plan_;
 };
 
 }  // namespace tovrani

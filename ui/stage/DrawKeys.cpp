@@ -5,7 +5,29 @@
 namespace tovrani {
 
 bool IsDrawKey(int key) {
-  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+  return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+         key == Qt::Key_PageDown || key == Qt::Key_Right;
+}
+
+StageKey StageKeyOf(int key) {
+  if (IsDrawKey(key)) return StageKey::kDraw;
+  switch (key) {
+    case Qt::Key_Escape:
+      return StageKey::kLeave;
+    case Qt::Key_B:
+    case Qt::Key_Period:
+      return StageKey::kBlank;
+    case Qt::Key_Tab:
+      return StageKey::kNextWinner;
+    case Qt::Key_Backtab:
+      return StageKey::kPrevWinner;
+    case Qt::Key_Delete:
+      return StageKey::kVoid;
+    case Qt::Key_M:
+      return StageKey::kMute;
+    default:
+      return StageKey::kNone;
+  }
 }
 
 bool IsOwnPress(const DrawKeyHistory& history, int key, bool autoRepeat, bool rolling, qint64 now) {

@@ -16,8 +16,24 @@ inline constexpr qint64 kRepeatWithinMs = 100;
 // roll (a bounce of the start press, or a press held too long).
 inline constexpr qint64 kShortestRollMs = 300;
 
-// The keys that start and stop the roll.
+// The keys that start and stop the roll: Space and Enter, and the "next" keys a presenter's
+// clicker sends (Page Down, →).
 bool IsDrawKey(int key);
+
+// What a key does on the stage. Every other key, the clicker's "previous" keys (Page Up, ←,
+// ↑, ↓) and its slide-show keys (F5, Shift+F5) among them, does nothing, so that no stray
+// press leaves the stage or moves the keyboard off it.
+enum class StageKey {
+  kNone,
+  kDraw,        // start or stop the roll
+  kLeave,       // Esc: back to the settings window
+  kBlank,       // B or . (a clicker's "blank screen"): the stage black and back
+  kNextWinner,  // Tab: select the next winner of the last draw
+  kPrevWinner,  // Shift+Tab
+  kVoid,        // Delete: void the selected winner (asked twice)
+  kMute,        // M: all sound off and on
+};
+StageKey StageKeyOf(int key);
 
 // What the rule remembers between presses, in milliseconds on the stage's clock.
 struct DrawKeyHistory {

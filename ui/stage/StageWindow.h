@@ -4,21 +4,29 @@
 // bouncing key counts as one press, and a stop counts only once the audience saw the roll.
 // A winner gets a moment of sparks and confetti; the stage stays in front, keeps the
 // keyboard and shows no mouse pointer unless the mouse moves.
+// With a plan of prizes the stage draws by it: the prize's plaque at the top with its
+// progress, several names at once in a grid when the prize draws more than one a press, and
+// the next prize announced once one is all drawn.
 #pragma once
 
+#include <QLabel>
 #include <QPoint>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
+#include "core/PrizeRun.h"
 #include "ui/stage/DrawKeys.h"
 #include "ui/stage/StageCelebration.h"
+#include "ui/stage/StageGrid.h"
 #include "ui/stage/StageLabel.h"
 #include "ui/stage/StagePicture.h"
+#include "ui/stage/StagePlaque.h"
 
 namespace tovrani {
 
@@ -28,14 +36,23 @@ class StageWindow : public QWidget {
 
   // Shows the stage over the whole screen on which `over` stands.
   void ShowStage(const QWidget* over = nullptr);
-  // The prize shown at the top; none when empty.
-  void SetPrize(const QString& prize);
+  // What the stage draws: by the plan of `run`, or without a plan the prize the organiser
+  // typed (none when empty), one name a press.
+  void SetRun(PrizeRun run, const QString& typedPrize = QString());
+  // Where the plan stands now (the settings window picks its prize up from here).
+  const PrizeRun& Run() const { return run_; }
+  // The prize the names are drawn for now, as the record writes it.
+  QString PrizeName() const;
   // Tells the operator, in the key hint's corner, how many winners wait to be written into
   // the record; nothing when none.
   void ShowWaitingWinners(std::size_t count);
 
-  // Told of each winner at the moment of the stop, before the stage shows the remark.
-  std::function<void(const Entry&)> OnWinner;
+  // Told of the winners at the moment of the stop (one, or a whole batch), before the
+  // stage shows their remarks.
+  std::function<void(const std::vector<const Entry*>&)> OnWinners;
+  // Told when a winner of the last draw is voided as not in the room, before the
+  // replacement rolls.
+  std::function<void(const Entry&)> OnVoid;
   // Told when the stage has closed.
   std::function<void()> OnClosed;
   // The clock that key presses are timed by, in milliseconds; tests put their own in place
@@ -48,13 +65,20 @@ class StageWindow : public QWidget {
   StageLabel* KeyHint = nullptr;
   StageLabel* WaitingNotice = nullptr;  // under the key hint
   StageLabel* RemarkLabel = nullptr;
-  StageLabel* PrizeTitle = nullptr;  // the prize of the round, when there is one
+  StagePlaque* Plaque = nullptr;  // the prize of the round and its progress, when there is one
+  StageGrid* Grid = nullptr;      // the names of a batch, in place of the one rolling name
   // A button of one pixel that holds the keyboard focus: Space presses it, and clicks it on
   // its release, as any button; Enter clicks it at once.
   QPushButton* DrawButton = nullptr;
   QTimer* RollTimer = nullptr;
   QTimer* CelebrationTimer = nullptr;  // a frame of the winner's moment
   QTimer* PointerTimer = nullptr;      // hides the mouse pointer again once it rested
+  // Around the winner selected for a void (Tab, or a click on the name).
+  QWidget* SelectionFrame = nullptr;
+  // "再按 Delete 确认：…", while the void waits for its second Delete.
+  QLabel* VoidQuestion = nullptr;
+  QTimer* VoidTimer = nullptr;  // the question goes after a while unanswered
+  QWidget* Blackout = nullptr;  // B or .: the whole stage black
 
   void LayOutStage();
   void RollTick();
@@ -62,12 +86,24 @@ class StageWindow : public QWidget {
   void HidePointer();
   void DrawPressed();
   void LeaveOnEscape(int key);
+  // The winner of the last draw in cell `cell` selected for a void (-1: none), and the
+  // next or previous one (Tab, Shift+Tab).
+  void SelectWinner(int cell);
+  void SelectNextWinner(int step);
+  int SelectedWinner() const { return selected_; }
+  // Delete: the first asks on the stage, a second within the question's time voids the
+  // selected winner and rolls a replacement in the same cell.
+  void VoidPressed();
+  void CancelVoidQuestion();
+  void ToggleBlackout();
+  bool BlackedOut() const { return Blackout->isVisible(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -79,8 +115,19 @@ class StageWindow : public QWidget {
   void TakeKeyboardBack();
   // Says on the stage why nothing rolls (an empty list, everyone drawn).
   void ShowNotice(const QString& name, const QString& remark);
+  void StopRoll();
+  // Once a prize is all drawn: the next one's title, without a roll; or, when every prize is
+  // drawn, that all are.
+  void ShowNextPrize();
+  // The plaque's lines for the prize and where it stands; `rolling` counts the batch on
+  // the screen as under way.
+  void ShowPlaque(bool rolling = false);
+  // One name alone as before, or a grid of `names`.
+  void ShowCells(std::size_t names);
+  // Who may win the current prize, from its eligibility and the remarks.
+  void ReadEligible();
+  void PlaceVoidQuestion();
 
-  StageLabel* prizeShadow_ = nullptr;  // keeps the prize readable over the fireworks
   EntryPool& pool_;
   DrawEngine& engine_;
   // While the stage is up, the glyphs of the list's names are rendered a little at a time
@@ -88,6 +135,14 @@ class StageWindow : public QWidget {
   QTimer* warmUp_ = nullptr;
   std::size_t warmedEntries_ = 0;  // glyphs already rendered are found in the cache at once
   bool noticeShown_ = false;       // the name and remark labels hold a notice, not an entry
+  // The last draw's winners, one per cell, while they are on the screen (empty otherwise).
+  std::vector<int32_t> winners_;
+  int selected_ = -1;
+  int rollCell_ = -1;  // the one cell a replacement rolls in; -1: the whole draw rolls
+  PrizeRun run_;
+  QString typedPrize_;
+  std::vector<bool> eligible_;  // for the current prize; empty: everyone
+  bool gridShown_ = false;      // a batch's names are in the grid, not the one name's label
   std::function<qint64()> clock_;
   DrawKeyHistory keys_;
   qint64 pointerMoved_ = 0;  // when the mouse last moved, on the stage's clock

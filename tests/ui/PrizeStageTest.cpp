@@ -1,0 +1,276 @@
+// The stage drawing by a plan of prizes: batches in a grid, the plaque's progress, the next
+// prize announced, a winner voided and redrawn in the same cell, a clicker's keys and the
+// black screen.
+#include <QMouseEvent>
+#include <map>
+
+#include "core/PrizeRun.h"
+#include "tests/ui/StageFixture.h"
+
+namespace tovrani {
+namespace {
+
+class PrizeStageTest : public StageTest {
+ protected:
+  void SetUp() override {
+    StageTest::SetUp();
+    std::vector<Entry> entries;
+    const char* const departments[] = {"技术部", "市场部", "总经办"};
+    for (int i = 0; i < 30; ++i)
+      entries.push_back({"名字" + std::to_string(i), departments[i % 3]});
+    Fill(entries);
+  }
+
+  StageWindow& ShowPlan(PrizePlan plan, std::map<std::string, std::size_t> won = {}) {
+    StageWindow& stage = Show();
+    stage.SetRun(PrizeRun(std::move(plan), won, 0));
+    stage.OnWinners = [this, &stage](const std::vector<const Entry*>& winners) {
+      batches_.push_back(winners);
+      // Written down before the stage shows them: no remark and no moment yet.
+      remarksAtStop_.push_back(stage.Grid->RemarksShown() || stage.RemarkLabel->isVisible());
+      EXPECT_FALSE(stage.CelebrationTimer->isActive());
+    };
+    stage.OnVoid = [this](const Entry& voided) { voided_.push_back(&voided); };
+    return stage;
+  }
+
+  QStringList CellNames(const StageWindow& stage) const {
+    QStringList names;
+    for (int i = 0; i < stage.Grid->Count(); ++i) names << stage.Grid->NameAt(i);
+    return names;
+  }
+  QStringList NamesOf(const std::vector<const Entry*>& entries) const {
+    QStringList names;
+    for (const Entry* e : entries) names << QString::fromStdString(e->Name);
+    return names;
+  }
+  std::size_t DrawnCount() const {
+    return static_cast<std::size_t>(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true));
+  }
+
+  std::vector<std::vector<const Entry*>> batches_;
+  std::vector<const Entry*> voided_;
+  std::vector<bool> remarksAtStop_;
+};
+
+TEST_F(PrizeStageTest, APlanIsDrawnInBatchesAndThenAnnouncesTheNextPrize) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}, {"二等奖", 2, 2, ""}});
+  EXPECT_EQ(stage.Plaque->Title(), "三等奖");
+  EXPECT_EQ(stage.Plaque->Progress(), "共 10 名");
+
+  const struct {
+    std::size_t Names;
+    const char* Progress;  // after the stop
+  } batches[] = {{4, "第 1 批 · 4 / 10"}, {4, "第 2 批 · 8 / 10"}, {2, "三等奖 已全部抽出"}};
+  for (const auto& batch : batches) {
+    SCOPED_TRACE(batch.Progress);
+    Space();
+    ASSERT_TRUE(engine_.Running());
+    EXPECT_TRUE(stage.Grid->isVisible());
+    EXPECT_FALSE(stage.NameLabel->isVisible());
+    EXPECT_EQ(static_cast<std::size_t>(stage.Grid->Count()), batch.Names);
+    Ticks(6);
+    const QStringList onScreen = CellNames(stage);
+    Space();
+    ASSERT_FALSE(batches_.empty());
+    // Exactly the names on the screen at the stop win, and all of them.
+    EXPECT_EQ(NamesOf(batches_.back()), onScreen);
+    EXPECT_EQ(onScreen.size(), static_cast<qsizetype>(batch.Names));
+    EXPECT_FALSE(remarksAtStop_.back());
+    EXPECT_TRUE(stage.Grid->RemarksShown());
+    EXPECT_EQ(stage.Plaque->Progress(), batch.Progress);
+  }
+  EXPECT_EQ(DrawnCount(), 10u);
+
+  // The next press shows the next prize without rolling; the one after rolls it.
+  Space();
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_TRUE(stage.NameLabel->isVisible());
+  EXPECT_FALSE(stage.Grid->isVisible());
+  EXPECT_EQ(stage.NameLabel->Text(), "下一项：二等奖");
+  EXPECT_EQ(stage.RemarkLabel->Text(), "共 2 名 · 每次抽取 2 名");
+  EXPECT_EQ(stage.Plaque->Title(), "二等奖");
+  EXPECT_EQ(stage.PrizeName(), "二等奖");
+  DrawOne();
+  ASSERT_EQ(batches_.size(), 4u);
+  EXPECT_EQ(batches_.back().size(), 2u);
+  EXPECT_EQ(stage.Plaque->Progress(), "二等奖 已全部抽出 · 全部奖项已抽完");
+  Space();
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_EQ(stage.NameLabel->Text(), "全部奖项已抽完");
+  EXPECT_EQ(DrawnCount(), 12u);
+}
+
+TEST_F(PrizeStageTest, APrizeOfOneNameAPressLooksAsWithoutAPlan) {
+  StageWindow& stage = ShowPlan({{"特等奖", 1, 1, ""}});
+  Space();
+  Ticks(3);
+  EXPECT_TRUE(stage.NameLabel->isVisible());
+  EXPECT_FALSE(stage.Grid->isVisible());
+  const QString onScreen = stage.NameLabel->Text();
+  Space();
+  ASSERT_EQ(batches_.size(), 1u);
+  EXPECT_EQ(NamesOf(batches_[0]), QStringList{onScreen});
+  EXPECT_TRUE(stage.RemarkLabel->isVisible());
+}
+
+TEST_F(PrizeStageTest, ThePlanGoesOnFromTheCountsItIsGiven) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}}, {{"三等奖", 8}});
+  EXPECT_EQ(stage.Plaque->Progress(), "第 2 批 · 8 / 10");
+  Space();
+  EXPECT_EQ(stage.Grid->Count(), 2);
+  EXPECT_EQ(stage.Plaque->Progress(), "第 3 批 · 8 / 10");
+}
+
+TEST_F(PrizeStageTest, AnAbsentWinnerIsVoidedAndRedrawnInTheSameCell) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
+  DrawOne();
+  ASSERT_EQ(batches_.size(), 1u);
+  const QStringList before = CellNames(stage);
+
+  // Tab moves through the draw's names; the frame stands around the selected one.
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(stage.SelectedWinner(), 0);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(stage.SelectedWinner(), 1);
+  ASSERT_TRUE(stage.SelectionFrame->isVisible());
+  EXPECT_TRUE(stage.SelectionFrame->geometry().contains(
+      stage.Grid->CellRect(1).translated(stage.Grid->pos())));
+  Press(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(stage.SelectedWinner(), 1);
+
+  // The first Delete only asks; any other key takes the question back.
+  Press(Qt::Key_Delete);
+  ASSERT_TRUE(stage.VoidQuestion->isVisible());
+  EXPECT_EQ(stage.VoidQuestion->text(),
+            QStringLiteral("再按 Delete 确认：%1 未到场，重抽一位").arg(before[1]));
+  Press(Qt::Key_A, QStringLiteral("a"));
+  EXPECT_FALSE(stage.VoidQuestion->isVisible());
+  EXPECT_TRUE(voided_.empty());
+
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  ASSERT_EQ(voided_.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(voided_[0]->Name), before[1]);
+  EXPECT_FALSE(stage.VoidQuestion->isVisible());
+  ASSERT_TRUE(engine_.Running());
+  Ticks(6);
+  QStringList rolling = CellNames(stage);
+  EXPECT_EQ(rolling[0], before[0]);
+  EXPECT_EQ(rolling[2], before[2]);
+  EXPECT_EQ(rolling[3], before[3]);
+  EXPECT_FALSE(before.contains(rolling[1])) << "a winner of the batch, or the voided one";
+  Space();
+  ASSERT_EQ(batches_.size(), 2u);
+  EXPECT_EQ(NamesOf(batches_[1]), QStringList{rolling[1]});
+  EXPECT_EQ(CellNames(stage), rolling);
+  // The voided entrant stays out; the prize counts four.
+  EXPECT_EQ(DrawnCount(), 5u);
+  EXPECT_EQ(stage.Run().Drawn(0), 4u);
+  EXPECT_EQ(stage.Plaque->Progress(), "第 1 批 · 4 / 10");
+}
+
+TEST_F(PrizeStageTest, TheVoidsQuestionGoesUnansweredAfterItsTime) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
+  DrawOne();
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(stage.VoidTimer->interval(), 5000);
+  stage.VoidTimer->setInterval(1);
+  Press(Qt::Key_Delete);
+  ASSERT_TRUE(stage.VoidTimer->isActive());
+  QEventLoop loop;
+  QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_FALSE(stage.VoidQuestion->isVisible());
+  Press(Qt::Key_Delete);  // asks again, voids nothing
+  EXPECT_TRUE(voided_.empty());
+  EXPECT_TRUE(stage.VoidQuestion->isVisible());
+}
+
+TEST_F(PrizeStageTest, AClickOnAWinnersNameSelectsIt) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
+  DrawOne();
+  const QPoint inThird = stage.Grid->CellRect(2).center() + stage.Grid->pos();
+  QMouseEvent click(QEvent::MouseButtonPress, inThird, stage.mapToGlobal(inThird), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&stage, &click);
+  EXPECT_EQ(stage.SelectedWinner(), 2);
+  EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
+  Space();  // the next draw: no selection while rolling
+  EXPECT_EQ(stage.SelectedWinner(), -1);
+  EXPECT_FALSE(stage.SelectionFrame->isVisible());
+}
+
+TEST_F(PrizeStageTest, AClickersKeysDrawAndItsOtherKeysDoNothing) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 1, ""}});
+  Press(Qt::Key_PageDown);
+  EXPECT_TRUE(engine_.Running());
+  Ticks(6);
+  Press(Qt::Key_Right);
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_EQ(batches_.size(), 1u);
+  const struct {
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+  } others[] = {{Qt::Key_PageUp, {}}, {Qt::Key_Left, {}}, {Qt::Key_Up, {}},
+                {Qt::Key_Down, {}},   {Qt::Key_F5, {}},   {Qt::Key_F5, Qt::ShiftModifier}};
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.Key);
+    Press(other.Key, {}, other.Modifiers);
+    EXPECT_TRUE(stage.isVisible());
+    EXPECT_FALSE(engine_.Running());
+    EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
+  }
+  EXPECT_EQ(batches_.size(), 1u);
+}
+
+TEST_F(PrizeStageTest, BlankingTheStageStopsTheDrawKeysUntilItComesBack) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 1, ""}});
+  for (const auto& [key, text] : {std::pair{Qt::Key_B, QStringLiteral("b")},
+                                  std::pair{Qt::Key_Period, QStringLiteral(".")}}) {
+    SCOPED_TRACE(text.toStdString());
+    Press(key, text);
+    ASSERT_TRUE(stage.BlackedOut());
+    EXPECT_EQ(stage.Blackout->geometry(), stage.rect());
+    Space();
+    Press(Qt::Key_PageDown);
+    EXPECT_FALSE(engine_.Running());
+    Press(key, text);
+    EXPECT_FALSE(stage.BlackedOut());
+  }
+  Space();
+  EXPECT_TRUE(engine_.Running());
+  Press(Qt::Key_B, QStringLiteral("b"));
+  Esc();  // Esc still leaves, black or not
+  EXPECT_FALSE(stage.isVisible());
+  EXPECT_TRUE(batches_.empty());
+}
+
+TEST_F(PrizeStageTest, APrizeForSomeEntrantsDrawsOnlyThem) {
+  StageWindow& stage = ShowPlan({{"特别奖", 12, 5, "技术部 市场部"}, {"幸运奖", 9, 3, "-总经办"}});
+  EXPECT_EQ(stage.Plaque->Note(), "参与范围：技术部、市场部");
+  int rolls = 0;
+  while (!stage.Run().CurrentDone() && rolls++ < 10) {
+    Space();
+    Ticks(4);
+    Space();
+    for (const Entry* e : batches_.back()) EXPECT_NE(e->Remark, "总经办") << e->Name;
+  }
+  EXPECT_EQ(stage.Run().Drawn(0), 12u);
+  Space();  // 下一项：幸运奖
+  EXPECT_EQ(stage.Plaque->Note(), "参与范围：除 总经办 外");
+  // Twenty entrants may win either prize; twelve have: eight are left for nine places.
+  DrawOne();
+  DrawOne();
+  DrawOne();
+  EXPECT_EQ(batches_.back().size(), 2u);
+  Space();
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_EQ(stage.NameLabel->Text(), "参与范围内已无人可抽");
+  for (std::size_t i = 0; i < pool_.Entries.size(); ++i)
+    EXPECT_TRUE(pool_.Entries[i].Remark != "总经办" || !pool_.Drawn[i]) << i;
+}
+
+}  // namespace
+}  // namespace tovrani
