@@ -140,6 +140,9 @@ TEST_F(PrizePlanDialogTest, FocusInACellMakesItsRowCurrent) {
   Click(dialog.UpButton);
   EXPECT_EQ(NamesOf(dialog.Plan()),
             (std::vector<std::string>{"三等奖", "一等奖", "二等奖", "特别奖"}));
+  dialog.TotalBox(3)->setFocus();  // a spin box hands its focus to its own edit
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.Table->currentRow(), 3);
 }
 
 struct RefusalCase {
