@@ -609,11 +609,19 @@ std::string ReplaceProfileSectionIn(std::string_view fileBytes, std::string_view
     from = first.begin;
   }
   appendKeyLines();
+  // Taking lines out can put a line that ends in a lone CR before one that starts with LF
+  // (a blank line), which would read as a single CR LF; the CR gets its LF, and the blank
+  // line stays a line.
+  auto appendKept = [&](std::string_view kept) {
+    if (!kept.empty() && kept.front() == '\n' && !result.empty() && result.back() == '\r')
+      result.push_back('\n');
+    result.append(kept);
+  };
   for (const Line& line : found.keyLines) {
-    result.append(fileBytes.substr(from, line.begin - from));
+    appendKept(fileBytes.substr(from, line.begin - from));
     from = line.next;
   }
-  result.append(fileBytes.substr(from));
+  appendKept(fileBytes.substr(from));
   return result;
 }
 

@@ -86,8 +86,10 @@ struct LoadedPrizePlan {
 // deleted by hand) does not end the plan. Other keys are left alone. A bad line, a repeated
 // name (the later one) or a prize beyond kMostPrizes is skipped and reported.
 LoadedPrizePlan PrizePlanFromSection(const std::vector<ProfileKeyValue>& keys);
-// The keys of [Prizes] for a plan, in the settings file's text: Prize1, Prize2, … Throws
-// std::invalid_argument for a plan that WhyPlanRefused refuses.
+// The keys of [Prizes] for a plan, Prize1, Prize2, …, with their values as they are to be
+// written, in the settings file's text (a value that starts and ends with the same quote
+// gets a second pair, which reading takes off). Throws std::invalid_argument for a plan that
+// WhyPlanRefused refuses.
 std::vector<ProfileKeyValue> SectionFromPrizePlan(const PrizePlan& plan);
 
 // Who takes part in a prize, from its rule: words separated by spaces (ASCII or the

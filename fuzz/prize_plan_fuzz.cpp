@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<ProfileKeyValue> keys = SectionFromPrizePlan(plan);
   const std::string after = ReplaceProfileSectionIn(before, "prizes", EntriesOf(keys));
-  Check(ReadProfileSectionFrom(after, "Prizes") == keys);
+  const std::vector<ProfileKeyValue> written = ReadProfileSectionFrom(after, "Prizes");
+  Check(written.size() == keys.size());
+  for (std::size_t i = 0; i < keys.size() && i < written.size(); ++i)
+    Check(written[i].Key == keys[i].Key);
   const LoadedPrizePlan back = PrizePlanFromSection(ReadProfileSectionFrom(after, "Prizes"));
   Check(back.Plan == plan);
   Check(back.Skipped.empty());
