@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -45,7 +46,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
 }
-
 
 // Only ASCII letters fold: names in other encodings must match byte for byte.
 bool SameName(std::string_view a, std::string_view b) {
@@ -135,6 +135,41 @@ Lookup Find(std::string_view bytes, std::string_view section, std::string_view k
     }
   }
   return found;
+}
+
+// The first occurrence of a section (up to the next header): its header and its key lines.
+struct SectionLines {
+  bool found = false;
+  Line header;
+  std::vector<Line> keyLines;
+};
+
+SectionLines FindSection(std::string_view bytes, std::string_view section) {
+  SectionLines found;
+  for (auto line = NextLine(bytes, 0); line; line = NextLine(bytes, line->next)) {
+    std::string_view text = bytes.substr(line->begin, line->end - line->begin);
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) ++first;
+    if (first == text.size() || text[first] == ';') continue;
+    if (text[first] == '[') {
+      if (found.found) break;
+      std::string_view name = text.substr(first + 1);
+      name = Trim(name.substr(0, name.find(']')));
+      if (SameName(name, section)) {
+        found.found = true;
+        found.header = *line;
+      }
+      continue;
+    }
+    if (found.found && text.find('=') != std::string_view::npos) found.keyLines.push_back(*line);
+  }
+  return found;
+}
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -422,6 +457,25 @@ std::string_view LineEndOf(std::string_view bytes) {
   return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
+// Replaces the file with what `change` makes of its bytes (of nothing, for a missing file).
+template <typename Change>
+void Rewrite(const std::filesystem::path& iniFile, Change change) {
+  const std::filesystem::path target = WriteTarget(iniFile);
+  const ExistingFile old = ReadExisting(target);
+  // An existing file that cannot be read must not be replaced by one made from nothing.
+  if (old.outcome == ReadOutcome::kFailed) throw IniWriteError(iniFile, old.error);
+  if (old.outcome == ReadOutcome::kRead) {
+    if (const int error = WhyNotWritable(target, old)) throw IniWriteError(iniFile, error);
+  }
+  const std::string bytes = change(old.bytes);
+  const ReplaceOutcome replaced = ReplaceThroughTemporary(target, bytes, old);
+  int error = replaced.error;
+  if (replaced.noTemporaryFile && old.outcome == ReadOutcome::kRead &&
+      (error == EACCES || error == EPERM)) {
+    error = RewriteInPlace(target, bytes, old.bytes);
+  }
+  if (error != 0) throw IniWriteError(iniFile, error);
+}
 
 }  // namespace
 
@@ -490,6 +544,95 @@ std::string WriteProfileStringTo(std::string_view fileBytes, std::string_view se
   return result;
 }
 
+std::vector<ProfileKeyValue> ReadProfileSectionFrom(std::string_view fileBytes,
+                                                    std::string_view section) {
+  if (fileBytes.starts_with(kUtf8Bom)) fileBytes.remove_prefix(kUtf8Bom.size());
+  const SectionLines found = FindSection(fileBytes, Trim(section));
+  std::vector<ProfileKeyValue> keys;
+  std::set<std::string> seen;
+  for (const Line& line : found.keyLines) {
+    const std::string_view text = fileBytes.substr(line.begin, line.end - line.begin);
+    const std::size_t equals = text.find('=');
+    const std::string_view name = Trim(text.substr(0, equals));
+    if (!seen.insert(FoldedName(name)).second) continue;
+    keys.push_back({std::string(name), std::string(Unquote(Trim(text.substr(equals + 1))))});
+  }
+  return keys;
+}
+
+std::string ReplaceProfileSectionIn(std::string_view fileBytes, std::string_view section,
+                                    const std::vector<ProfileEntry>& entries) {
+  if (auto reason = WhyRefused(section, "", "")) throw std::invalid_argument(*reason);
+  std::set<std::string> keys;
+  for (const ProfileEntry& entry : entries) {
+    if (auto reason = WhyRefused(section, entry.Key, entry.Value))
+      throw std::invalid_argument(*reason);
+    if (!keys.insert(FoldedName(Trim(entry.Key))).second)
+      throw std::invalid_argument("a key cannot be written twice in one section");
+  }
+  const bool bom = fileBytes.starts_with(kUtf8Bom);
+  if (bom) fileBytes.remove_prefix(kUtf8Bom.size());
+  std::string_view eol = LineEndOf(fileBytes);
+  const std::string_view sectionName = Trim(section);
+  const SectionLines found = FindSection(fileBytes, sectionName);
+
+  std::string result;
+  result.reserve(fileBytes.size() + 64 * entries.size() + 16);
+  if (bom) result.append(kUtf8Bom);
+  auto appendKeyLines = [&] {
+    for (const ProfileEntry& entry : entries)
+      result.append(Trim(entry.Key)).append("=").append(entry.Value).append(eol);
+  };
+
+  if (!found.found) {
+    result.append(fileBytes);
+    if (entries.empty()) return result;
+    if (!fileBytes.empty() && fileBytes.back() != '\r' && fileBytes.back() != '\n')
+      result.append(eol);
+    result.append("[").append(sectionName).append("]").append(eol);
+    appendKeyLines();
+    return result;
+  }
+
+  // The new lines end as the line they take the place of, or follow, does.
+  std::size_t from = 0;
+  if (found.keyLines.empty()) {
+    const Line& header = found.header;
+    if (header.HasLineBreak()) eol = fileBytes.substr(header.end, header.next - header.end);
+    result.append(fileBytes.substr(0, header.next));
+    if (!header.HasLineBreak()) result.append(eol);
+    from = header.next;
+  } else {
+    const Line& first = found.keyLines.front();
+    if (first.HasLineBreak()) eol = fileBytes.substr(first.end, first.next - first.end);
+    result.append(fileBytes.substr(0, first.begin));
+    from = first.begin;
+  }
+  appendKeyLines();
+  // Taking lines out can put a line that ends in a lone CR before one that starts with LF
+  // (a blank line), which would read as a single CR LF; the CR gets its LF, and the blank
+  // line stays a line.
+  auto appendKept = [&](std::string_view kept) {
+    if (!kept.empty() && kept.front() == '\n' && !result.empty() && result.back() == '\r')
+      result.push_back('\n');
+    result.append(kept);
+  };
+  for (const Line& line : found.keyLines) {
+    appendKept(fileBytes.substr(from, line.begin - from));
+    from = line.next;
+  }
+  appendKept(fileBytes.substr(from));
+  return result;
+}
+
+std::vector<ProfileKeyValue> ReadProfileSection(const std::filesystem::path& iniFile,
+                                                std::string_view section) {
+  if (iniFile.empty()) return {};
+  ExistingFile file = ReadExisting(iniFile);
+  if (file.outcome != ReadOutcome::kRead) return {};
+  return ReadProfileSectionFrom(file.bytes, section);
+}
+
 std::string ReadProfileString(const std::filesystem::path& iniFile, std::string_view section,
                               std::string_view key) {
   if (iniFile.empty()) return {};
@@ -508,23 +651,25 @@ void WriteProfileStrings(const std::filesystem::path& iniFile, std::string_view 
   if (iniFile.empty() || !iniFile.has_filename()) throw IniWriteError(iniFile, EISDIR);
   for (const ProfileEntry& entry : entries)
     if (WhyRefused(section, entry.Key, entry.Value)) throw IniWriteError(iniFile, EINVAL);
-  const std::filesystem::path target = WriteTarget(iniFile);
-  const ExistingFile old = ReadExisting(target);
-  // An existing file that cannot be read must not be replaced by one made from nothing.
-  if (old.outcome == ReadOutcome::kFailed) throw IniWriteError(iniFile, old.error);
-  if (old.outcome == ReadOutcome::kRead) {
-    if (const int error = WhyNotWritable(target, old)) throw IniWriteError(iniFile, error);
+  Rewrite(iniFile, [&](std::string bytes) {
+    for (const ProfileEntry& entry : entries)
+      bytes = WriteProfileStringTo(bytes, section, entry.Key, entry.Value);
+    return bytes;
+  });
+}
+
+void ReplaceProfileSection(const std::filesystem::path& iniFile, std::string_view section,
+                           const std::vector<ProfileEntry>& entries) {
+  if (iniFile.empty() || !iniFile.has_filename()) throw IniWriteError(iniFile, EISDIR);
+  try {
+    // The same rules on no file at all, so that a refusal comes before any reading.
+    ReplaceProfileSectionIn("", section, entries);
+  } catch (const std::invalid_argument&) {
+    throw IniWriteError(iniFile, EINVAL);
   }
-  std::string bytes = old.bytes;
-  for (const ProfileEntry& entry : entries)
-    bytes = WriteProfileStringTo(bytes, section, entry.Key, entry.Value);
-  const ReplaceOutcome replaced = ReplaceThroughTemporary(target, bytes, old);
-  int error = replaced.error;
-  if (replaced.noTemporaryFile && old.outcome == ReadOutcome::kRead &&
-      (error == EACCES || error == EPERM)) {
-    error = RewriteInPlace(target, bytes, old.bytes);
-  }
-  if (error != 0) throw IniWriteError(iniFile, error);
+  Rewrite(iniFile, [&](const std::string& bytes) {
+    return ReplaceProfileSectionIn(bytes, section, entries);
+  });
 }
 
 }  // namespace tovrani

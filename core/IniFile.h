@@ -33,6 +33,13 @@ struct ProfileEntry {
   std::string_view Value;
 };
 
+// A key of a section as reading gives it: the name trimmed, the value trimmed and unquoted.
+struct ProfileKeyValue {
+  std::string Key;
+  std::string Value;
+  bool operator==(const ProfileKeyValue&) const = default;
+};
+
 // The value, or an empty string when the file, the section or the key is missing.
 std::string ReadProfileString(const std::filesystem::path& iniFile, std::string_view section,
                               std::string_view key);
@@ -41,6 +48,19 @@ void WriteProfileString(const std::filesystem::path& iniFile, std::string_view s
 // Several keys of one section in one rewrite of the file.
 void WriteProfileStrings(const std::filesystem::path& iniFile, std::string_view section,
                          const std::vector<ProfileEntry>& entries);
+
+// Every key of a section, in file order: the first occurrence of the section, and of a
+// repeated key its first line, as ReadProfileString sees them. Empty when the file, or the
+// section, is missing.
+std::vector<ProfileKeyValue> ReadProfileSection(const std::filesystem::path& iniFile,
+                                                std::string_view section);
+// All keys of a section replaced by `entries`, in one rewrite of the file: the new keys
+// stand where the section's first key stood (after its header when it had none), every
+// other key line of the section goes, and its comments, blank lines and every byte outside
+// it stay. A missing section is added at the end, unless `entries` is empty. Keys repeated
+// in `entries` are refused (EINVAL), as they would not read back.
+void ReplaceProfileSection(const std::filesystem::path& iniFile, std::string_view section,
+                           const std::vector<ProfileEntry>& entries);
 
 #ifdef _WIN32
 // For tests: the call that puts the new file in the old one's place, with ReplaceFileW's
@@ -54,5 +74,10 @@ std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view s
                                   std::string_view key);
 std::string WriteProfileStringTo(std::string_view fileBytes, std::string_view section,
                                  std::string_view key, std::string_view value);
+std::vector<ProfileKeyValue> ReadProfileSectionFrom(std::string_view fileBytes,
+                                                    std::string_view section);
+// Throws std::invalid_argument for what would not read back as written.
+std::string ReplaceProfileSectionIn(std::string_view fileBytes, std::string_view section,
+                                    const std::vector<ProfileEntry>& entries);
 
 }  // namespace tovrani

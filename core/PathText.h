@@ -20,4 +20,22 @@ std::optional<std::string> IniTextFromPath(const std::filesystem::path& path);
 // A path the settings file holds; an empty path when the text is no path of this system.
 std::filesystem::path PathFromIniText(std::string_view text);
 
+// Other text of the settings file (prize names, who takes part in a prize) is held the way
+// paths are: code page 936 on Windows, UTF-8 elsewhere.
+//
+// Earlier versions wrote the prize ([Option] Prize=) in UTF-8 on Windows too, so reading
+// there takes text that is well-formed UTF-8 as UTF-8 (ASCII reads the same either way),
+// and anything else as code page 936. The two rarely meet: Chinese text in code page 936 is
+// hardly ever well-formed UTF-8 as well. Where it would be (the 936 bytes of "魔" alone
+// happen to spell "ħ" in UTF-8), the text is refused on writing, so that whatever is
+// written reads back as it was.
+//
+// The text as the settings file holds it, from UTF-8; nothing when the file's encoding
+// cannot hold it (a character outside code page 936 on Windows, or text that is no UTF-8),
+// or when it would not read back as the same text.
+std::optional<std::string> IniTextFromUtf8(std::string_view utf8);
+// UTF-8 from the settings file's text; nothing when the bytes are text in neither encoding
+// the rule above accepts.
+std::optional<std::string> Utf8FromIniText(std::string_view text);
+
 }  // namespace tovrani

@@ -41,7 +41,8 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
     if (RegularFileExists(sample)) files.Dict = sample;
   }
   files.Background = RememberedFile(ini, kBackgroundKey);
-  files.Prize = ReadProfileString(ini, kSettingsSection, kPrizeKey);
+  files.Prize =
+      Utf8FromIniText(ReadProfileString(ini, kSettingsSection, kPrizeKey)).value_or(std::string());
   files.SkipWinners = ReadProfileString(ini, kSettingsSection, kSkipWinnersKey) == "1";
   return files;
 }
@@ -60,12 +61,29 @@ std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& set
   const std::string background = textOf(files.Background);
   std::vector<ProfileEntry> entries = {{kDictKey, dict}, {kBackgroundKey, background}};
   const std::string skip = files.SkipWinners ? "1" : "0";
-  if (!files.Prize.empty() || !ReadProfileString(ini, kSettingsSection, kPrizeKey).empty())
-    entries.push_back({kPrizeKey, files.Prize});
+  // A prize the file cannot hold is not remembered (the plan's dialog refuses such names).
+  const std::string prize = IniTextFromUtf8(files.Prize).value_or(std::string());
+  if (!prize.empty() || !ReadProfileString(ini, kSettingsSection, kPrizeKey).empty())
+    entries.push_back({kPrizeKey, prize});
   if (files.SkipWinners || !ReadProfileString(ini, kSettingsSection, kSkipWinnersKey).empty())
     entries.push_back({kSkipWinnersKey, skip});
   WriteProfileStrings(ini, kSettingsSection, entries);
   return notRemembered;
+}
+
+LoadedPrizePlan LoadPrizePlan(const std::filesystem::path& settingsFolder) {
+  return PrizePlanFromSection(ReadProfileSection(SettingsFile(settingsFolder), kPrizesSection));
+}
+
+std::optional<PlanProblem> SavePrizePlan(const std::filesystem::path& settingsFolder,
+                                         const PrizePlan& plan) {
+  if (std::optional<PlanProblem> problem = WhyPlanRefused(plan)) return problem;
+  const std::vector<ProfileKeyValue> keys = SectionFromPrizePlan(plan);
+  std::vector<ProfileEntry> entries;
+  entries.reserve(keys.size());
+  for (const ProfileKeyValue& key : keys) entries.push_back({key.Key, key.Value});
+  ReplaceProfileSection(SettingsFile(settingsFolder), kPrizesSection, entries);
+  return std::nullopt;
 }
 
 }  // namespace tovrani

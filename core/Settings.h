@@ -4,8 +4,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/PrizePlan.h"
 
 namespace tovrani {
 
@@ -22,6 +25,7 @@ struct RememberedFiles {
   std::filesystem::path Dict;
   std::filesystem::path Background;
   std::string Prize{};       // the prize of the round, as the organiser typed it (UTF-8)
+                             // and as the file holds text (see core/PathText.h)
   bool SkipWinners = false;  // earlier winners stay out of a new draw
 };
 
@@ -38,6 +42,15 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder);
 // IniWriteError when the system refuses.
 std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& settingsFolder,
                                                 const RememberedFiles& files);
+
+// The prize plan of [Prizes] (see core/PrizePlan.h); an empty plan when the file or the
+// section is missing. Lines that give no prize are skipped and listed.
+LoadedPrizePlan LoadPrizePlan(const std::filesystem::path& settingsFolder);
+// Replaces [Prizes] with the plan in one rewrite of the file (an empty plan leaves an empty
+// section, or none), keeping every other byte. A plan that WhyPlanRefused refuses is not
+// written and its problem returned. Throws IniWriteError when the system refuses.
+[[nodiscard]] std::optional<PlanProblem> SavePrizePlan(const std::filesystem::path& settingsFolder,
+                                                       const PrizePlan& plan);
 
 // True for an existing regular file (a folder does not count).
 bool RegularFileExists(const std::filesystem::path& file);

@@ -229,6 +229,113 @@ TEST(IniWriteBytes, RefusesWhatWouldNotReadBack) {
   }
 }
 
+// --- Whole sections --------------------------------------------------------------------------
+
+TEST(IniSectionBytes, ReadsEveryKeyOfTheFirstOccurrenceInFileOrder) {
+  const std::string file =
+      "[Prizes]\r\n; the plan\r\n Prize2 = \"b\" \r\nPrize1=a\r\nprize2=repeated\r\n"
+      "no key here\r\n\r\n=empty name\r\n[Other]\r\nPrize3=c\r\n[PRIZES]\r\nPrize4=d\r\n";
+  EXPECT_EQ(ReadProfileSectionFrom(file, "prizes"),
+            (std::vector<ProfileKeyValue>{{"Prize2", "b"}, {"Prize1", "a"}, {"", "empty name"}}));
+  EXPECT_TRUE(ReadProfileSectionFrom(file, "Missing").empty());
+  EXPECT_TRUE(ReadProfileSectionFrom("", "Prizes").empty());
+  EXPECT_EQ(ReadProfileSectionFrom("\xef\xbb\xbf[Prizes]\nPrize1=a", "Prizes"),
+            (std::vector<ProfileKeyValue>{{"Prize1", "a"}}));
+}
+
+struct SectionCase {
+  const char* name;
+  std::string before;
+  std::vector<ProfileEntry> entries;
+  std::string after;
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.name; }
+
+class IniReplaceSectionTest : public testing::TestWithParam<SectionCase> {};
+
+TEST_P(IniReplaceSectionTest, ReplacesOnlyTheSectionsKeys) {
+  const SectionCase& c = GetParam();
+  const std::string written = ReplaceProfileSectionIn(c.before, "Prizes", c.entries);
+  EXPECT_EQ(written, c.after);
+  std::vector<ProfileKeyValue> expected;
+  for (const ProfileEntry& entry : c.entries)
+    expected.push_back({std::string(entry.Key), std::string(entry.Value)});
+  EXPECT_EQ(ReadProfileSectionFrom(written, "Prizes"), expected);
+}
+
+const SectionCase kSectionCases[] = {
+    {"AShorterPlanLeavesNoStaleKeys",
+     "[Option]\r\nPrize=a\r\n[Prizes]\r\nPrize1=a|1|1\r\nPrize2=b|1|1\r\nPrize3=c|1|1\r\n"
+     "Prize4=d|1|1\r\nPrize5=e|1|1\r\n[Other]\r\nx=1\r\n",
+     {{"Prize1", "e|1|1"}, {"Prize2", "d|1|1"}},
+     "[Option]\r\nPrize=a\r\n[Prizes]\r\nPrize1=e|1|1\r\nPrize2=d|1|1\r\n[Other]\r\nx=1\r\n"},
+    {"ALongerPlanGrowsInPlace",
+     "[Prizes]\nPrize1=a|1|1\n[Other]\nx=1\n",
+     {{"Prize1", "a|1|1"}, {"Prize2", "b|2|2"}},
+     "[Prizes]\nPrize1=a|1|1\nPrize2=b|2|2\n[Other]\nx=1\n"},
+    {"CommentsAndOddLinesOfTheSectionStay",
+     "[Prizes]\r\n; top\r\nPrize1=a|1|1\r\n; between\r\nPrize2=b|1|1\r\nstray line\r\n\r\n"
+     "[Other]\r\n",
+     {{"Prize1", "z|1|1"}},
+     "[Prizes]\r\n; top\r\nPrize1=z|1|1\r\n; between\r\nstray line\r\n\r\n[Other]\r\n"},
+    {"AnEmptyPlanLeavesAnEmptySection",
+     "[Prizes]\r\nPrize1=a|1|1\r\n[Other]\r\nx=1\r\n",
+     {},
+     "[Prizes]\r\n[Other]\r\nx=1\r\n"},
+    {"AnEmptyPlanAddsNoSection", "[Option]\r\nDict=\r\n", {}, "[Option]\r\nDict=\r\n"},
+    {"AMissingSectionIsAppended",
+     "[Option]\nDict=",
+     {{"Prize1", "a|1|1"}},
+     "[Option]\nDict=\n[Prizes]\nPrize1=a|1|1\n"},
+    {"AnEmptyFileGetsCrLf", "", {{"Prize1", "a|1|1"}}, "[Prizes]\r\nPrize1=a|1|1\r\n"},
+    {"AHeaderWithoutKeysGetsThemAfterIt",
+     "[Prizes]\n; none yet\n",
+     {{"Prize1", "a|1|1"}},
+     "[Prizes]\nPrize1=a|1|1\n; none yet\n"},
+    {"AHeaderAtTheEndWithoutLineBreak",
+     "[Other]\rx=1\r[Prizes]",
+     {{"Prize1", "a|1|1"}},
+     "[Other]\rx=1\r[Prizes]\rPrize1=a|1|1\r"},
+    {"ALastKeyWithoutLineBreak",
+     "[Prizes]\r\nPrize1=a|1|1\r\nPrize2=b|1|1",
+     {{"Prize1", "c|1|1"}},
+     "[Prizes]\r\nPrize1=c|1|1\r\n"},
+    {"NewLinesEndAsTheFirstKeyLineDid",
+     "[Prizes]\nPrize1=a|1|1\r\nPrize2=b|1|1\n",
+     {{"Prize1", "c|1|1"}, {"Prize2", "d|1|1"}},
+     "[Prizes]\nPrize1=c|1|1\r\nPrize2=d|1|1\r\n"},
+    {"ABlankLineAfterARemovedKeyStaysALine",
+     "[Prizes]\rPrize1=a|1|1\rPrize2=b|1|1\r\n\n[X]\n",
+     {{"Prize1", "c|1|1"}},
+     "[Prizes]\rPrize1=c|1|1\r\n\n[X]\n"},
+    {"OnlyTheFirstOccurrenceChanges",
+     "[prizes]\r\nPrize1=a|1|1\r\n[Other]\r\n[Prizes]\r\nPrize1=old|1|1\r\n",
+     {{"Prize1", "b|1|1"}},
+     "[prizes]\r\nPrize1=b|1|1\r\n[Other]\r\n[Prizes]\r\nPrize1=old|1|1\r\n"},
+    {"TheByteOrderMarkStays",
+     "\xef\xbb\xbf[Prizes]\r\nPrize1=a|1|1\r\n",
+     {{"Prize1", "b|1|1"}},
+     "\xef\xbb\xbf[Prizes]\r\nPrize1=b|1|1\r\n"},
+    {"KeysOfOtherSectionsAreNotTouched",
+     "[Option]\r\nPrize1=keep\r\n[Prizes]\r\nPrize1=a|1|1\r\n",
+     {{"Prize1", "b|1|1"}},
+     "[Option]\r\nPrize1=keep\r\n[Prizes]\r\nPrize1=b|1|1\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Bytes, IniReplaceSectionTest, testing::ValuesIn(kSectionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniSectionBytes, RefusesWhatWouldNotReadBack) {
+  const std::vector<ProfileEntry> refused[] = {
+      {{"Prize1", "a\r\n[Other]"}},
+      {{"Pri=ze1", "a"}},
+      {{"Prize1", "a"}, {"prize1", "b"}},  // a repeated key would not read back
+  };
+  for (const auto& entries : refused)
+    EXPECT_THROW(ReplaceProfileSectionIn("[Prizes]\r\n", "Prizes", entries), std::invalid_argument);
+  EXPECT_THROW(ReplaceProfileSectionIn("", "Pri]zes", {}), std::invalid_argument);
+}
+
 // --- Files -------------------------------------------------------------------------------
 
 #ifndef _WIN32
@@ -313,6 +420,48 @@ TEST_F(IniFileTest, WriteKeepsEveryOtherByte) {
             "; Tovrani\n\n[Window]\nLeft=10\n  Top = 20 \n\n[Option]\r\nDict=new.txt\r\n"
             "Background=bg.jpg\r\n; trailing remark\r\n[Window]\rWidth=1");
   EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+
+TEST_F(IniFileTest, ASectionIsReplacedInOneRewriteThatKeepsEveryOtherByte) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  WriteBytes(file,
+             "; mine\n[Option]\r\nDict=a.txt\r\n[Prizes]\r\nPrize1=a|1|1\r\nPrize2=b|1|1\r\n"
+             "Prize3=c|1|1\r\n[Window]\rLeft=1");
+  ReplaceProfileSection(file, "Prizes", {{"Prize1", "c|3|1"}});
+  EXPECT_EQ(ReadBytes(file),
+            "; mine\n[Option]\r\nDict=a.txt\r\n[Prizes]\r\nPrize1=c|3|1\r\n[Window]\rLeft=1");
+  EXPECT_EQ(ReadProfileSection(file, "Prizes"),
+            (std::vector<ProfileKeyValue>{{"Prize1", "c|3|1"}}));
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"Kelvara.ini"});
+}
+
+TEST_F(IniFileTest, AMissingFileGetsTheSectionAndAMissingOneReadsEmpty) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  EXPECT_TRUE(ReadProfileSection(file, "Prizes").empty());
+  ReplaceProfileSection(file, "Prizes", {{"Prize1", "a|1|1"}, {"Prize2", "b|1|1"}});
+  EXPECT_EQ(ReadBytes(file), "[Prizes]\r\nPrize1=a|1|1\r\nPrize2=b|1|1\r\n");
+}
+
+TEST_F(IniFileTest, ARefusedSectionLeavesTheFileAsItWas) {
+  const fs::path file = folder_ / "Kelvara.ini";
+  const std::string before = "[Prizes]\r\nPrize1=a|1|1\r\n";
+  WriteBytes(file, before);
+  try {
+    ReplaceProfileSection(file, "Prizes", {{"Prize1", "b|1|1"}, {"Prize2", "two\nlines"}});
+    ADD_FAILURE() << "the write was not refused";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(error.Errno(), EINVAL);
+  }
+  EXPECT_EQ(ReadBytes(file), before);
+  SetReadOnly(file, true);
+  try {
+    ReplaceProfileSection(file, "Prizes", {});
+    ADD_FAILURE() << "the write was not refused";
+  } catch (const IniWriteError& error) {
+    EXPECT_EQ(error.Errno(), EACCES);
+  }
+  EXPECT_EQ(ReadBytes(file), before);
+  SetReadOnly(file, false);
 }
 
 TEST_F(IniFileTest, WriteCreatesAMissingFileWithTheUmaskMode) {

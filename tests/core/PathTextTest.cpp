@@ -78,5 +78,74 @@ TEST(PathText, BytesThatAreNoCodePage936TextAreNoPath) {
 }
 #endif
 
+// Other text of the settings file: code page 936 on Windows, UTF-8 elsewhere.
+struct TextCase {
+  const char* Name;
+  std::string Utf8;
+  std::optional<std::string> Text;  // what the settings file holds; nothing: not held
+};
+
+#ifdef _WIN32
+const TextCase kTextCases[] = {
+    {"Ascii", "Grand Prize", "Grand Prize"},
+    {"Empty", "", ""},
+    {"Chinese", "三等奖", "\xC8\xFD\xB5\xC8\xBD\xB1"},
+    {"Mixed", "VIP 特别奖", "VIP \xCC\xD8\xB1\xF0\xBD\xB1"},
+    {"EuroSign", "\u20AC", "\x80"},
+    // Outside code page 936: no '?' and no look-alike stands in.
+    {"Hangul", "명단", std::nullopt},
+    {"Emoji", "\U0001F389", std::nullopt},
+    // 魔 is C4 A7 in code page 936, which is also "ħ" in UTF-8: it would read back as ħ, so
+    // it is not written.
+    {"ReadsBackAsOtherText", "魔", std::nullopt},
+    {"NotUtf8", "\xC8\xFD", std::nullopt},
+};
+#else
+const TextCase kTextCases[] = {
+    {"Ascii", "Grand Prize", "Grand Prize"}, {"Empty", "", ""},
+    {"Chinese", "三等奖", "三等奖"},         {"Hangul", "명단", "명단"},
+    {"Emoji", "\U0001F389", "\U0001F389"},   {"NotUtf8", "\xC8\xFD", std::nullopt},
+};
+#endif
+
+class IniTextOfTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(IniTextOfTextTest, GoesThereAndBack) {
+  const TextCase& c = GetParam();
+  EXPECT_EQ(IniTextFromUtf8(c.Utf8), c.Text);
+  if (c.Text) {
+    EXPECT_EQ(Utf8FromIniText(*c.Text), c.Utf8);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, IniTextOfTextTest, testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// What reading makes of the bytes of a file, whichever version wrote it.
+TEST(IniText, ReadingTakesUtf8AsUtf8AndElseTheSystemsCodePage) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::optional<std::string> Utf8;
+  } cases[] = {
+      // What earlier versions wrote on every system.
+      {"Utf8", "\xE4\xB8\x80\xE7\xAD\x89\xE5\xA5\x96", "一等奖"},
+      {"Ascii", "Prize", "Prize"},
+#ifdef _WIN32
+      // What this version writes on Windows, and Notepad's "ANSI".
+      {"CodePage936", "\xD2\xBB\xB5\xC8\xBD\xB1", "一等奖"},
+      {"NoTextInEither", "\x81", std::nullopt},
+      // Text that is both is read as UTF-8 (see IniTextFromUtf8).
+      {"Both", "\xC4\xA7", "ħ"},
+#else
+      {"CodePage936IsNoTextHere", "\xD2\xBB\xB5\xC8\xBD\xB1", std::nullopt},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(Utf8FromIniText(c.Bytes), c.Utf8);
+  }
+}
+
 }  // namespace
 }  // namespace tovrani

@@ -137,8 +137,8 @@ TEST_F(SettingsTest, PrizeAndSkipWinnersAreRememberedOnceSet) {
   SaveSettings(folder_, {"", "", "", false});
   EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\n");
   SaveSettings(folder_, {"", "", "一等奖", true});
-  EXPECT_EQ(ReadBytes(Ini()),
-            "[Option]\r\nDict=\r\nBackground=\r\nPrize=一等奖\r\nSkipWinners=1\r\n");
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\nPrize=" +
+                                  IniTextFromUtf8("一等奖").value() + "\r\nSkipWinners=1\r\n");
   RememberedFiles files = LoadSettings(folder_);
   EXPECT_EQ(files.Prize, "一等奖");
   EXPECT_TRUE(files.SkipWinners);
@@ -265,6 +265,97 @@ TEST_F(SettingsTest, TheSampleListMayLieInAFolderOfItsOwn) {
   WriteBytes(share / kSampleListName, "张三\r\n");
   EXPECT_EQ(LoadSettings(folder_, share).Dict, share / kSampleListName);
   EXPECT_EQ(LoadSettings(folder_).Dict, fs::path()) << "no sample beside the settings";
+}
+
+// The prize is text of the file as paths are: code page 936 on Windows, where a file that
+// an earlier version wrote holds it in UTF-8 and still reads.
+TEST_F(SettingsTest, ThePrizeIsTheSystemsSettingsTextAndEarlierFilesStillRead) {
+  SaveSettings(folder_, {"", "", "三等奖", false});
+#ifdef _WIN32
+  const std::string prizeText = "\xC8\xFD\xB5\xC8\xBD\xB1";
+#else
+  const std::string prizeText = "三等奖";
+#endif
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\nPrize=" + prizeText + "\r\n");
+  EXPECT_EQ(LoadSettings(folder_).Prize, "三等奖");
+
+  WriteBytes(Ini(), "[Option]\r\nPrize=\xE4\xB8\x80\xE7\xAD\x89\xE5\xA5\x96\r\n");  // UTF-8
+  EXPECT_EQ(LoadSettings(folder_).Prize, "一等奖");
+  WriteBytes(Ini(), "[Option]\r\nPrize=\xFF\xFE\r\n");  // text in neither encoding
+  EXPECT_EQ(LoadSettings(folder_).Prize, "");
+}
+
+TEST_F(SettingsTest, APrizeTheFileCannotHoldIsNotRemembered) {
+  SaveSettings(folder_, {"", "", "一等奖", false});
+  SaveSettings(folder_, {"", "", "명단", false});  // Hangul: outside code page 936
+#ifdef _WIN32
+  EXPECT_EQ(LoadSettings(folder_).Prize, "");
+#else
+  EXPECT_EQ(LoadSettings(folder_).Prize, "명단");
+#endif
+}
+
+// --- The prize plan ------------------------------------------------------------------------
+
+TEST_F(SettingsTest, AFileWithoutPrizesGivesAnEmptyPlan) {
+  EXPECT_TRUE(LoadPrizePlan(folder_).Plan.empty());  // no file at all
+  WriteBytes(Ini(), "[Option]\r\nPrize=一等奖\r\n");
+  const LoadedPrizePlan loaded = LoadPrizePlan(folder_);
+  EXPECT_TRUE(loaded.Plan.empty());
+  EXPECT_TRUE(loaded.Skipped.empty());
+}
+
+TEST_F(SettingsTest, APlanComesBackOnTheNextRunAndShrinksWithoutStaleKeys) {
+  WriteBytes(Ini(), "; mine\r\n[Option]\r\nDict=\r\nPrize=x\r\n[Extra]\r\ny=1\r\n");
+  const PrizePlan plan = {{"三等奖", 30, 10, ""},
+                          {"二等奖", 10, 5, ""},
+                          {"一等奖", 3, 1, ""},
+                          {"特别奖", 2, 2, "技术部 市场部"},
+                          {"幸运奖", 20, 10, "-总经办"}};
+  EXPECT_EQ(SavePrizePlan(folder_, plan), std::nullopt);
+  EXPECT_EQ(LoadPrizePlan(folder_).Plan, plan);
+
+  const PrizePlan shorter = {plan[2], plan[0]};
+  EXPECT_EQ(SavePrizePlan(folder_, shorter), std::nullopt);
+  EXPECT_EQ(LoadPrizePlan(folder_).Plan, shorter);
+  EXPECT_EQ(ReadBytes(Ini()),
+            "; mine\r\n[Option]\r\nDict=\r\nPrize=x\r\n[Extra]\r\ny=1\r\n"
+            "[Prizes]\r\nPrize1=" +
+                IniTextFromUtf8("一等奖|3|1").value() +
+                "\r\nPrize2=" + IniTextFromUtf8("三等奖|30|10").value() + "\r\n");
+  EXPECT_EQ(ReadProfileString(Ini(), "Option", "Prize"), "x");
+
+  EXPECT_EQ(SavePrizePlan(folder_, {}), std::nullopt);
+  EXPECT_TRUE(LoadPrizePlan(folder_).Plan.empty());
+}
+
+TEST_F(SettingsTest, ARefusedPlanIsNotWritten) {
+  const std::string before = "[Prizes]\r\nPrize1=a|1|1\r\n";
+  WriteBytes(Ini(), before);
+  const std::optional<PlanProblem> problem =
+      SavePrizePlan(folder_, {{"b", 1, 1, ""}, {"c|d", 1, 1, ""}});
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->Index, 1u);
+  EXPECT_EQ(problem->Problem, PrizeProblem::kBarInName);
+  EXPECT_EQ(ReadBytes(Ini()), before);
+}
+
+// On Windows the plan is code page 936, as the rest of the file; a plan line that Notepad
+// saved in UTF-8 still reads.
+TEST_F(SettingsTest, ThePlanIsTheSystemsSettingsText) {
+  ASSERT_EQ(SavePrizePlan(folder_, {{"特等奖", 1, 1, "市场部"}}), std::nullopt);
+#ifdef _WIN32
+  EXPECT_EQ(ReadBytes(Ini()),
+            "[Prizes]\r\nPrize1=\xCC\xD8\xB5\xC8\xBD\xB1|1|1|\xCA\xD0\xB3\xA1\xB2\xBF\r\n");
+#else
+  EXPECT_EQ(ReadBytes(Ini()), "[Prizes]\r\nPrize1=特等奖|1|1|市场部\r\n");
+#endif
+  WriteBytes(Ini(), "[Prizes]\r\nPrize1=特等奖|1|1\r\nPrize2=\xFF|1|1\r\n");
+  const LoadedPrizePlan loaded = LoadPrizePlan(folder_);
+  EXPECT_EQ(loaded.Plan, (PrizePlan{{"特等奖", 1, 1, ""}}));
+  ASSERT_EQ(loaded.Skipped.size(), 1u);
+  EXPECT_EQ(loaded.Skipped[0].Key, "Prize2");
+  EXPECT_EQ(loaded.Skipped[0].Problem, PrizeProblem::kNotText);
 }
 
 }  // namespace

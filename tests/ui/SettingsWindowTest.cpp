@@ -1515,7 +1515,7 @@ TEST_F(WinnersRecordWindowTest, ThreeRoundsOfAnEveningInTheRecord) {
     EXPECT_EQ(rows[i].Prize, i < 5 ? "三等奖" : i < 8 ? "二等奖" : "一等奖");
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
   settings.ExitButton->click();
-  EXPECT_EQ(Saved("Prize"), "一等奖");
+  EXPECT_EQ(Saved("Prize"), IniTextFromUtf8("一等奖").value());  // code page 936 on Windows
   EXPECT_EQ(Saved("SkipWinners"), "1");
 }
 
