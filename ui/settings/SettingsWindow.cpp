@@ -25,6 +25,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 #include "ui/settings/PrizePlanDialog.h"
+#include "ui/settings/PrizePlanTexts.h"
 
 namespace tovrani {
 
@@ -196,8 +197,14 @@ void SettingsWindow::LoadRemembered() {
   }
   RefreshListSummary();
   PicturePath->SetPath(files.Background);
-  plan_ = LoadPrizePlan(PathFromQString(settingsFolder_));
+  LoadedPrizePlan loaded = LoadPrizePlan(PathFromQString(settingsFolder_));
+  plan_ = std::move(loaded.Plan);
   RefreshPrizeChoice(QString::fromStdString(files.Prize));
+  // Lines of the plan that a hand edit spoilt are left out, and the organiser hears which.
+  if (!loaded.Skipped.empty())
+    InfoMessage(this, SkippedPrizeLinesNotice(
+                          DisplayPath(PathFromQString(settingsFolder_) / kSettingsFileName),
+                          loaded.Skipped));
   Skin.LoadFromStore(Skins.Items.front());
   Skin.SetActive(true);
 }
@@ -334,8 +341,11 @@ void SettingsWindow::EditPlan() {
   const QString current = ChosenPrize();
   plan_ = std::move(plan);
   RefreshPrizeChoice(current);
-  // Remembered at once, so a crash later in the evening keeps the plan.
-  SavePrizePlan(PathFromQString(settingsFolder_), plan_);
+  // Remembered at once, so a crash later in the evening keeps the plan. The dialog
+  // refuses a plan the file could not hold, so a refusal here would be ours.
+  if (const std::optional<PlanProblem> problem =
+          SavePrizePlan(PathFromQString(settingsFolder_), plan_))
+    throw std::logic_error(PlanProblemText(plan_, *problem).toStdString());
 }
 
 void SettingsWindow::RefreshListSummary() {

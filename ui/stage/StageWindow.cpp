@@ -507,7 +507,7 @@ QString StageWindow::PrizeName() const {
 void StageWindow::ReadEligible() {
   eligible_.clear();
   if (!run_.HasPlan() || run_.Current().Eligibility.empty()) return;
-  const std::string& rule = run_.Current().Eligibility;
+  const EligibilityRule rule = ParseEligibility(run_.Current().Eligibility);
   eligible_.reserve(pool_.Entries.size());
   for (const Entry& entry : pool_.Entries)
     eligible_.push_back(EligibleFor(DecodeText(entry.Remark, pool_.Encoding).toStdString(), rule));
