@@ -36,7 +36,7 @@ class PrizeStageTest : public StageTest {
 
   QStringList CellNames(const StageWindow& stage) const {
     QStringList names;
-    for (int i = 0; i < stage.Grid->Count(); ++i) names << stage.Grid->NameAt(i);
+    for (int i = 0; i < stage.Grid->Count(); ++i) names << stage.Grid->Name(i);
     return names;
   }
   QStringList NamesOf(const std::vector<const Entry*>& entries) const {
@@ -133,9 +133,7 @@ TEST_F(PrizeStageTest, AnAbsentWinnerIsVoidedAndRedrawnInTheSameCell) {
   EXPECT_EQ(stage.SelectedWinner(), 0);
   Press(Qt::Key_Tab);
   EXPECT_EQ(stage.SelectedWinner(), 1);
-  ASSERT_TRUE(stage.SelectionFrame->isVisible());
-  EXPECT_TRUE(stage.SelectionFrame->geometry().contains(
-      stage.Grid->CellRect(1).translated(stage.Grid->pos())));
+  EXPECT_EQ(stage.Grid->Selected(), 1);  // the grid's frame stands around the cell
   Press(Qt::Key_Backtab, {}, Qt::ShiftModifier);
   Press(Qt::Key_Tab);
   EXPECT_EQ(stage.SelectedWinner(), 1);
@@ -171,6 +169,31 @@ TEST_F(PrizeStageTest, AnAbsentWinnerIsVoidedAndRedrawnInTheSameCell) {
   EXPECT_EQ(stage.Plaque->Progress(), "第 1 批 · 4 / 10");
 }
 
+TEST_F(PrizeStageTest, ASingleWinnerIsVoidedAndRedrawnInTheNamesPlace) {
+  StageWindow& stage = ShowPlan({{"特等奖", 1, 1, ""}});
+  DrawOne();
+  const QString absent = stage.NameLabel->Text();
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(stage.SelectedWinner(), 0);
+  ASSERT_TRUE(stage.SelectionFrame->isVisible());
+  EXPECT_TRUE(
+      stage.SelectionFrame->geometry().contains(stage.NameLabel->geometry() & stage.rect()));
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  ASSERT_EQ(voided_.size(), 1u);
+  EXPECT_EQ(QString::fromStdString(voided_[0]->Name), absent);
+  EXPECT_FALSE(stage.SelectionFrame->isVisible());
+  // The prize is open again for one: the plaque no longer says it is all drawn.
+  EXPECT_EQ(stage.Plaque->Progress(), "第 1 批 · 0 / 1");
+  Ticks(6);
+  EXPECT_NE(stage.NameLabel->Text(), absent);
+  Space();
+  ASSERT_EQ(batches_.size(), 2u);
+  EXPECT_EQ(NamesOf(batches_[1]), QStringList{stage.NameLabel->Text()});
+  EXPECT_EQ(stage.Plaque->Progress(), "特等奖 已全部抽出 · 全部奖项已抽完");
+  EXPECT_EQ(DrawnCount(), 2u);
+}
+
 TEST_F(PrizeStageTest, TheVoidsQuestionGoesUnansweredAfterItsTime) {
   StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
   DrawOne();
@@ -199,7 +222,7 @@ TEST_F(PrizeStageTest, AClickOnAWinnersNameSelectsIt) {
   EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
   Space();  // the next draw: no selection while rolling
   EXPECT_EQ(stage.SelectedWinner(), -1);
-  EXPECT_FALSE(stage.SelectionFrame->isVisible());
+  EXPECT_EQ(stage.Grid->Selected(), -1);
 }
 
 TEST_F(PrizeStageTest, AClickersKeysDrawAndItsOtherKeysDoNothing) {

@@ -61,6 +61,7 @@ void PrizePlanDialog::BuildControls() {
     made->setObjectName(QString::fromLatin1(name));
     // Enter in a cell must not close the dialog half-filled.
     made->setAutoDefault(false);
+    made->setMinimumSize(76, 26);  // the settings window's button size: easy to hit
     return made;
   };
   AddButton = button("AddButton", QStringLiteral("添加"));
@@ -85,7 +86,7 @@ void PrizePlanDialog::BuildControls() {
   layout->addWidget(EligibilityHelp);
   layout->addWidget(ProblemLine);
   layout->addLayout(bottom);
-  resize(640, 400);
+  resize(680, 420);
 }
 
 void PrizePlanDialog::ConnectHandlers() {

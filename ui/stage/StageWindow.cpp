@@ -209,8 +209,10 @@ void StageWindow::LayOutStage() {
   KeyHint->setGeometry(layout.Hint);
   WaitingNotice->setGeometry(layout.Hint.translated(0, layout.Hint.height() + 4));
   RemarkLabel->setGeometry(layout.Remark);
-  Plaque->setGeometry(layout.Prize);
-  Grid->setGeometry(GridAreaFor(screen));
+  Plaque->setGeometry(PlaqueBandFor(screen));
+  Grid->setGeometry(QRect(QPoint(0, 0), screen));
+  // A grid not on the screen is laid out for the next batch, so its glyphs warm up below.
+  if (!gridShown_ && run_.NextBatch() > 1) Grid->SetCount(static_cast<int>(run_.NextBatch()));
   Blackout->setGeometry(QRect(QPoint(0, 0), screen));
   Blackout->raise();
   PlaceVoidQuestion();
@@ -253,8 +255,14 @@ void StageWindow::WarmUpGlyphs() {
   slice.start();
   while (!done() && slice.elapsed() < 4) {
     const Entry& entry = pool_.Entries[warmedEntries_++];
-    NameLabel->Prepare(StageText(entry.Name, pool_.Encoding));
-    RemarkLabel->Prepare(StageText(entry.Remark, pool_.Encoding));
+    const QString name = StageText(entry.Name, pool_.Encoding);
+    const QString remark = StageText(entry.Remark, pool_.Encoding);
+    if (Grid->Count() > 1) {
+      Grid->Prepare(name, remark);
+    } else {
+      NameLabel->Prepare(name);
+      RemarkLabel->Prepare(remark);
+    }
   }
   if (done()) warmUp_->stop();
 }
@@ -337,14 +345,18 @@ void StageWindow::StopRoll() {
 }
 
 void StageWindow::SelectWinner(int cell) {
+  SelectionFrame->hide();
+  Grid->SetSelected(-1);
   if (cell < 0 || static_cast<std::size_t>(cell) >= winners_.size() || engine_.Running()) {
     selected_ = -1;
-    SelectionFrame->hide();
     return;
   }
   selected_ = cell;
-  QRect around = gridShown_ ? Grid->CellRect(cell).translated(Grid->pos()) : NameLabel->geometry();
-  SelectionFrame->setGeometry(around.adjusted(-6, -6, 6, 6) & rect());
+  if (gridShown_) {
+    Grid->SetSelected(cell);  // the grid draws its own frame
+    return;
+  }
+  SelectionFrame->setGeometry(NameLabel->geometry().adjusted(-6, -6, 6, 6) & rect());
   SelectionFrame->show();
   SelectionFrame->raise();
   Blackout->raise();
@@ -456,6 +468,10 @@ void StageWindow::ShowNextPrize() {
   }
   run_.MoveTo(*next);
   ReadEligible();
+  // The next prize's batches: their grid is laid out now, and its glyphs warm up.
+  if (run_.NextBatch() > 1) Grid->SetCount(static_cast<int>(run_.NextBatch()));
+  warmedEntries_ = 0;
+  warmUp_->start();
   const Prize& prize = run_.Current();
   ShowNotice(QStringLiteral("下一项：%1").arg(QString::fromStdString(prize.Name)),
              QStringLiteral("共 %1 名 · 每次抽取 %2 名")
