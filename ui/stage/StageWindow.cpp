@@ -62,6 +62,11 @@ void StageWindow::SetClockForTests(std::function<qint64()> milliseconds) {
   clock_ = milliseconds ? std::move(milliseconds) : SteadyMilliseconds;
 }
 
+void StageWindow::SetSound(StageSound* sound) {
+  sound_ = sound ? sound : &silence_;
+  MuteMark->setVisible(sound_->Muted());
+}
+
 void StageWindow::CreateControls() {
   setObjectName(QStringLiteral("StageWindow"));
   // The taskbar and the window switcher show it.
@@ -83,6 +88,10 @@ void StageWindow::CreateControls() {
   WaitingNotice = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kNoticeWhite,
                                  StageLabel::TooWide::Cut);
   WaitingNotice->hide();
+  MuteMark = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kNoticeWhite,
+                            StageLabel::TooWide::Cut);
+  MuteMark->SetText(QStringLiteral("已静音"));
+  MuteMark->hide();
   RemarkLabel = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
   RemarkLabel->hide();
   prizeShadow_ = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 80), kPrizeShadow);
@@ -130,6 +139,7 @@ void StageWindow::ShowStage(const QWidget* over) {
     windowHandle()->setScreen(screen);
     setGeometry(screen->geometry());
   }
+  sound_->Prepare();
   showFullScreen();
   raise();
   activateWindow();
@@ -150,6 +160,7 @@ void StageWindow::LayOutStage() {
   NameLabel->setGeometry(layout.Name);
   KeyHint->setGeometry(layout.Hint);
   WaitingNotice->setGeometry(layout.Hint.translated(0, layout.Hint.height() + 4));
+  MuteMark->setGeometry(layout.Hint.left() - 100, layout.Hint.top(), 90, layout.Hint.height());
   RemarkLabel->setGeometry(layout.Remark);
   PrizeTitle->setGeometry(layout.Prize);
   prizeShadow_->setGeometry(layout.Prize.translated(kPrizeShadowOffset, kPrizeShadowOffset));
@@ -211,9 +222,13 @@ void StageWindow::DrawPressed() {
     if (!wasRunning) keys_.RollStarted = clock_();
     noticeShown_ = false;
     RollTimer->start();
+    sound_->StartRoll();
     RemarkLabel->hide();
   } else if (wasRunning) {
     RollTimer->stop();
+    // The hit sounds with the stop itself, before anything that takes time.
+    sound_->StopRoll();
+    sound_->PlayHit();
     // The winner is written down before anything else happens on the stage.
     if (OnWinner) OnWinner(pool_.Entries.at(static_cast<std::size_t>(engine_.Position())));
     RemarkLabel->show();
@@ -239,9 +254,15 @@ void StageWindow::LeaveOnEscape(int key) {
   close();
 }
 
+void StageWindow::ToggleMute() {
+  sound_->SetMuted(!sound_->Muted());
+  MuteMark->setVisible(sound_->Muted());
+}
+
 void StageWindow::EndRoll() {
   engine_.Abort();
   RollTimer->stop();
+  sound_->StopRoll();
   EndCelebration();
 }
 
@@ -320,6 +341,10 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   const int key = press->key();
   Guarded([&] { LeaveOnEscape(key); });
   if (key == Qt::Key_Escape) return true;
+  if (key == Qt::Key_M) {
+    if (!press->isAutoRepeat()) Guarded([&] { ToggleMute(); });
+    return true;
+  }
   if (!IsDrawKey(key)) return false;
   bool own = false;
   Guarded(
@@ -336,6 +361,7 @@ void StageWindow::closeEvent(QCloseEvent* event) {
   // However the stage is closed, a hidden stage never keeps rolling.
   Guarded([&] {
     EndRoll();
+    sound_->StopMusic();
     warmUp_->stop();
     PointerTimer->stop();
   });

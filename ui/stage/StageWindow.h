@@ -1,6 +1,8 @@
 // The stage the audience sees: a festive picture over the whole screen, the rolling name
 // in huge yellow letters, the winner's remark under it, and a small key hint. Space (or
-// Enter) starts and stops the roll through the draw engine; Esc leaves the stage. A held or
+// Enter) starts and stops the roll through the draw engine; Esc leaves the stage; M mutes and
+// unmutes the sound (platform/StageSound.h: a drum roll while names roll, a hit at the
+// stop, the organiser's music while the stage is up). A held or
 // bouncing key counts as one press, and a stop counts only once the audience saw the roll.
 // A winner gets a moment of sparks and confetti; the stage stays in front, keeps the
 // keyboard and shows no mouse pointer unless the mouse moves.
@@ -15,6 +17,7 @@
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
+#include "platform/StageSound.h"
 #include "ui/stage/DrawKeys.h"
 #include "ui/stage/StageCelebration.h"
 #include "ui/stage/StageLabel.h"
@@ -41,12 +44,16 @@ class StageWindow : public QWidget {
   // The clock that key presses are timed by, in milliseconds; tests put their own in place
   // (none: the system's steady clock).
   void SetClockForTests(std::function<qint64()> milliseconds);
+  // The stage's sound; none: silent. The stage does not own it.
+  void SetSound(StageSound* sound);
+  StageSound& Sound() { return *sound_; }
 
   StagePicture* Picture = nullptr;
   StageCelebration* Celebration = nullptr;  // between the picture and the labels
   StageLabel* NameLabel = nullptr;
   StageLabel* KeyHint = nullptr;
   StageLabel* WaitingNotice = nullptr;  // under the key hint
+  StageLabel* MuteMark = nullptr;       // left of the key hint while the sound is muted
   StageLabel* RemarkLabel = nullptr;
   StageLabel* PrizeTitle = nullptr;  // the prize of the round, when there is one
   // A button of one pixel that holds the keyboard focus: Space presses it, and clicks it on
@@ -62,6 +69,7 @@ class StageWindow : public QWidget {
   void HidePointer();
   void DrawPressed();
   void LeaveOnEscape(int key);
+  void ToggleMute();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -89,6 +97,8 @@ class StageWindow : public QWidget {
   std::size_t warmedEntries_ = 0;  // glyphs already rendered are found in the cache at once
   bool noticeShown_ = false;       // the name and remark labels hold a notice, not an entry
   std::function<qint64()> clock_;
+  SilentSound silence_;
+  StageSound* sound_ = &silence_;
   DrawKeyHistory keys_;
   qint64 pointerMoved_ = 0;  // when the mouse last moved, on the stage's clock
   QPoint pointer_;           // where the mouse pointer was last seen, on the screen
