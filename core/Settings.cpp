@@ -22,13 +22,14 @@ std::filesystem::path RememberedFile(const std::filesystem::path& ini, const cha
 
 // A whole number from 0 to 100; anything else is the default.
 int VolumeFromText(const std::string& text) {
-  if (text.empty() || text.size() > 3) return kDefaultVolume;
+  if (text.empty()) return kDefaultVolume;
   int volume = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return kDefaultVolume;
     volume = volume * 10 + (c - '0');
+    if (volume > 100) return kDefaultVolume;
   }
-  return volume <= 100 ? volume : kDefaultVolume;
+  return volume;
 }
 
 }  // namespace
