@@ -19,6 +19,8 @@ namespace {
 // The music steps back while names roll, so the drum roll carries the moment.
 constexpr float kMusicUnderRoll = 0.35F;
 
+bool musicWithoutOutput = false;
+
 MusicProblem ProblemOf(QMediaPlayer::Error error) {
   switch (error) {
     case QMediaPlayer::FormatError:
@@ -40,6 +42,8 @@ QString QtName(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+void PlayMusicWithoutAnOutputForTests(bool play) { musicWithoutOutput = play; }
 
 QString MusicProblemText(const std::filesystem::path& file, MusicProblem problem) {
   QString reason;
@@ -69,40 +73,49 @@ QtStageSound::~QtStageSound() = default;
 void QtStageSound::Prepare() {
   // A laptop may have been plugged into the hall's speakers since the last showing.
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (roll_ && device == device_) return;
+  if (loadedRoll_ && device == device_) return;
   device_ = device;
   roll_.reset();
   hit_.reset();
+  loadedRoll_.reset();
+  loadedHit_.reset();
   if (device_.isNull()) return;
-  roll_ = std::make_unique<QSoundEffect>(device_);
-  roll_->setSource(QUrl(rollUrl_));
-  roll_->setLoopCount(QSoundEffect::Infinite);
-  hit_ = std::make_unique<QSoundEffect>(device_);
-  hit_->setSource(QUrl(hitUrl_));
-  ApplyLevels();
-  if (rolling_ && effectsOn_) roll_->play();
+  loadedRoll_ = Effect(rollUrl_);
+  loadedHit_ = Effect(hitUrl_);
+  if (rolling_) {
+    rolling_ = false;
+    StartRoll();
+  }
+}
+
+std::unique_ptr<QSoundEffect> QtStageSound::Effect(const QString& url) const {
+  auto effect = std::make_unique<QSoundEffect>(device_);
+  effect->setSource(QUrl(url));  // a sound loaded before is taken from Qt's cache at once
+  return effect;
 }
 
 void QtStageSound::StartRoll() {
   if (rolling_) return;
   rolling_ = true;
+  if (loadedRoll_ && effectsOn_) {
+    roll_ = Effect(rollUrl_);
+    roll_->setLoopCount(QSoundEffect::Infinite);
+  }
   ApplyLevels();
-  if (!roll_ || !effectsOn_) return;
-  // Qt 6.4's play() on an effect that still counts as playing only stops it: stop first.
-  roll_->stop();
-  roll_->play();
+  if (roll_) roll_->play();
 }
 
 void QtStageSound::StopRoll() {
   if (!rolling_) return;
   rolling_ = false;
-  if (roll_) roll_->stop();
+  roll_.reset();
   ApplyLevels();
 }
 
 void QtStageSound::PlayHit() {
-  if (!hit_ || !effectsOn_) return;
-  hit_->stop();
+  if (!loadedHit_ || !effectsOn_) return;
+  hit_ = Effect(hitUrl_);  // a hit still sounding from the stop before ends here
+  ApplyLevels();
   hit_->play();
 }
 
@@ -114,6 +127,10 @@ void QtStageSound::StartMusic(const std::filesystem::path& file) {
     TellLater(MusicProblemText(file, MusicProblem::Missing));
     return;
   }
+  // Without an output there is nothing to play on, and Windows Media Foundation then fails
+  // on every file: a failure would say nothing true about the file.
+  const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+  if (output.isNull() && !musicWithoutOutput) return;
   if (!music_) {
     musicOutput_ = std::make_unique<QAudioOutput>();
     music_ = std::make_unique<QMediaPlayer>();
@@ -127,7 +144,7 @@ void QtStageSound::StartMusic(const std::filesystem::path& file) {
                        TellLater(MusicProblemText(musicFile_, ProblemOf(error)));
                      });
   }
-  musicOutput_->setDevice(QMediaDevices::defaultAudioOutput());
+  musicOutput_->setDevice(output);
   ApplyLevels();
   music_->setSource(QUrl::fromLocalFile(QtName(file)));
   music_->play();
@@ -147,9 +164,9 @@ void QtStageSound::SetMuted(bool muted) {
 
 void QtStageSound::SetEffectsOn(bool on) {
   effectsOn_ = on;
-  if (on || !roll_) return;
-  roll_->stop();
-  hit_->stop();
+  if (on) return;
+  roll_.reset();
+  hit_.reset();
 }
 
 void QtStageSound::SetVolume(int percent) {

@@ -1,8 +1,12 @@
 // The stage's sound on Qt Multimedia: QSoundEffect plays the roll (looped) and the hit from
 // the program's resources, QMediaPlayer with a QAudioOutput plays the organiser's music, at a
-// third of its level while names roll. Without an audio output it plays nothing and says
-// nothing; with one that fails, Qt's sound simply stays silent. Only the music file can be
-// wrong, and that is said once, in Chinese, through OnProblem.
+// third of its level while names roll. Each roll and each hit gets an effect of its own: Qt
+// 6.4's PulseAudio output asks for a smaller buffer every time an effect starts again, until
+// a few starts later the hit no longer sounds at all (measured with bench/SoundBench). The
+// effects made in Prepare only keep the two sounds loaded, so a new one is ready at once.
+// Without an audio output nothing plays, not even the music, and nothing is said; with one
+// that fails, Qt's sound simply stays silent. Only the music file can be wrong, and that is
+// said once, in Chinese, through OnProblem.
 #pragma once
 
 #include <QAudioDevice>
@@ -20,6 +24,10 @@ class QSoundEffect;
 namespace tovrani {
 
 enum class MusicProblem { Missing, Unreadable, Unsupported, Refused };
+
+// Tests on a machine without an audio output: the music is played all the same (GStreamer
+// plays into nothing, so a file's failure is still the file's).
+void PlayMusicWithoutAnOutputForTests(bool play);
 
 // The sentence for music that cannot be played, naming the file.
 QString MusicProblemText(const std::filesystem::path& file, MusicProblem problem);
@@ -42,14 +50,18 @@ class QtStageSound : public StageSound {
   void SetEffectsOn(bool on) override;
   void SetVolume(int percent) override;
 
-  // For tests and the benchmark: whether an audio output was found at the last Prepare, and
-  // the effects and the player themselves (null until needed).
+  // For tests and the benchmark: whether an audio output was found at the last Prepare, the
+  // effects that keep the sounds loaded, those that play them, and the music's player (each
+  // null until needed).
   bool HasOutput() const { return !device_.isNull(); }
+  QSoundEffect* LoadedRoll() const { return loadedRoll_.get(); }
+  QSoundEffect* LoadedHit() const { return loadedHit_.get(); }
   QSoundEffect* Roll() const { return roll_.get(); }
   QSoundEffect* Hit() const { return hit_.get(); }
   QMediaPlayer* Music() const { return music_.get(); }
 
  private:
+  std::unique_ptr<QSoundEffect> Effect(const QString& url) const;
   void ApplyLevels();
   void TellLater(const QString& text);
 
@@ -57,6 +69,8 @@ class QtStageSound : public StageSound {
   QString hitUrl_;
   QObject context_;  // the receiver of the players' signals; goes first, with them
   QAudioDevice device_;
+  std::unique_ptr<QSoundEffect> loadedRoll_;
+  std::unique_ptr<QSoundEffect> loadedHit_;
   std::unique_ptr<QSoundEffect> roll_;
   std::unique_ptr<QSoundEffect> hit_;
   std::unique_ptr<QAudioOutput> musicOutput_;

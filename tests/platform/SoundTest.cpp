@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSoundEffect>
 #include <QStringList>
@@ -45,7 +46,23 @@ void RunFor(int milliseconds) {
   RunUntil([] { return false; }, milliseconds);
 }
 
-TEST(SoundTest, MusicThatCannotBePlayedIsSaidOnceNamingTheFileAndNothingElseStops) {
+// The music's player needs an audio output. Where there is none, GStreamer plays into nothing
+// and still tells a bad file from a good one, so the tests play the music all the same;
+// Windows Media Foundation opens no file at all without an output (so under Wine).
+class MusicTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QMediaDevices::defaultAudioOutput().isNull()) return;
+#ifdef _WIN32
+    playerWorks_ = false;
+#endif
+    PlayMusicWithoutAnOutputForTests(true);
+  }
+  void TearDown() override { PlayMusicWithoutAnOutputForTests(false); }
+  bool playerWorks_ = true;
+};
+
+TEST_F(MusicTest, MusicThatCannotBePlayedIsSaidOnceNamingTheFileAndNothingElseStops) {
   TempFolder temp("tovrani-sound");
   const fs::path missing = temp.Path() / u8"年会音乐.mp3";
   const struct {
@@ -59,6 +76,7 @@ TEST(SoundTest, MusicThatCannotBePlayedIsSaidOnceNamingTheFileAndNothingElseStop
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
+    if (!playerWorks_ && c.File != missing) continue;
     QtStageSound sound;
     QStringList said;
     sound.OnProblem = [&](const QString& text) { said << text; };
@@ -80,7 +98,8 @@ TEST(SoundTest, MusicThatCannotBePlayedIsSaidOnceNamingTheFileAndNothingElseStop
   }
 }
 
-TEST(SoundTest, MusicOfEveryOfferedKindIsTakenWithoutAWord) {
+TEST_F(MusicTest, MusicOfEveryOfferedKindIsTakenWithoutAWord) {
+  if (!playerWorks_) GTEST_SKIP() << "no audio output for Windows Media Foundation";
   for (const char* name : {"tone.wav", "tone.ogg", "tone.mp3"}) {
     SCOPED_TRACE(name);
     QtStageSound sound;
@@ -101,7 +120,8 @@ TEST(SoundTest, MusicOfEveryOfferedKindIsTakenWithoutAWord) {
   }
 }
 
-TEST(SoundTest, MuteAndVolumeReachEverythingThatPlays) {
+TEST_F(MusicTest, MuteAndVolumeReachEverythingThatPlays) {
+  if (!playerWorks_) GTEST_SKIP() << "no audio output for Windows Media Foundation";
   QtStageSound sound;
   sound.Prepare();
   sound.SetVolume(100);
@@ -120,6 +140,8 @@ TEST(SoundTest, MuteAndVolumeReachEverythingThatPlays) {
   EXPECT_GT(music->volume(), 0.0F);
   EXPECT_LT(music->volume(), 1.0F);
 
+  sound.StartRoll();
+  sound.PlayHit();
   sound.SetMuted(true);
   EXPECT_TRUE(sound.Muted());
   EXPECT_TRUE(music->isMuted());
@@ -127,6 +149,11 @@ TEST(SoundTest, MuteAndVolumeReachEverythingThatPlays) {
     if (effect) {
       EXPECT_TRUE(effect->isMuted());
     }
+  // A hit after the mute is silent too.
+  sound.PlayHit();
+  if (sound.Hit()) {
+    EXPECT_TRUE(sound.Hit()->isMuted());
+  }
   sound.SetMuted(false);
   EXPECT_FALSE(music->isMuted());
   for (QSoundEffect* effect : {sound.Roll(), sound.Hit()})
@@ -140,22 +167,38 @@ TEST(SoundTest, WithoutAnOutputNothingIsMadeAndEveryCallStillReturns) {
   QtStageSound sound;
   sound.Prepare();
   // The effects exist exactly when the system offers an output to play them on.
-  EXPECT_EQ(sound.Roll() != nullptr, sound.HasOutput());
-  EXPECT_EQ(sound.Hit() != nullptr, sound.HasOutput());
+  EXPECT_EQ(sound.LoadedRoll() != nullptr, sound.HasOutput());
+  EXPECT_EQ(sound.LoadedHit() != nullptr, sound.HasOutput());
   for (int round = 0; round < 20; ++round) {
     sound.StartRoll();
     sound.StopRoll();
     sound.PlayHit();
   }
+  sound.StartRoll();
+  EXPECT_EQ(sound.Roll() != nullptr, sound.HasOutput());
+  EXPECT_EQ(sound.Hit() != nullptr, sound.HasOutput());
+  // 音效 off: nothing plays, and what played stops.
   sound.SetEffectsOn(false);
+  EXPECT_EQ(sound.Roll(), nullptr);
+  EXPECT_EQ(sound.Hit(), nullptr);
+  sound.StopRoll();
   sound.StartRoll();
   sound.PlayHit();
-  for (QSoundEffect* effect : {sound.Roll(), sound.Hit()}) {
-    if (effect) {
-      EXPECT_FALSE(effect->isPlaying());
-    }
-  }
+  EXPECT_EQ(sound.Roll(), nullptr);
+  EXPECT_EQ(sound.Hit(), nullptr);
   sound.StopRoll();
+}
+
+TEST(SoundTest, WithoutAnOutputTheMusicIsNotStartedAndNothingIsSaid) {
+  QtStageSound sound;
+  sound.Prepare();
+  if (sound.HasOutput()) GTEST_SKIP() << "this machine has an audio output";
+  QStringList said;
+  sound.OnProblem = [&](const QString& text) { said << text; };
+  for (const char* name : {"tone.mp3", "not-music.mp3"}) sound.StartMusic(kSounds / name);
+  RunFor(300);
+  EXPECT_EQ(sound.Music(), nullptr);
+  EXPECT_TRUE(said.isEmpty());
 }
 
 TEST(SoundTest, TheProgramsOwnSoundsLoadFromItsResources) {
@@ -163,12 +206,26 @@ TEST(SoundTest, TheProgramsOwnSoundsLoadFromItsResources) {
   sound.Prepare();
   if (!sound.HasOutput()) GTEST_SKIP() << "no audio output on this machine";
   ASSERT_TRUE(RunUntil([&] {
-    return sound.Roll()->status() != QSoundEffect::Loading &&
-           sound.Hit()->status() != QSoundEffect::Loading;
+    return sound.LoadedRoll()->status() != QSoundEffect::Loading &&
+           sound.LoadedHit()->status() != QSoundEffect::Loading;
   }));
+  EXPECT_EQ(sound.LoadedRoll()->status(), QSoundEffect::Ready);
+  EXPECT_EQ(sound.LoadedHit()->status(), QSoundEffect::Ready);
+  // Each start plays a new effect, ready at once from the loaded sound, the roll in a loop.
+  sound.StartRoll();
+  ASSERT_NE(sound.Roll(), nullptr);
   EXPECT_EQ(sound.Roll()->status(), QSoundEffect::Ready);
-  EXPECT_EQ(sound.Hit()->status(), QSoundEffect::Ready);
   EXPECT_EQ(sound.Roll()->loopCount(), QSoundEffect::Infinite);
+  EXPECT_TRUE(sound.Roll()->isPlaying());
+  sound.StopRoll();
+  EXPECT_EQ(sound.Roll(), nullptr);
+  for (int stop = 0; stop < 8; ++stop) {
+    sound.PlayHit();
+    ASSERT_NE(sound.Hit(), nullptr);
+    EXPECT_EQ(sound.Hit()->status(), QSoundEffect::Ready);
+    EXPECT_TRUE(sound.Hit()->isPlaying());
+    RunFor(50);
+  }
 }
 
 // The samples of a WAV of the program's own: 16-bit PCM, mono, 44.1 kHz.

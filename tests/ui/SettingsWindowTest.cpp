@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMediaDevices>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -1744,6 +1745,13 @@ TEST_F(SettingsWindowTest, StartHandsTheChoicesToTheStagesSoundAndTheMusicLastsA
 }
 
 TEST_F(SettingsWindowTest, MusicThatCannotBePlayedIsSaidNamingTheFileAndTheShowGoesOn) {
+  // See tests/platform/SoundTest.cpp: without an audio output GStreamer still plays.
+  if (QMediaDevices::defaultAudioOutput().isNull()) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no audio output for Windows Media Foundation";
+#endif
+    PlayMusicWithoutAnOutputForTests(true);
+  }
   SettingsWindow& settings = Open();
   QtStageSound sound;
   stage_->SetSound(&sound);
@@ -1767,6 +1775,7 @@ TEST_F(SettingsWindowTest, MusicThatCannotBePlayedIsSaidNamingTheFileAndTheShowG
   EXPECT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 1);
   LeaveStage();
   stage_->SetSound(nullptr);
+  PlayMusicWithoutAnOutputForTests(false);
 }
 
 }  // namespace
