@@ -217,14 +217,17 @@ TEST(SoundTest, TheProgramsOwnSoundsLoadFromItsResources) {
   EXPECT_EQ(sound.Roll()->status(), QSoundEffect::Ready);
   EXPECT_EQ(sound.Roll()->loopCount(), QSoundEffect::Infinite);
   EXPECT_TRUE(sound.Roll()->isPlaying());
+  RunFor(500);  // long enough to be heard, or recorded from the output
+  EXPECT_TRUE(sound.Roll()->isPlaying());
   sound.StopRoll();
   EXPECT_EQ(sound.Roll(), nullptr);
+  // Stop after stop, each hit sounds (the last one to its end).
   for (int stop = 0; stop < 8; ++stop) {
     sound.PlayHit();
     ASSERT_NE(sound.Hit(), nullptr);
     EXPECT_EQ(sound.Hit()->status(), QSoundEffect::Ready);
     EXPECT_TRUE(sound.Hit()->isPlaying());
-    RunFor(50);
+    RunFor(stop < 7 ? 100 : 1700);
   }
 }
 
