@@ -16,6 +16,7 @@ Program::Program(int& argc, char** argv) : app_(argc, argv) {
   // loader's memory rule lets through; one process-wide setting, before any picture is read.
   QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
   stage_ = std::make_unique<StageWindow>(pool_, engine_);
+  stage_->SetSound(&sound_);
   settings_ = std::make_unique<SettingsWindow>(pool_, evening_, *stage_);
 }
 

@@ -1,6 +1,6 @@
 // Start-up and shutdown: the application object and its title, the settings window (the
 // main window, whose creation reads the settings file and switches the skin on), the hidden
-// stage, and the event loop until the settings window closes.
+// stage and its sound, and the event loop until the settings window closes.
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "core/EntryPool.h"
 #include "core/Evening.h"
 #include "platform/Application.h"
+#include "platform/QtStageSound.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
 
@@ -28,6 +29,7 @@ class Program {
   EntryPool pool_;
   DrawEngine engine_{pool_};
   Evening evening_;
+  QtStageSound sound_;  // outlives the stage, which plays it
   std::unique_ptr<StageWindow> stage_;
   std::unique_ptr<SettingsWindow> settings_;
 };

@@ -22,9 +22,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prize draw for a company party (抽奖)")
 set(CPACK_PACKAGE_DESCRIPTION
     "Tovrani reads the entrants from a text file (GBK, UTF-8 or UTF-16) and draws\nwinners on a full-screen festive stage: Space rolls the names, Space stops on\na winner, who is written down in a record at once.")
 # shlibdeps finds the libraries the program links; the rest it loads at run time: the X11
-# platform plugin, Qt's Chinese translation and the two faces of the stage.
+# platform plugin, Qt's Chinese translation, the two faces of the stage and the GStreamer
+# plugins that play the organiser's music (MP3, OGG, WAV).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6, libqt6gui6, qt6-qpa-plugins, qt6-translations-l10n, fonts-lxgw-wenkai, fonts-wqy-zenhei")
+    "libqt6widgets6, libqt6gui6, qt6-qpa-plugins, qt6-translations-l10n, fonts-lxgw-wenkai, fonts-wqy-zenhei, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "core/IniFile.h"
@@ -17,6 +18,18 @@ std::filesystem::path SettingsFile(const std::filesystem::path& settingsFolder) 
 std::filesystem::path RememberedFile(const std::filesystem::path& ini, const char* key) {
   std::filesystem::path file = PathFromIniText(ReadProfileString(ini, kSettingsSection, key));
   return RegularFileExists(file) ? file : std::filesystem::path();
+}
+
+// A whole number from 0 to 100; anything else is the default.
+int VolumeFromText(const std::string& text) {
+  if (text.empty()) return kDefaultVolume;
+  int volume = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return kDefaultVolume;
+    volume = volume * 10 + (c - '0');
+    if (volume > 100) return kDefaultVolume;
+  }
+  return volume;
 }
 
 }  // namespace
@@ -44,6 +57,9 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
   files.Prize =
       Utf8FromIniText(ReadProfileString(ini, kSettingsSection, kPrizeKey)).value_or(std::string());
   files.SkipWinners = ReadProfileString(ini, kSettingsSection, kSkipWinnersKey) == "1";
+  files.Sound = ReadProfileString(ini, kSettingsSection, kSoundKey) != "0";
+  files.Volume = VolumeFromText(ReadProfileString(ini, kSettingsSection, kVolumeKey));
+  files.Music = RememberedFile(ini, kMusicKey);
   return files;
 }
 
@@ -67,6 +83,15 @@ std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& set
     entries.push_back({kPrizeKey, prize});
   if (files.SkipWinners || !ReadProfileString(ini, kSettingsSection, kSkipWinnersKey).empty())
     entries.push_back({kSkipWinnersKey, skip});
+  auto setOrKnown = [&](bool set, const char* key) {
+    return set || !ReadProfileString(ini, kSettingsSection, key).empty();
+  };
+  const int volume = files.Volume < 0 ? 0 : files.Volume > 100 ? 100 : files.Volume;
+  const std::string volumeText = std::to_string(volume);
+  const std::string music = textOf(files.Music);
+  if (setOrKnown(!files.Sound, kSoundKey)) entries.push_back({kSoundKey, files.Sound ? "1" : "0"});
+  if (setOrKnown(volume != kDefaultVolume, kVolumeKey)) entries.push_back({kVolumeKey, volumeText});
+  if (setOrKnown(!files.Music.empty(), kMusicKey)) entries.push_back({kMusicKey, music});
   WriteProfileStrings(ini, kSettingsSection, entries);
   return notRemembered;
 }

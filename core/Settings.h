@@ -18,15 +18,22 @@ inline constexpr char kDictKey[] = "Dict";
 inline constexpr char kBackgroundKey[] = "Background";
 inline constexpr char kPrizeKey[] = "Prize";
 inline constexpr char kSkipWinnersKey[] = "SkipWinners";
+inline constexpr char kSoundKey[] = "Sound";
+inline constexpr char kVolumeKey[] = "Volume";
+inline constexpr char kMusicKey[] = "Music";
+inline constexpr int kDefaultVolume = 80;
 // A char8_t name, so that the path made from it is the same on Windows.
 inline constexpr char8_t kSampleListName[] = u8"抽奖名单示例.txt";
 
 struct RememberedFiles {
   std::filesystem::path Dict;
   std::filesystem::path Background;
-  std::string Prize{};       // the prize of the round, as the organiser typed it (UTF-8)
-                             // and as the file holds text (see core/PathText.h)
-  bool SkipWinners = false;  // earlier winners stay out of a new draw
+  std::string Prize{};  // the prize of the round, as the organiser typed it (UTF-8)
+                        // and as the file holds text (see core/PathText.h)
+  bool SkipWinners = false;       // earlier winners stay out of a new draw
+  bool Sound = true;              // the stage's drum roll and hit (音效)
+  int Volume = kDefaultVolume;    // of all the stage's sound, 0 to 100
+  std::filesystem::path Music{};  // the organiser's music under the stage; none when empty
 };
 
 // Paths whose files no longer exist are dropped; the sample list in `sampleFolder` fills an
@@ -35,9 +42,9 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
                              const std::filesystem::path& sampleFolder);
 // The same with the sample list in the settings folder.
 RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder);
-// Writes both paths, also when empty, in one rewrite; the prize and the choice about
-// earlier winners only once they have been set, so a file of someone who never uses them
-// stays as it was. A path the settings file cannot hold (see core/PathText.h) is written
+// Writes both paths, also when empty, in one rewrite; the prize, the choice about earlier
+// winners and the sound's keys only once they have been set, so a file of someone who never
+// uses them stays as it was. A path the settings file cannot hold (see core/PathText.h) is written
 // empty and returned, so the organiser can hear why it is not remembered. Throws
 // IniWriteError when the system refuses.
 std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& settingsFolder,

@@ -2,7 +2,8 @@
 # Cross-compiles Tovrani for 64-bit Windows on Debian 12 with mingw-w64 against Qt 6.4.2 for
 # Windows (see scripts/windows/env.sh for where that Qt comes from), and writes
 # build-windows/Tovrani-<version>-windows-x64.zip: the program, the Qt DLLs and plugins it
-# loads, the MinGW runtime, the sample list, the brush face with its licence and Qt's
+# loads (Multimedia with its Windows Media Foundation plugin, for the stage's sound), the
+# MinGW runtime, the sample list, the brush face with its licence and Qt's
 # Chinese translation.
 #   scripts/build-windows.sh            the program and its zip
 #   scripts/build-windows.sh --tests    also the test programs, for scripts/test-windows.sh
@@ -32,15 +33,17 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name="Tovrani-$version-windows-x64"
 folder="$build/$name"
 rm -rf "$folder" "$build/$name.zip"
-mkdir -p "$folder"/{platforms,imageformats,styles,fonts,translations}
+mkdir -p "$folder"/{platforms,imageformats,styles,multimedia,fonts,translations}
 cp "$build/app/tovrani.exe" "$folder/"
 cp assets/抽奖名单示例.txt "$folder/"
-cp "$qt_prefix"/bin/Qt6{Core,Gui,Widgets}.dll "$folder/"
+cp "$qt_prefix"/bin/Qt6{Core,Gui,Widgets,Multimedia,Network}.dll "$folder/"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp LICENSE "$folder/LICENSE.txt"
 # BMP is built into Qt Gui; JPEG comes from its plugin.
 cp "$qt_prefix/plugins/imageformats/qjpeg.dll" "$folder/imageformats/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
+# The roll, the hit and the organiser's music play through Windows Media Foundation.
+cp "$qt_prefix/plugins/multimedia/windowsmediaplugin.dll" "$folder/multimedia/"
 cp "$mingw_runtime"/{libstdc++-6.dll,libgcc_s_seh-1.dll} "$mingw_pthreads/libwinpthread-1.dll" "$folder/"
 # 华文行楷 comes only with Office: the Linux build's brush face stands in, under its licence
 # (the SIL Open Font License, in Debian's copyright file of the font).

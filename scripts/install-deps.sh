@@ -13,6 +13,9 @@ packages=(
   libgtest-dev                       # the tests (the benchmarks are plain programs)
   qt6-base-dev qt6-qpa-plugins       # the windows (Qt 6 Widgets, offscreen and X11 platforms)
   qt6-translations-l10n              # Qt's own dialogs and buttons in Chinese
+  qt6-multimedia-dev                 # the stage's sound (QSoundEffect, QMediaPlayer)
+  gstreamer1.0-plugins-base          # Qt Multimedia's GStreamer backend: OGG, Vorbis, playback
+  gstreamer1.0-plugins-good          #   WAV, MP3 (mpg123) and the PulseAudio output
   libminizip-dev libexpat1-dev       # the zip and the XML of .xlsx workbooks
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings

@@ -16,9 +16,10 @@ use_wine
 # The plugins and Qt's translation the tests load, where the program finds them: beside the
 # test programs.
 tests=build-windows/tests
-mkdir -p "$tests"/{platforms,imageformats,translations}
+mkdir -p "$tests"/{platforms,imageformats,multimedia,translations}
 cp "$qt_prefix/plugins/platforms/qoffscreen.dll" "$tests/platforms/"
 cp "$qt_prefix/plugins/imageformats/qjpeg.dll" "$tests/imageformats/"
+cp "$qt_prefix/plugins/multimedia/windowsmediaplugin.dll" "$tests/multimedia/"
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$tests/translations/"
 
 failed=()

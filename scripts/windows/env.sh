@@ -1,17 +1,18 @@
 # Sourced by the Windows scripts: where the Windows Qt, GoogleTest and Wine live, and the
 # functions that make them once. Every location can be set from outside:
-#   TOVRANI_QT_WINDOWS_DIR   the folder holding the prebuilt qt6-mingw-6.4.2.tar.xz
-#                            (default: shared/windows in the folder that holds the checkout,
+#   TOVRANI_QT_WINDOWS_DIR   the folder holding the prebuilt qt6-mingw-6.4.2-multimedia.tar.xz,
+#                            Qt with Network and Multimedia for the stage's sound (default: shared/windows in the folder that holds the checkout,
 #                            that is ../shared/windows seen from it)
 #   TOVRANI_WINDOWS_CACHE    where the unpacked or self-built Qt, GoogleTest and the Wine
 #                            prefix are kept between runs (default: ~/.cache/tovrani-windows)
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 qt_version=6.4.2
-qt_tarball_name="qt6-mingw-${qt_version}.tar.xz"
+qt_tarball_name="qt6-mingw-${qt_version}-multimedia.tar.xz"
 qt_dir="${TOVRANI_QT_WINDOWS_DIR:-$(dirname "$repo")/shared/windows}"
 qt_tarball="$qt_dir/$qt_tarball_name"
 cache="${TOVRANI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tovrani-windows}"
-qt_prefix="$cache/qt-$qt_version/qt-mingw"
+qt_cache="$cache/qt-$qt_version-multimedia"
+qt_prefix="$qt_cache/qt-mingw"
 gtest_prefix="$cache/googletest"
 sheet_libs_prefix="$cache/sheet-libs"
 toolchain="$repo/cmake/mingw64-posix.cmake"
@@ -20,13 +21,13 @@ mingw_pthreads=/usr/x86_64-w64-mingw32/lib
 wine=/usr/lib/wine/wine64
 
 # The prebuilt Qt when it is there (unpacked once into the cache), else Qt built once from
-# Debian's own source (scripts/windows/build-qt.sh, about an hour on two cores).
+# Debian's own source (scripts/windows/build-qt.sh, about 75 minutes on two cores).
 ensure_qt() {
-  if [ -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then return; fi
-  mkdir -p "$cache/qt-$qt_version"
+  if [ -f "$qt_prefix/lib/cmake/Qt6Multimedia/Qt6MultimediaConfig.cmake" ]; then return; fi
+  mkdir -p "$qt_cache"
   if [ -f "$qt_tarball" ]; then
     echo "windows: unpacking $qt_tarball into $cache"
-    tar -xJf "$qt_tarball" -C "$cache/qt-$qt_version"
+    tar -xJf "$qt_tarball" -C "$qt_cache"
   else
     echo "windows: no prebuilt Qt for Windows ($qt_tarball); building it from Debian's source"
     bash "$repo/scripts/windows/build-qt.sh" "$cache" "$qt_prefix"

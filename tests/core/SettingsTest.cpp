@@ -358,5 +358,55 @@ TEST_F(SettingsTest, ThePlanIsTheSystemsSettingsText) {
   EXPECT_EQ(loaded.Skipped[0].Problem, PrizeProblem::kNotText);
 }
 
+TEST_F(SettingsTest, TheSoundsKeysComeBackAndAreWrittenOnlyOnceSet) {
+  RememberedFiles files = LoadSettings(folder_);
+  EXPECT_TRUE(files.Sound);
+  EXPECT_EQ(files.Volume, 80);
+  EXPECT_TRUE(files.Music.empty());
+  SaveSettings(folder_, files);
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\n");
+
+  const fs::path music = folder_ / u8"开场 音乐.mp3";
+  WriteBytes(music, "ID3");
+  files.Sound = false;
+  files.Volume = 35;
+  files.Music = music;
+  EXPECT_TRUE(SaveSettings(folder_, files).empty());
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\nSound=0\r\nVolume=35\r\nMusic=" +
+                                  IniTextFromPath(music).value() + "\r\n");
+  files = LoadSettings(folder_);
+  EXPECT_FALSE(files.Sound);
+  EXPECT_EQ(files.Volume, 35);
+  EXPECT_EQ(files.Music, music);
+
+  // Back to the defaults: the keys stay, saying so.
+  files.Sound = true;
+  files.Volume = 80;
+  files.Music.clear();
+  SaveSettings(folder_, files);
+  EXPECT_EQ(ReadBytes(Ini()),
+            "[Option]\r\nDict=\r\nBackground=\r\nSound=1\r\nVolume=80\r\nMusic=\r\n");
+}
+
+TEST_F(SettingsTest, AVolumeOrSoundWrittenByHandIsReadSafely) {
+  const struct {
+    const char* Sound;
+    const char* Volume;
+    bool SoundOn;
+    int ExpectedVolume;
+  } cases[] = {{"1", "0", true, 0},      {"0", "100", false, 100}, {"", "", true, 80},
+               {"yes", "101", true, 80}, {"1", "-5", true, 80},    {"1", "7x", true, 80},
+               {"1", "0050", true, 50},  {"1", " 50 ", true, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Sound) + "/" + c.Volume);
+    WriteBytes(Ini(), std::string("[Option]\r\nSound=") + c.Sound + "\r\nVolume=" + c.Volume +
+                          "\r\nMusic=" + (folder_ / "gone.mp3").string() + "\r\n");
+    const RememberedFiles files = LoadSettings(folder_);
+    EXPECT_EQ(files.Sound, c.SoundOn);
+    EXPECT_EQ(files.Volume, c.ExpectedVolume);
+    EXPECT_TRUE(files.Music.empty());  // a file no longer there is not remembered
+  }
+}
+
 }  // namespace
 }  // namespace tovrani

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMediaDevices>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,9 +40,11 @@
 #include "core/PathText.h"
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
+#include "platform/QtStageSound.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
+#include "tests/FakeSound.h"
 #include "tests/SystemForTests.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
@@ -203,12 +206,12 @@ class SettingsWindowTest : public ::testing::Test {
 TEST_F(SettingsWindowTest, WindowHasItsCaptionAndAFixedSize) {
   SettingsWindow& settings = Open();
   EXPECT_EQ(settings.windowTitle(), QStringLiteral("  Tovrani 1.0"));
-  EXPECT_EQ(settings.size(), QSize(522, 370));
-  EXPECT_EQ(settings.minimumSize(), QSize(522, 370));
-  EXPECT_EQ(settings.maximumSize(), QSize(522, 370));
+  EXPECT_EQ(settings.size(), QSize(522, 434));
+  EXPECT_EQ(settings.minimumSize(), QSize(522, 434));
+  EXPECT_EQ(settings.maximumSize(), QSize(522, 434));
   settings.show();
   QApplication::processEvents();
-  EXPECT_EQ(settings.size(), QSize(522, 370));
+  EXPECT_EQ(settings.size(), QSize(522, 434));
   EXPECT_TRUE(dialogs_.Boxes.empty());
 }
 
@@ -222,9 +225,9 @@ TEST_F(SettingsWindowTest, ControlsStandAtTheirDesignedPlaces) {
     QRect Geometry;
     QString Text;  // a button's caption, where it has one
   } controls[] = {
-      {"StartButton", settings.StartButton, QRect(211, 331, 98, 32), QStringLiteral("开始抽奖")},
-      {"ExitButton", settings.ExitButton, QRect(440, 336, 75, 25), QStringLiteral("退出")},
-      {"Frame", settings.Frame, QRect(0, 0, 522, 329), {}},
+      {"StartButton", settings.StartButton, QRect(211, 395, 98, 32), QStringLiteral("开始抽奖")},
+      {"ExitButton", settings.ExitButton, QRect(440, 400, 75, 25), QStringLiteral("退出")},
+      {"Frame", settings.Frame, QRect(0, 0, 522, 393), {}},
       {"ListPath", settings.ListPath, QRect(24, 43, 383, 21), {}},
       {"ChooseListButton", settings.ChooseListButton, QRect(408, 43, 53, 22),
        QStringLiteral("导入")},
@@ -1664,6 +1667,172 @@ TEST_F(SettingsWindowTest, ASheetsRowWithoutANameIsSaidBeforeTheShow) {
   EXPECT_TRUE(stage_->isVisible());
   EXPECT_EQ(pool_.Entries.size(), 1u);
   LeaveStage();
+}
+
+// ---------------------------------------------------------------------------------------
+// The stage's sound
+
+TEST_F(SettingsWindowTest, TheSoundsRowStandsUnderThePictureAndStartsAtTheDefaults) {
+  SettingsWindow& settings = Open();
+  settings.show();
+  QApplication::processEvents();
+  const QList<QWidget*> row = {settings.SoundLabel,      settings.SoundEffects,
+                               settings.VolumeSlider,    settings.VolumeValue,
+                               settings.MusicPath,       settings.ChooseMusicButton,
+                               settings.ClearMusicButton};
+  for (QWidget* w : row) {
+    SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->parentWidget(), settings.Frame);
+    EXPECT_TRUE(settings.Frame->rect().contains(w->geometry()));
+    EXPECT_GT(w->y(), settings.PicturePath->geometry().bottom());
+    for (QObject* child : settings.Frame->children()) {
+      auto* other = qobject_cast<QWidget*>(child);
+      if (other && other != w && other->isVisible()) {
+        EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+            << other->objectName().toStdString();
+      }
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_GE(button->width(), button->sizeHint().width());
+    }
+  }
+  EXPECT_GT(settings.StartButton->y(), settings.Frame->geometry().bottom());
+  EXPECT_EQ(settings.SoundEffects->text(), "音效");
+  EXPECT_TRUE(settings.SoundEffects->isChecked());
+  EXPECT_EQ(settings.VolumeSlider->value(), 80);
+  EXPECT_EQ(settings.VolumeValue->text(), "80%");
+  EXPECT_TRUE(settings.MusicPath->text().isEmpty());
+  EXPECT_TRUE(settings.MusicPath->isReadOnly());
+  EXPECT_EQ(settings.ChooseMusicButton->text(), "选择");
+  EXPECT_EQ(settings.ClearMusicButton->text(), "清除");
+  settings.VolumeSlider->setValue(35);
+  EXPECT_EQ(settings.VolumeValue->text(), "35%");
+  // The tab order goes on from 导入 through the sound to 退出.
+  const QList<QWidget*> order = {settings.ChooseListButton,  settings.SoundEffects,
+                                 settings.VolumeSlider,      settings.MusicPath,
+                                 settings.ChooseMusicButton, settings.ClearMusicButton,
+                                 settings.ExitButton};
+  auto nextTab = [](QWidget* w) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+  };
+  for (qsizetype i = 0; i + 1 < order.size(); ++i)
+    EXPECT_EQ(nextTab(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
+}
+
+TEST_F(SettingsWindowTest, TheMusicChooserOffersMp3WavAndOggAndClearTakesItAway) {
+  SettingsWindow& settings = Open();
+  const QString song = Path(QStringLiteral("开场曲.mp3"));
+  dialogs_.Answers.push_back(song);
+  settings.ChooseMusicButton->click();
+  EXPECT_EQ(settings.MusicPath->text(), song);
+  ASSERT_EQ(dialogs_.Filters.size(), 1);
+  for (const char* pattern : {"*.mp3", "*.MP3", "*.wav", "*.WAV", "*.ogg", "*.OGG"})
+    EXPECT_TRUE(dialogs_.Filters.front().contains(QString::fromUtf8(pattern))) << pattern;
+  dialogs_.Answers.push_back(std::nullopt);  // cancelled: the music stays
+  settings.ChooseMusicButton->click();
+  EXPECT_EQ(settings.MusicPath->text(), song);
+  settings.ClearMusicButton->click();
+  EXPECT_TRUE(settings.MusicPath->text().isEmpty());
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+}
+
+TEST_F(SettingsWindowTest, TheSoundChoicesAreRememberedAndUntouchedOnesWriteNothing) {
+  Open().close();
+  EXPECT_EQ(ReadFile(SettingsFile()).find("Sound"), std::string::npos);
+  EXPECT_EQ(ReadFile(SettingsFile()).find("Volume"), std::string::npos);
+  EXPECT_EQ(ReadFile(SettingsFile()).find("Music"), std::string::npos);
+
+  const QString song = Path(QStringLiteral("年会 音乐.ogg"));
+  WriteFile(song, "music");
+  SettingsWindow& settings = Open();
+  settings.SoundEffects->setChecked(false);
+  settings.VolumeSlider->setValue(35);
+  settings.MusicPath->setText(song);
+  settings.close();
+  EXPECT_EQ(Saved("Sound"), "0");
+  EXPECT_EQ(Saved("Volume"), "35");
+  EXPECT_EQ(Saved("Music"), IniText(song));
+
+  SettingsWindow& again = Open();
+  EXPECT_FALSE(again.SoundEffects->isChecked());
+  EXPECT_EQ(again.VolumeSlider->value(), 35);
+  EXPECT_EQ(again.VolumeValue->text(), "35%");
+  EXPECT_EQ(again.MusicPath->text(), song);
+  // Back to the defaults: the keys stay, with the default values.
+  again.SoundEffects->setChecked(true);
+  again.VolumeSlider->setValue(80);
+  again.ClearMusicButton->click();
+  again.close();
+  EXPECT_EQ(Saved("Sound"), "1");
+  EXPECT_EQ(Saved("Volume"), "80");
+  EXPECT_EQ(Saved("Music"), "");
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+}
+
+TEST_F(SettingsWindowTest, StartHandsTheChoicesToTheStagesSoundAndTheMusicLastsAsLongAsTheStage) {
+  SettingsWindow& settings = Open();
+  FakeSound sound;
+  stage_->SetSound(&sound);
+  UseList("张三\r\n李四\r\n");
+  const QString song = Path(QStringLiteral("song.mp3"));
+  WriteFile(song, "music");
+  settings.MusicPath->setText(song);
+  settings.SoundEffects->setChecked(false);
+  settings.VolumeSlider->setValue(40);
+  Start();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_FALSE(sound.EffectsOn);
+  EXPECT_EQ(sound.Volume, 40);
+  EXPECT_EQ(sound.Calls, QStringList({"StartMusic song.mp3", "Prepare"}));
+  Roll();
+  LeaveStage();
+  EXPECT_EQ(sound.Count("StopMusic"), 1);
+  // Without music, none starts.
+  settings.ClearMusicButton->click();
+  settings.SoundEffects->setChecked(true);
+  sound.Calls.clear();
+  Start();
+  EXPECT_TRUE(sound.EffectsOn);
+  EXPECT_EQ(sound.Calls, QStringList({"Prepare"}));
+  LeaveStage();
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+}
+
+TEST_F(SettingsWindowTest, MusicThatCannotBePlayedIsSaidNamingTheFileAndTheShowGoesOn) {
+  // See tests/platform/SoundTest.cpp: without an audio output GStreamer still plays.
+  if (QMediaDevices::defaultAudioOutput().isNull()) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no audio output for Windows Media Foundation";
+#endif
+    PlayMusicWithoutAnOutputForTests(true);
+  }
+  SettingsWindow& settings = Open();
+  QtStageSound sound;
+  stage_->SetSound(&sound);
+  UseList("张三\r\n李四\r\n王五\r\n");
+  const QString song = Path(QStringLiteral("坏的音乐.mp3"));
+  WriteFile(song, "this is not music at all");
+  settings.MusicPath->setText(song);
+  Start();
+  ASSERT_TRUE(stage_->isVisible());
+  QElapsedTimer waited;
+  waited.start();
+  while (dialogs_.Boxes.empty() && waited.elapsed() < 10000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(dialogs_.Boxes.size(), 1U);
+  EXPECT_EQ(dialogs_.Boxes.front().Icon, BoxIcon::Information);
+  EXPECT_TRUE(dialogs_.Boxes.front().Text.contains(song))
+      << dialogs_.Texts().join(u'\n').toStdString();
+  // The stage is still up and draws as ever.
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_FALSE(Roll().isEmpty());
+  EXPECT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 1);
+  LeaveStage();
+  stage_->SetSound(nullptr);
+  PlayMusicWithoutAnOutputForTests(false);
 }
 
 }  // namespace

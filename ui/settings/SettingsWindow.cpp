@@ -33,6 +33,7 @@ namespace {
 
 const QString kListFilter = QStringLiteral("名单文件|*.txt;*.csv;*.xlsx|所有文件|*");
 const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
+const QString kMusicFilter = QStringLiteral("音乐文件|*.mp3;*.wav;*.ogg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 
 }  // namespace
@@ -55,7 +56,7 @@ void SettingsWindow::CreateControls() {
   setObjectName(QStringLiteral("SettingsWindow"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(522, 370);
+  setFixedSize(522, 434);
   setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
   setSizeGripEnabled(false);
   setAutoFillBackground(true);
@@ -65,17 +66,17 @@ void SettingsWindow::CreateControls() {
 
   StartButton = new QPushButton(QStringLiteral("开始抽奖"), this);
   StartButton->setObjectName(QStringLiteral("StartButton"));
-  StartButton->setGeometry(211, 331, 98, 32);
+  StartButton->setGeometry(211, 395, 98, 32);
   StartButton->setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
   StartButton->setDefault(true);
 
   Frame = new QGroupBox(this);
   Frame->setObjectName(QStringLiteral("Frame"));
-  Frame->setGeometry(0, 0, 522, 329);
+  Frame->setGeometry(0, 0, 522, 393);
 
   ExitButton = new QPushButton(QStringLiteral("退出"), this);
   ExitButton->setObjectName(QStringLiteral("ExitButton"));
-  ExitButton->setGeometry(440, 336, 75, 25);
+  ExitButton->setGeometry(440, 400, 75, 25);
 
   ListLabel = new QLabel(QStringLiteral("抽奖名单："), Frame);
   ListLabel->setGeometry(13, 25, 73, 13);
@@ -158,6 +159,52 @@ void SettingsWindow::CreateControls() {
   NewEventButton = new QPushButton(QStringLiteral("新的一场"), Frame);
   NewEventButton->setObjectName(QStringLiteral("NewEventButton"));
   NewEventButton->setGeometry(412, 201, 76, 24);
+
+  CreateSoundControls();
+}
+
+void SettingsWindow::CreateSoundControls() {
+  SoundLabel = new QLabel(QStringLiteral("声音："), Frame);
+  SoundLabel->setGeometry(16, 313, 60, 13);
+
+  SoundEffects = new QCheckBox(QStringLiteral("音效"), Frame);
+  SoundEffects->setObjectName(QStringLiteral("SoundEffects"));
+  SoundEffects->setGeometry(32, 334, 57, 17);
+  SoundEffects->setChecked(true);
+  SoundEffects->setToolTip(QStringLiteral("滚动时的鼓声和停下时的音效；抽奖现场按 M 键可随时静音"));
+
+  auto* volumeLabel = new QLabel(QStringLiteral("音量："), Frame);
+  volumeLabel->setGeometry(100, 336, 40, 13);
+
+  VolumeSlider = new QSlider(Qt::Horizontal, Frame);
+  VolumeSlider->setObjectName(QStringLiteral("VolumeSlider"));
+  VolumeSlider->setGeometry(140, 333, 180, 20);
+  VolumeSlider->setRange(0, 100);
+  VolumeSlider->setSingleStep(5);
+  VolumeSlider->setPageStep(10);
+  VolumeSlider->setValue(kDefaultVolume);
+
+  VolumeValue = new QLabel(Frame);
+  VolumeValue->setObjectName(QStringLiteral("VolumeValue"));
+  VolumeValue->setGeometry(326, 336, 40, 13);
+  ShowVolume();
+
+  auto* musicLabel = new QLabel(QStringLiteral("背景音乐："), Frame);
+  musicLabel->setGeometry(32, 364, 64, 13);
+
+  MusicPath = new PathEdit(Frame);
+  MusicPath->setObjectName(QStringLiteral("MusicPath"));
+  MusicPath->setGeometry(96, 360, 280, 21);
+  MusicPath->setReadOnly(true);
+  MusicPath->setPlaceholderText(QStringLiteral("不播放（可选 MP3、WAV、OGG）"));
+
+  ChooseMusicButton = new QPushButton(QStringLiteral("选择"), Frame);
+  ChooseMusicButton->setObjectName(QStringLiteral("ChooseMusicButton"));
+  ChooseMusicButton->setGeometry(377, 358, 56, 25);
+
+  ClearMusicButton = new QPushButton(QStringLiteral("清除"), Frame);
+  ClearMusicButton->setObjectName(QStringLiteral("ClearMusicButton"));
+  ClearMusicButton->setGeometry(434, 358, 59, 25);
 }
 
 void SettingsWindow::SetTabOrder() {
@@ -168,6 +215,10 @@ void SettingsWindow::SetTabOrder() {
       NewEventButton,      SkipWinners,      BuiltInPicture, OwnPicture, PicturePath,
       ChoosePictureButton, ChooseListButton, ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+  // The sound's controls, the last in the frame, come after 导入 and before 退出.
+  const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,
+                                 ChooseMusicButton, ClearMusicButton, ExitButton};
+  for (qsizetype i = 0; i + 1 < sound.size(); ++i) setTabOrder(sound[i], sound[i + 1]);
 }
 
 void SettingsWindow::ConnectHandlers() {
@@ -180,6 +231,9 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(PlanButton, &QPushButton::clicked, this, &SettingsWindow::EditPlan);
   ConnectGuarded(ListPath, &QLineEdit::textChanged, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(SkipWinners, &QCheckBox::toggled, this, &SettingsWindow::RefreshListSummary);
+  ConnectGuarded(ChooseMusicButton, &QPushButton::clicked, this, &SettingsWindow::ChooseMusic);
+  ConnectGuarded(ClearMusicButton, &QPushButton::clicked, this, &SettingsWindow::ClearMusic);
+  ConnectGuarded(VolumeSlider, &QSlider::valueChanged, this, &SettingsWindow::ShowVolume);
 }
 
 void SettingsWindow::LoadRemembered() {
@@ -200,6 +254,9 @@ void SettingsWindow::LoadRemembered() {
   LoadedPrizePlan loaded = LoadPrizePlan(PathFromQString(settingsFolder_));
   plan_ = std::move(loaded.Plan);
   RefreshPrizeChoice(QString::fromStdString(files.Prize));
+  SoundEffects->setChecked(files.Sound);
+  VolumeSlider->setValue(files.Volume);
+  MusicPath->SetPath(files.Music);
   // Lines of the plan that a hand edit spoilt are left out, and the organiser hears which.
   if (!loaded.Skipped.empty())
     InfoMessage(this, SkippedPrizeLinesNotice(
@@ -217,6 +274,28 @@ void SettingsWindow::ChooseList() {
 void SettingsWindow::ChoosePicture() {
   FileChooser.Filter = kPictureFilter;
   if (FileChooser.Execute(this)) PicturePath->SetPath(PathFromChosen(FileChooser.FileName));
+}
+
+void SettingsWindow::ChooseMusic() {
+  FileChooser.Filter = kMusicFilter;
+  if (FileChooser.Execute(this)) MusicPath->SetPath(PathFromChosen(FileChooser.FileName));
+}
+
+void SettingsWindow::ClearMusic() { MusicPath->SetPath({}); }
+
+void SettingsWindow::ShowVolume() {
+  VolumeValue->setText(QStringLiteral("%1%").arg(VolumeSlider->value()));
+}
+
+void SettingsWindow::StartStageSound() {
+  StageSound& sound = stage_.Sound();
+  sound.SetEffectsOn(SoundEffects->isChecked());
+  sound.SetVolume(VolumeSlider->value());
+  // Said over the stage, in a box of the program's own; the draw goes on without the music.
+  sound.OnProblem = [this](const QString& text) {
+    InfoMessage(stage_.isVisible() ? static_cast<QWidget*>(&stage_) : this, text);
+  };
+  if (!IsBlankPath(MusicPath->text())) sound.StartMusic(MusicPath->Path());
 }
 
 void SettingsWindow::StartDraw() {
@@ -266,6 +345,7 @@ void SettingsWindow::StartDraw() {
   stage_.OnWinners = [this](const std::vector<const Entry*>& winners) { RecordWinners(winners); };
   stage_.OnClosed = [this] { StageClosed(); };
   stage_.ShowWaitingWinners(evening_.Waiting().size());
+  StartStageSound();
   stage_.ShowStage(this);
 }
 
@@ -455,10 +535,18 @@ void SettingsWindow::StartNewEvent() {
 void SettingsWindow::Quit() { close(); }
 
 void SettingsWindow::SaveRemembered() {
-  const std::vector<std::filesystem::path> notRemembered = SaveSettings(
-      PathFromQString(settingsFolder_), {ListPath->Path(), PicturePath->Path(),
-                                         ChosenPrize().toStdString(), SkipWinners->isChecked()});
+  RememberedFiles files{ListPath->Path(), PicturePath->Path(), ChosenPrize().toStdString(),
+                        SkipWinners->isChecked()};
+  RememberSound(files);
+  const std::vector<std::filesystem::path> notRemembered =
+      SaveSettings(PathFromQString(settingsFolder_), files);
   if (!notRemembered.empty()) throw std::runtime_error(NotRememberedNotice(notRemembered));
+}
+
+void SettingsWindow::RememberSound(RememberedFiles& files) const {
+  files.Sound = SoundEffects->isChecked();
+  files.Volume = VolumeSlider->value();
+  files.Music = MusicPath->Path();
 }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {

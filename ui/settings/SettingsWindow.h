@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QString>
 #include <QThreadPool>
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "core/EntryPool.h"
 #include "core/Evening.h"
 #include "core/PrizePlan.h"
+#include "core/Settings.h"
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/Skin.h"
@@ -60,6 +62,14 @@ class SettingsWindow : public QDialog {
   QCheckBox* SkipWinners = nullptr;
   QPushButton* RecordButton = nullptr;
   QPushButton* NewEventButton = nullptr;
+  // The stage's sound, under the picture: 音效, the volume, the organiser's music.
+  QLabel* SoundLabel = nullptr;  // 声音：
+  QCheckBox* SoundEffects = nullptr;
+  QSlider* VolumeSlider = nullptr;
+  QLabel* VolumeValue = nullptr;
+  PathEdit* MusicPath = nullptr;
+  QPushButton* ChooseMusicButton = nullptr;
+  QPushButton* ClearMusicButton = nullptr;
   OpenDialog FileChooser;
   SkinData Skin;
   SkinStore Skins;
@@ -67,6 +77,9 @@ class SettingsWindow : public QDialog {
   void LoadRemembered();
   void ChooseList();
   void ChoosePicture();
+  void ChooseMusic();
+  void ClearMusic();
+  void ShowVolume();
   void StartDraw();
   void Quit();
   void OpenRecord();
@@ -106,10 +119,14 @@ class SettingsWindow : public QDialog {
 
  private:
   void CreateControls();
+  void CreateSoundControls();
   void SetTabOrder();
   void ConnectHandlers();
 
   void ShowListSummary(unsigned generation, const QString& text, bool problem);
+  // The sound's choices go to the stage's sound, and the music starts, as the stage comes up.
+  void StartStageSound();
+  void RememberSound(RememberedFiles& files) const;
 
   EntryPool& pool_;
   Evening& evening_;

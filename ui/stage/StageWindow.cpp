@@ -90,6 +90,11 @@ void StageWindow::SetClockForTests(std::function<qint64()> milliseconds) {
   clock_ = milliseconds ? std::move(milliseconds) : SteadyMilliseconds;
 }
 
+void StageWindow::SetSound(StageSound* sound) {
+  sound_ = sound ? sound : &silence_;
+  MuteMark->setVisible(sound_->Muted());
+}
+
 void StageWindow::CreateControls() {
   setObjectName(QStringLiteral("StageWindow"));
   // The taskbar and the window switcher show it.
@@ -111,6 +116,10 @@ void StageWindow::CreateControls() {
   WaitingNotice = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kNoticeWhite,
                                  StageLabel::TooWide::Cut);
   WaitingNotice->hide();
+  MuteMark = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kNoticeWhite,
+                            StageLabel::TooWide::Cut);
+  MuteMark->SetText(QStringLiteral("已静音"));
+  MuteMark->hide();
   RemarkLabel = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
   RemarkLabel->hide();
   Grid = new StageGrid(this);
@@ -188,6 +197,7 @@ void StageWindow::ShowStage(const QWidget* over) {
     windowHandle()->setScreen(screen);
     setGeometry(screen->geometry());
   }
+  sound_->Prepare();
   showFullScreen();
   raise();
   activateWindow();
@@ -208,6 +218,7 @@ void StageWindow::LayOutStage() {
   NameLabel->setGeometry(layout.Name);
   KeyHint->setGeometry(layout.Hint);
   WaitingNotice->setGeometry(layout.Hint.translated(0, layout.Hint.height() + 4));
+  MuteMark->setGeometry(layout.Hint.left() - 100, layout.Hint.top(), 90, layout.Hint.height());
   RemarkLabel->setGeometry(layout.Remark);
   Plaque->setGeometry(PlaqueBandFor(screen));
   Grid->setGeometry(QRect(QPoint(0, 0), screen));
@@ -308,6 +319,7 @@ void StageWindow::DrawPressed() {
     noticeShown_ = false;
     ShowCells(engine_.RollSize());
     RollTimer->start();
+    sound_->StartRoll();
     ShowPlaque(true);
   } else if (pool_.Entries.empty()) {
     ShowNotice(kEmptyListName, kEmptyListRemark);
@@ -320,6 +332,10 @@ void StageWindow::DrawPressed() {
 
 void StageWindow::StopRoll() {
   RollTimer->stop();
+  // The hit sounds with the stop itself, once for a whole batch, before anything that
+  // takes time.
+  sound_->StopRoll();
+  sound_->PlayHit();
   std::vector<const Entry*> winners;
   for (const int32_t position : engine_.Positions())
     winners.push_back(&pool_.Entries.at(static_cast<std::size_t>(position)));
@@ -407,6 +423,7 @@ void StageWindow::VoidPressed() {
   keys_.RollStarted = clock_();
   if (!gridShown_) RemarkLabel->hide();
   RollTimer->start();
+  sound_->StartRoll();
   ShowPlaque(true);
 }
 
@@ -543,9 +560,15 @@ void StageWindow::LeaveOnEscape(int key) {
   close();
 }
 
+void StageWindow::ToggleMute() {
+  sound_->SetMuted(!sound_->Muted());
+  MuteMark->setVisible(sound_->Muted());
+}
+
 void StageWindow::EndRoll() {
   engine_.Abort();
   RollTimer->stop();
+  sound_->StopRoll();
   EndCelebration();
   CancelVoidQuestion();
   SelectWinner(-1);
@@ -647,6 +670,8 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
       if (!press->isAutoRepeat()) Guarded([&] { VoidPressed(); });
       return true;
     case StageKey::kMute:
+      if (!press->isAutoRepeat()) Guarded([&] { ToggleMute(); });
+      return true;
     case StageKey::kNone:
       // Nothing else reaches the button: an arrow key would move the keyboard off it.
       return true;
@@ -670,6 +695,7 @@ void StageWindow::closeEvent(QCloseEvent* event) {
   // However the stage is closed, a hidden stage never keeps rolling.
   Guarded([&] {
     EndRoll();
+    sound_->StopMusic();
     warmUp_->stop();
     PointerTimer->stop();
   });

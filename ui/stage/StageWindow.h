@@ -1,6 +1,8 @@
 // The stage the audience sees: a festive picture over the whole screen, the rolling name
 // in huge yellow letters, the winner's remark under it, and a small key hint. Space (or
-// Enter) starts and stops the roll through the draw engine; Esc leaves the stage. A held or
+// Enter) starts and stops the roll through the draw engine; Esc leaves the stage; M mutes and
+// unmutes the sound (platform/StageSound.h: a drum roll while names roll, a hit at the
+// stop, the organiser's music while the stage is up). A held or
 // bouncing key counts as one press, and a stop counts only once the audience saw the roll.
 // A winner gets a moment of sparks and confetti; the stage stays in front, keeps the
 // keyboard and shows no mouse pointer unless the mouse moves.
@@ -21,6 +23,7 @@
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/PrizeRun.h"
+#include "platform/StageSound.h"
 #include "ui/stage/DrawKeys.h"
 #include "ui/stage/StageCelebration.h"
 #include "ui/stage/StageGrid.h"
@@ -58,12 +61,16 @@ class StageWindow : public QWidget {
   // The clock that key presses are timed by, in milliseconds; tests put their own in place
   // (none: the system's steady clock).
   void SetClockForTests(std::function<qint64()> milliseconds);
+  // The stage's sound; none: silent. The stage does not own it.
+  void SetSound(StageSound* sound);
+  StageSound& Sound() { return *sound_; }
 
   StagePicture* Picture = nullptr;
   StageCelebration* Celebration = nullptr;  // between the picture and the labels
   StageLabel* NameLabel = nullptr;
   StageLabel* KeyHint = nullptr;
   StageLabel* WaitingNotice = nullptr;  // under the key hint
+  StageLabel* MuteMark = nullptr;       // left of the key hint while the sound is muted
   StageLabel* RemarkLabel = nullptr;
   StagePlaque* Plaque = nullptr;  // the prize of the round and its progress, when there is one
   StageGrid* Grid = nullptr;      // the names of a batch, in place of the one rolling name
@@ -97,6 +104,7 @@ class StageWindow : public QWidget {
   void CancelVoidQuestion();
   void ToggleBlackout();
   bool BlackedOut() const { return Blackout->isVisible(); }
+  void ToggleMute();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -144,6 +152,8 @@ class StageWindow : public QWidget {
   std::vector<bool> eligible_;  // for the current prize; empty: everyone
   bool gridShown_ = false;      // a batch's names are in the grid, not the one name's label
   std::function<qint64()> clock_;
+  SilentSound silence_;
+  StageSound* sound_ = &silence_;
   DrawKeyHistory keys_;
   qint64 pointerMoved_ = 0;  // when the mouse last moved, on the stage's clock
   QPoint pointer_;           // where the mouse pointer was last seen, on the screen

@@ -1,0 +1,199 @@
+#include "platform/QtStageSound.h"
+
+#include <QAudio>
+#include <QAudioOutput>
+#include <QFile>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QSoundEffect>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "core/Settings.h"
+#include "platform/TextCodec.h"
+
+namespace tovrani {
+namespace {
+
+// The music steps back while names roll, so the drum roll carries the moment.
+constexpr float kMusicUnderRoll = 0.35F;
+
+bool musicWithoutOutput = false;
+
+MusicProblem ProblemOf(QMediaPlayer::Error error) {
+  switch (error) {
+    case QMediaPlayer::FormatError:
+      return MusicProblem::Unsupported;
+    case QMediaPlayer::AccessDeniedError:
+      return MusicProblem::Refused;
+    default:
+      return MusicProblem::Unreadable;
+  }
+}
+
+// The music file as Qt names it: UTF-16 on Windows, the file system's bytes elsewhere.
+QString QtName(const std::filesystem::path& file) {
+#ifdef _WIN32
+  return QString::fromStdWString(file.native());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(file.native()));
+#endif
+}
+
+}  // namespace
+
+void PlayMusicWithoutAnOutputForTests(bool play) { musicWithoutOutput = play; }
+
+QString MusicProblemText(const std::filesystem::path& file, MusicProblem problem) {
+  QString reason;
+  switch (problem) {
+    case MusicProblem::Missing:
+      reason = QStringLiteral("文件不存在");
+      break;
+    case MusicProblem::Unreadable:
+      reason = QStringLiteral("文件已损坏，或不是 MP3、WAV、OGG 格式的音乐");
+      break;
+    case MusicProblem::Unsupported:
+      reason = QStringLiteral("这台电脑无法播放这种格式的音乐");
+      break;
+    case MusicProblem::Refused:
+      reason = QStringLiteral("没有读取它的权限");
+      break;
+  }
+  return QStringLiteral("背景音乐“%1”无法播放：%2。抽奖照常进行，只是没有背景音乐")
+      .arg(DisplayPath(file), reason);
+}
+
+QtStageSound::QtStageSound(QString rollUrl, QString hitUrl)
+    : rollUrl_(std::move(rollUrl)), hitUrl_(std::move(hitUrl)) {}
+
+QtStageSound::~QtStageSound() = default;
+
+void QtStageSound::Prepare() {
+  // A laptop may have been plugged into the hall's speakers since the last showing.
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (loadedRoll_ && device == device_) return;
+  device_ = device;
+  roll_.reset();
+  hit_.reset();
+  loadedRoll_.reset();
+  loadedHit_.reset();
+  if (device_.isNull()) return;
+  loadedRoll_ = Effect(rollUrl_);
+  loadedHit_ = Effect(hitUrl_);
+  if (rolling_) {
+    rolling_ = false;
+    StartRoll();
+  }
+}
+
+std::unique_ptr<QSoundEffect> QtStageSound::Effect(const QString& url) const {
+  auto effect = std::make_unique<QSoundEffect>(device_);
+  effect->setSource(QUrl(url));  // a sound loaded before is taken from Qt's cache at once
+  return effect;
+}
+
+void QtStageSound::StartRoll() {
+  if (rolling_) return;
+  rolling_ = true;
+  if (loadedRoll_ && effectsOn_) {
+    roll_ = Effect(rollUrl_);
+    roll_->setLoopCount(QSoundEffect::Infinite);
+  }
+  ApplyLevels();
+  if (roll_) roll_->play();
+}
+
+void QtStageSound::StopRoll() {
+  if (!rolling_) return;
+  rolling_ = false;
+  roll_.reset();
+  ApplyLevels();
+}
+
+void QtStageSound::PlayHit() {
+  if (!loadedHit_ || !effectsOn_) return;
+  hit_ = Effect(hitUrl_);  // a hit still sounding from the stop before ends here
+  ApplyLevels();
+  hit_->play();
+}
+
+void QtStageSound::StartMusic(const std::filesystem::path& file) {
+  StopMusic();
+  musicFile_ = file;
+  musicReported_ = false;
+  if (!RegularFileExists(file)) {
+    TellLater(MusicProblemText(file, MusicProblem::Missing));
+    return;
+  }
+  // Without an output there is nothing to play on, and Windows Media Foundation then fails
+  // on every file: a failure would say nothing true about the file.
+  const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+  if (output.isNull() && !musicWithoutOutput) return;
+  if (!music_) {
+    musicOutput_ = std::make_unique<QAudioOutput>();
+    music_ = std::make_unique<QMediaPlayer>();
+    music_->setAudioOutput(musicOutput_.get());
+    music_->setLoops(QMediaPlayer::Infinite);
+    QObject::connect(music_.get(), &QMediaPlayer::errorOccurred, &context_,
+                     [this](QMediaPlayer::Error error) {
+                       if (musicReported_ || error == QMediaPlayer::NoError) return;
+                       musicReported_ = true;
+                       music_->stop();
+                       TellLater(MusicProblemText(musicFile_, ProblemOf(error)));
+                     });
+  }
+  musicOutput_->setDevice(output);
+  ApplyLevels();
+  music_->setSource(QUrl::fromLocalFile(QtName(file)));
+  music_->play();
+}
+
+void QtStageSound::StopMusic() {
+  if (!music_) return;
+  music_->stop();
+  // Let go of the file, so the organiser may replace it while the stage is down.
+  music_->setSource(QUrl());
+}
+
+void QtStageSound::SetMuted(bool muted) {
+  muted_ = muted;
+  ApplyLevels();
+}
+
+void QtStageSound::SetEffectsOn(bool on) {
+  effectsOn_ = on;
+  if (on) return;
+  roll_.reset();
+  hit_.reset();
+}
+
+void QtStageSound::SetVolume(int percent) {
+  volume_ = std::clamp(percent, 0, 100);
+  ApplyLevels();
+}
+
+void QtStageSound::ApplyLevels() {
+  // The slider moves in steps the ear hears as even; the outputs take a linear factor.
+  const float level =
+      QAudio::convertVolume(static_cast<float>(volume_) / 100.0F, QAudio::LogarithmicVolumeScale,
+                            QAudio::LinearVolumeScale);
+  for (QSoundEffect* effect : {roll_.get(), hit_.get()}) {
+    if (!effect) continue;
+    effect->setVolume(level);
+    effect->setMuted(muted_);
+  }
+  if (musicOutput_) {
+    musicOutput_->setVolume(rolling_ ? level * kMusicUnderRoll : level);
+    musicOutput_->setMuted(muted_);
+  }
+}
+
+void QtStageSound::TellLater(const QString& text) {
+  QTimer::singleShot(0, &context_, [this, text] {
+    if (OnProblem) OnProblem(text);
+  });
+}
+
+}  // namespace tovrani
