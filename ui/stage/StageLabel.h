@@ -2,17 +2,15 @@
 // drawn from glyph masks kept between names so that a tick costs little.
 #pragma once
 
-#include <QCache>
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QImage>
-#include <QList>
-#include <QPoint>
-#include <QRawFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+#include "ui/stage/StageGlyphs.h"
 
 namespace tovrani {
 
@@ -20,11 +18,13 @@ namespace tovrani {
 // big faces are never cut at the top or the bottom. A line wider than the label is drawn
 // smaller until it fits (or, for the key hint, cut at both sides). Glyphs are rendered once
 // at the screen's device pixels as coverage masks, kept while they are recently used, and
-// tinted as they are composed, so a new name costs little on every tick.
+// tinted as they are composed, so a new name costs little on every tick. Labels may share
+// one glyph store (and its budget); without one a label keeps its own.
 class StageLabel : public QWidget {
  public:
   enum class TooWide { Shrink, Cut };
-  StageLabel(QWidget* parent, const QFont& font, QColor color, TooWide tooWide = TooWide::Shrink);
+  StageLabel(QWidget* parent, const QFont& font, QColor color, TooWide tooWide = TooWide::Shrink,
+             std::shared_ptr<GlyphStore> glyphs = nullptr);
   void SetText(const QString& text);
   QString Text() const { return text_; }
   // Renders the glyphs of a text that may be shown later, so showing it costs little.
@@ -34,9 +34,10 @@ class StageLabel : public QWidget {
   // The bytes the rendered glyphs take, and the most they may: beyond that the least
   // recently used go. The name's label may keep kGlyphCacheBytes, enough for the 3,500
   // commonest characters at 173 pixels; smaller faces keep as many glyphs in fewer bytes.
-  qsizetype GlyphBytes() const { return glyphs_.totalCost(); }
-  qsizetype GlyphBytesKept() const { return glyphs_.maxCost(); }
-  static constexpr qsizetype kGlyphCacheBytes = 96 * 1024 * 1024;
+  // A shared store counts the glyphs of every label that uses it.
+  qsizetype GlyphBytes() const { return glyphs_->Bytes(); }
+  qsizetype GlyphBytesKept() const { return glyphs_->BytesKept(); }
+  static constexpr qsizetype kGlyphCacheBytes = GlyphStore::kDefaultBytes;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,22 +45,10 @@ class StageLabel : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  struct Glyph {
-    QImage Mask;    // Format_Alpha8, in device pixels
-    QPoint Offset;  // from the pen position on the baseline to the mask's top left, likewise
-  };
-  struct PlacedGlyph {
-    QImage Mask;  // shared with the cache, which may drop its entry meanwhile
-    QPoint At;    // in device pixels
-  };
-  Glyph GlyphOf(const QRawFont& font, quint32 index);
   void Relayout();
-  void Compose();
   QRect InkedArea() const;  // in the label's own pixels
-  // Lays out the text on one line at the label's baseline and hands each glyph on, with
-  // its pen position in device pixels; returns the pixel size the text is laid out at.
-  template <typename OnGlyph>
-  int ForEachGlyph(const QString& text, OnGlyph&& onGlyph);
+  // Lays out the text on one line at the label's baseline.
+  GlyphLine LayOut(const QString& text);
 
   QFont font_;
   QColor color_;
@@ -68,9 +57,7 @@ class StageLabel : public QWidget {
   int baseline_ = 0;
   int shownPixelSize_ = 0;
   qreal layoutRatio_ = 0;  // the device pixel ratio the text was laid out for
-  QCache<quint64, Glyph> glyphs_{kGlyphCacheBytes};  // by font number and glyph index
-  QHash<QString, quint32> fontNumbers_;
-  QList<PlacedGlyph> placed_;
+  std::shared_ptr<GlyphStore> glyphs_;
   QImage composed_;             // the tinted line, in device pixels, reused from text to text
   QRect inked_;                 // the part of composed_ in use, in the label's device pixels
   bool layoutPending_ = false;  // the text changed while the label was hidden

@@ -3,6 +3,7 @@
 // screen's shape. Pure functions, so tests call them with any screen size.
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -23,6 +24,40 @@ StageLayout LayoutForScreen(QSize screen);
 // stand whole with a margin at both sides, but never below a size still read from the back
 // of a hall (the line is then cut at both sides).
 int FittedPixelSize(int designed, qreal width, int room);
+// As FittedPixelSize, but never below `smallest` pixels (at most `designed`).
+int ShrunkPixelSize(int designed, qreal width, int room, int smallest);
+
+// The prize's plaque stands centred at the top of the screen, in this band, clear of the
+// key hint at the top right; it is as tall as the band with a title, the progress and a
+// note, and is drawn narrower than the band when its lines allow.
+QRect PlaqueBandFor(QSize screen);
+// Sizes on the stage's plaque and grid grow with the screen: 1 on a 1920x1080 screen, less
+// on a smaller one (0.71 at 1024x768), 2 at 3840x2160 (at 100%).
+qreal StageScaleFor(QSize screen);
+
+// The grid of a batch of winners: `count` cells in rows, centred below the plaque's band,
+// each with the name and under it the remark.
+struct GridCell {
+  QRect Cell;    // the whole cell; cells never overlap
+  QRect Name;    // the name's line in it
+  QRect Remark;  // the remark's line under it
+};
+struct GridLayout {
+  int Columns = 0, Rows = 0;
+  QList<GridCell> Cells;  // in reading order; a last row that is not full stands centred
+  int NamePixelSize = 0, RemarkPixelSize = 0;
+  QRect Area;  // where the grid may stand: below the plaque's band, inside the screen
+};
+// The columns are chosen to give the names the largest size that holds a name of three
+// Chinese characters unshrunk, up to the single name's size on that screen. A cell is wide
+// enough that a name of up to kGridLongestName characters shrinks no further than
+// SmallestGridPixelSize allows, which still shows all of it.
+GridLayout GridLayoutFor(QSize screen, int count);
+// The size below which a line of `room` pixels wide would cut a name of kGridLongestName
+// Chinese characters: a longer name is shrunk to it and then cut at both sides.
+int SmallestGridPixelSize(int room);
+inline constexpr int kGridLongestName = 10;
+inline constexpr int kGridMostCells = 50;
 
 // Which built-in picture suits a screen of this shape: the one whose width-to-height ratio
 // is nearer the screen's (":/stage.jpg", 4:3, or ":/stage-16x9.jpg").

@@ -1,0 +1,220 @@
+#include "ui/stage/StageGrid.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Application.h"
+#include "platform/Fonts.h"
+
+namespace tovrani {
+
+const QColor StageGrid::kNameColour(0xFF, 0xFF, 0x00);
+const QColor StageGrid::kRemarkColour(0xFF, 0xF4, 0xC0);
+
+namespace {
+
+const QColor kFrameGold(0xFF, 0xD8, 0x40);
+const QColor kFrameEdge(0x30, 0x00, 0x00, 0xD0);
+const QColor kFrameFill(0x50, 0x00, 0x00, 0x78);
+
+}  // namespace
+
+StageGrid::StageGrid(QWidget* parent, std::shared_ptr<GlyphStore> glyphs)
+    : QWidget(parent), glyphs_(std::move(glyphs)) {
+  if (!glyphs_) glyphs_ = std::make_shared<GlyphStore>();
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void StageGrid::SetCount(int count) {
+  cells_.assign(static_cast<std::size_t>(std::clamp(count, 0, kGridMostCells)), Cell{});
+  selected_ = -1;
+  Relayout();
+  update();
+}
+
+void StageGrid::resizeEvent(QResizeEvent*) {
+  GuardedLater([&] { Relayout(); });
+}
+
+void StageGrid::Relayout() {
+  layout_ = GridLayoutFor(size(), Count());
+  ratio_ = devicePixelRatioF();
+  nameFont_ = FontOf(QStringLiteral("华文行楷"), std::max(1, layout_.NamePixelSize));
+  remarkFont_ = FontOf(QStringLiteral("黑体"), std::max(1, layout_.RemarkPixelSize), true);
+  nameBand_ = InkBandOf(nameFont_);
+  remarkBand_ = InkBandOf(remarkFont_);
+  for (int i = 0; i < Count(); ++i) {
+    Cell& cell = cells_[static_cast<std::size_t>(i)];
+    const GridCell& place = layout_.Cells[i];
+    const QRect clip(place.Cell.topLeft() * ratio_, place.Cell.size() * ratio_);
+    cell.Name.Inked = cell.Remark.Inked = QRect();
+    Compose(cell.Name, place.Name, nameFont_, nameBand_, clip, kNameColour);
+    if (remarksShown_) {
+      Compose(cell.Remark, place.Remark, remarkFont_, remarkBand_, clip, kRemarkColour);
+    } else {
+      cell.Remark.Stale = true;
+    }
+  }
+}
+
+GlyphLine StageGrid::LayOut(const QString& text, const QRect& room, const QFont& font,
+                            const InkBand& band) {
+  // Each size's ink stands in the middle of its line, so a name that had to shrink stays
+  // centred in its cell.
+  auto baselineAt = [&](int size) {
+    return room.top() + (room.height() - (band.Bottom - band.Top) * size) / 2 - band.Top * size;
+  };
+  return LayOutLine(*glyphs_, text, font, room, SmallestGridPixelSize(room.width()), baselineAt,
+                    ratio_);
+}
+
+QRect StageGrid::Compose(Line& line, const QRect& room, const QFont& font, const InkBand& band,
+                         const QRect& clip, QColor colour) {
+  const QRect before = line.Inked;
+  const GlyphLine laid = LayOut(line.Text, room, font, band);
+  line.PixelSize = laid.PixelSize;
+  line.Inked = ComposeLine(laid.Glyphs, clip, colour, line.Composed);
+  line.Stale = false;
+  return Logical(before | line.Inked);
+}
+
+QRect StageGrid::Logical(const QRect& device) const {
+  if (device.isEmpty()) return {};
+  return QRectF(QPointF(device.topLeft()) / ratio_, QSizeF(device.size()) / ratio_).toAlignedRect();
+}
+
+void StageGrid::SetCell(int i, const QString& name, const QString& remark) {
+  if (i < 0 || i >= Count()) return;
+  Cell& cell = cells_[static_cast<std::size_t>(i)];
+  const GridCell& place = layout_.Cells[i];
+  const QRect clip(place.Cell.topLeft() * ratio_, place.Cell.size() * ratio_);
+  // Only where the old text and the new one have ink: repainting whole cells, with the
+  // picture under them, would cost more than the rest of the tick.
+  QRect changed;
+  if (name != cell.Name.Text) {
+    cell.Name.Text = name;
+    changed |= Compose(cell.Name, place.Name, nameFont_, nameBand_, clip, kNameColour);
+  }
+  if (remark != cell.Remark.Text) {
+    cell.Remark.Text = remark;
+    if (remarksShown_) {
+      changed |= Compose(cell.Remark, place.Remark, remarkFont_, remarkBand_, clip, kRemarkColour);
+    } else {
+      cell.Remark.Stale = true;
+    }
+  }
+  if (!changed.isEmpty()) update(changed);
+}
+
+QString StageGrid::Name(int i) const {
+  return i >= 0 && i < Count() ? cells_[static_cast<std::size_t>(i)].Name.Text : QString();
+}
+
+QString StageGrid::Remark(int i) const {
+  return i >= 0 && i < Count() ? cells_[static_cast<std::size_t>(i)].Remark.Text : QString();
+}
+
+void StageGrid::SetRemarksShown(bool shown) {
+  if (shown == remarksShown_) return;
+  remarksShown_ = shown;
+  for (int i = 0; i < Count(); ++i) {
+    Cell& cell = cells_[static_cast<std::size_t>(i)];
+    const GridCell& place = layout_.Cells[i];
+    const QRect clip(place.Cell.topLeft() * ratio_, place.Cell.size() * ratio_);
+    QRect changed = Logical(cell.Remark.Inked);
+    if (shown && cell.Remark.Stale)
+      changed |= Compose(cell.Remark, place.Remark, remarkFont_, remarkBand_, clip, kRemarkColour);
+    if (!changed.isEmpty()) update(changed);
+  }
+}
+
+void StageGrid::SetSelected(int i) {
+  if (i < -1 || i >= Count()) i = -1;
+  if (i == selected_) return;
+  if (selected_ >= 0) update(FrameRect(selected_));
+  selected_ = i;
+  if (selected_ >= 0) update(FrameRect(selected_));
+}
+
+QRect StageGrid::FrameRect(int i) const {
+  // The frame stands just inside the cell, so neighbouring frames never touch.
+  const int inset = std::max(2, layout_.NamePixelSize / 40);
+  return CellRect(i).adjusted(inset, inset, -inset, -inset);
+}
+
+int StageGrid::CellAt(QPoint at) const {
+  for (int i = 0; i < Count(); ++i)
+    if (layout_.Cells[i].Cell.contains(at)) return i;
+  return -1;
+}
+
+QRect StageGrid::CellRect(int i) const {
+  return i >= 0 && i < Count() ? layout_.Cells[i].Cell : QRect();
+}
+
+int StageGrid::NamePixelSize(int i) const {
+  return i >= 0 && i < Count() ? cells_[static_cast<std::size_t>(i)].Name.PixelSize : 0;
+}
+
+int StageGrid::RemarkPixelSize(int i) const {
+  if (i < 0 || i >= Count()) return 0;
+  const Line& remark = cells_[static_cast<std::size_t>(i)].Remark;
+  return remark.Stale ? 0 : remark.PixelSize;
+}
+
+QRect StageGrid::NameInk(int i) const {
+  return i >= 0 && i < Count() ? Logical(cells_[static_cast<std::size_t>(i)].Name.Inked) : QRect();
+}
+
+QRect StageGrid::RemarkInk(int i) const {
+  if (i < 0 || i >= Count() || !remarksShown_) return {};
+  return Logical(cells_[static_cast<std::size_t>(i)].Remark.Inked);
+}
+
+void StageGrid::Prepare(const QString& name, const QString& remark) {
+  if (Count() == 0) return;
+  const GridCell& place = layout_.Cells[0];
+  LayOut(name, place.Name, nameFont_, nameBand_);
+  LayOut(remark, place.Remark, remarkFont_, remarkBand_);
+}
+
+void StageGrid::paintEvent(QPaintEvent* event) {
+  GuardedLater([&] {
+    // Moved to a screen of another scale factor: render for its pixels.
+    if (ratio_ != devicePixelRatioF()) Relayout();
+    const QRegion& region = event->region();
+    QPainter painter(this);
+    if (selected_ >= 0 && region.intersects(FrameRect(selected_))) {
+      const qreal pen = std::max(3.0, layout_.NamePixelSize / 16.0);
+      const QRectF frame = QRectF(FrameRect(selected_)).adjusted(pen, pen, -pen, -pen);
+      const qreal radius = std::min(frame.width(), frame.height()) / 8;
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setBrush(kFrameFill);
+      painter.setPen(QPen(kFrameEdge, pen * 2));
+      painter.drawRoundedRect(frame, radius, radius);
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(kFrameGold, pen));
+      painter.drawRoundedRect(frame, radius, radius);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    auto draw = [&](const Line& line) {
+      if (line.Inked.isEmpty()) return;
+      const QRect at = Logical(line.Inked);
+      if (!region.intersects(at)) return;
+      const QRectF source(QPointF(0, 0), line.Inked.size());
+      painter.drawImage(QRectF(QPointF(line.Inked.topLeft()) / ratio_, source.size() / ratio_),
+                        line.Composed, source);
+    };
+    for (const Cell& cell : cells_) {
+      draw(cell.Name);
+      if (remarksShown_ && !cell.Remark.Stale) draw(cell.Remark);
+    }
+  });
+}
+
+}  // namespace tovrani
