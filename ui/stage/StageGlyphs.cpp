@@ -75,64 +75,136 @@ InkBand InkBandOf(const QFont& font) {
   return {band.Top / size, band.Bottom / size};
 }
 
+namespace {
+
+// One line's glyphs, as a face lays them out: runs of one raw font each, positions from the
+// line's start on its baseline, in logical pixels.
+struct ShapedRun {
+  QRawFont Font;
+  QList<quint32> Indexes;
+  QList<QPointF> Positions;
+};
+struct ShapedLine {
+  std::vector<ShapedRun> Runs;
+  qreal Width = 0;
+  bool Valid = false;
+};
+
+bool IsHan(const QString& text) {
+  for (QChar c : text)
+    if (c.isSurrogate() || c.script() != QChar::Script_Han) return false;
+  return true;
+}
+
+// Chinese characters only, all in the face itself: one advance after another, which is all
+// the text engine does for them. Ours, not QTextLayout's: the text engine took a third of a
+// tick of fifty names, most of it for the general case that these lines do not need.
+ShapedLine ShapeHan(const QRawFont& raw, const QString& text) {
+  ShapedLine shaped;
+  if (!raw.isValid()) return shaped;
+  ShapedRun run;
+  run.Font = raw;
+  run.Indexes = raw.glyphIndexesForString(text);
+  if (run.Indexes.size() != text.size()) return shaped;
+  for (quint32 index : run.Indexes)
+    if (index == 0) return shaped;  // a character the face lacks: the text engine finds one
+  const QList<QPointF> advances = raw.advancesForGlyphIndexes(run.Indexes);
+  run.Positions.reserve(advances.size());
+  qreal x = 0;
+  for (const QPointF& advance : advances) {
+    run.Positions.push_back(QPointF(x, 0));
+    x += advance.x();
+  }
+  shaped.Width = x;
+  shaped.Runs.push_back(std::move(run));
+  shaped.Valid = true;
+  return shaped;
+}
+
+ShapedLine ShapeWithLayout(const QString& text, const QFont& font) {
+  ShapedLine shaped;
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLineWidth(1e6);
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+  if (!line.isValid()) return shaped;
+  const qreal ascent = line.ascent();
+  for (const QGlyphRun& glyphRun : layout.glyphRuns()) {
+    ShapedRun run;
+    run.Font = glyphRun.rawFont();
+    run.Indexes = glyphRun.glyphIndexes();
+    run.Positions = glyphRun.positions();
+    for (QPointF& at : run.Positions) at.ry() -= ascent;
+    shaped.Runs.push_back(std::move(run));
+  }
+  shaped.Width = line.naturalTextWidth();
+  shaped.Valid = true;
+  return shaped;
+}
+
+}  // namespace
+
+QRawFont GlyphStore::RawFontOf(const QFont& font) {
+  for (const auto& [known, raw] : rawFonts_)
+    if (known == font) return raw;
+  QRawFont raw = QRawFont::fromFont(font);
+  if (rawFonts_.size() >= 16) rawFonts_.erase(rawFonts_.begin());
+  rawFonts_.emplace_back(font, raw);
+  return raw;
+}
+
 GlyphLine LayOutLine(GlyphStore& store, const QString& text, const QFont& designed, QRect room,
                      int smallest, const std::function<qreal(int)>& baselineAt, qreal ratio) {
   GlyphLine laid;
   laid.PixelSize = designed.pixelSize();
   if (text.isEmpty()) return laid;
+  const bool han = IsHan(text);
   QFont font = designed;
-  QTextLayout layout;
-  QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
-  layout.setTextOption(option);
-  QTextLine line;
-  auto layOut = [&] {
-    layout.setText(text);
-    layout.setFont(font);
-    layout.beginLayout();
-    line = layout.createLine();
-    if (line.isValid()) {
-      line.setLineWidth(1e6);
-      line.setPosition(QPointF(0, 0));
+  auto shape = [&] {
+    if (han) {
+      ShapedLine shaped = ShapeHan(store.RawFontOf(font), text);
+      if (shaped.Valid) return shaped;
     }
-    layout.endLayout();
-    return line.isValid();
+    return ShapeWithLayout(text, font);
   };
-  if (!layOut()) return laid;
+  ShapedLine line = shape();
+  if (!line.Valid) return laid;
   const int size = designed.pixelSize();
   smallest = std::clamp(smallest, 1, size);
   if (smallest < size) {
-    int fitted = ShrunkPixelSize(size, line.naturalTextWidth(), room.width(), smallest);
+    int fitted = ShrunkPixelSize(size, line.Width, room.width(), smallest);
     // Glyphs do not narrow exactly in step with the size (a face's hinting, another
     // system's rasteriser): a size that still comes out too wide steps down again.
     const qreal fit = room.width() * (1 - 2 * kFitMargin);
     for (int step = 0; fitted != font.pixelSize() && step < 8; ++step) {
       font.setPixelSize(fitted);
-      layout.clearLayout();
-      if (!layOut()) return laid;
-      const qreal width = line.naturalTextWidth();
-      if (width <= fit || fitted <= smallest) break;
-      fitted = std::max(smallest,
-                        std::min(fitted - 1, static_cast<int>(std::floor(fitted * fit / width))));
+      line = shape();
+      if (!line.Valid) return laid;
+      if (line.Width <= fit || fitted <= smallest) break;
+      fitted = std::max(
+          smallest, std::min(fitted - 1, static_cast<int>(std::floor(fitted * fit / line.Width))));
     }
   }
   laid.PixelSize = font.pixelSize();
-  laid.Width = line.naturalTextWidth();
+  laid.Width = line.Width;
 
   const qreal left = room.left() + (room.width() - laid.Width) / 2;
   const qreal baseline = baselineAt(laid.PixelSize);
-  const qreal ascent = line.ascent();
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    QRawFont raw = run.rawFont();
+  for (ShapedRun& run : line.Runs) {
+    QRawFont& raw = run.Font;
     if (ratio != 1) raw.setPixelSize(raw.pixelSize() * ratio);
     const quint32 fontNumber = store.FontNumber(raw);
-    const QList<quint32> indexes = run.glyphIndexes();
-    const QList<QPointF> positions = run.positions();
-    for (qsizetype i = 0; i < indexes.size(); ++i) {
-      const QPoint pen(
-          static_cast<int>(std::lround((left + positions[i].x()) * ratio)),
-          static_cast<int>(std::lround((baseline + positions[i].y() - ascent) * ratio)));
-      const GlyphStore::Glyph glyph = store.Of(fontNumber, raw, indexes[i]);
+    for (qsizetype i = 0; i < run.Indexes.size(); ++i) {
+      const QPoint pen(static_cast<int>(std::lround((left + run.Positions[i].x()) * ratio)),
+                       static_cast<int>(std::lround((baseline + run.Positions[i].y()) * ratio)));
+      const GlyphStore::Glyph glyph = store.Of(fontNumber, raw, run.Indexes[i]);
       laid.Glyphs.push_back({glyph.Mask, pen + glyph.Offset});
     }
   }
@@ -149,8 +221,9 @@ QRect ComposeLine(const std::vector<PlacedGlyph>& glyphs, QRect clip, QColor col
     composed =
         QImage(inked.size().expandedTo(composed.size()), QImage::Format_ARGB32_Premultiplied);
   }
-  // The coverage of the whole line first, glyph over glyph where their edges meet, then
-  // tinted in one pass: both loops are plain enough for the compiler to vectorise.
+  // The coverage of the whole line first (where the edges of two glyphs meet, the larger),
+  // then tinted in one pass through a table: a tick of fifty names at 4K composes some
+  // two million pixels, and this is what keeps it to about a millisecond.
   static thread_local std::vector<uchar> coverage;
   const int w = inked.width(), h = inked.height();
   coverage.assign(static_cast<std::size_t>(w) * h, 0);
@@ -160,25 +233,26 @@ QRect ComposeLine(const std::vector<PlacedGlyph>& glyphs, QRect clip, QColor col
       const uchar* from = g.Mask.constScanLine(y - g.At.y()) + (part.left() - g.At.x());
       uchar* to = coverage.data() + static_cast<std::size_t>(y - inked.top()) * w +
                   (part.left() - inked.left());
-      for (int x = 0; x < part.width(); ++x) {
-        const uint a = to[x], b = from[x], ab = a * b + 128;
-        to[x] = static_cast<uchar>(a + b - ((ab + (ab >> 8)) >> 8));  // a + b - a·b/255
-      }
+      for (int x = 0; x < part.width(); ++x) to[x] = std::max(to[x], from[x]);
     }
   }
+  static thread_local QRgb tinted[256];
+  static thread_local QRgb tintedFor = 0;
   const QRgb tint = qPremultiply(colour.rgba());
-  const uint ta = qAlpha(tint), tr = qRed(tint), tg = qGreen(tint), tb = qBlue(tint);
+  if (tinted[255] != tint || tintedFor != tint) {
+    auto scaled = [](uint channel, uint c) {
+      const uint v = channel * c + 128;
+      return (v + (v >> 8)) >> 8;  // channel · c / 255, rounded
+    };
+    for (uint c = 0; c < 256; ++c)
+      tinted[c] = scaled(qAlpha(tint), c) << 24 | scaled(qRed(tint), c) << 16 |
+                  scaled(qGreen(tint), c) << 8 | scaled(qBlue(tint), c);
+    tintedFor = tint;
+  }
   for (int y = 0; y < h; ++y) {
     const uchar* from = coverage.data() + static_cast<std::size_t>(y) * w;
     auto* to = reinterpret_cast<QRgb*>(composed.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const uint c = from[x];
-      auto scaled = [c](uint channel) {
-        const uint v = channel * c + 128;
-        return (v + (v >> 8)) >> 8;  // channel · c / 255, rounded
-      };
-      to[x] = scaled(ta) << 24 | scaled(tr) << 16 | scaled(tg) << 8 | scaled(tb);
-    }
+    for (int x = 0; x < w; ++x) to[x] = tinted[from[x]];
   }
   return inked;
 }

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tovrani {
@@ -32,6 +33,9 @@ class GlyphStore {
   // A number for the face and size of `font`, to find its glyphs by.
   quint32 FontNumber(const QRawFont& font);
   Glyph Of(quint32 fontNumber, const QRawFont& font, quint32 index);
+  // The face and size that `font` draws its own characters in, kept for the few fonts
+  // in use: finding it again for every name would cost more than laying the name out.
+  QRawFont RawFontOf(const QFont& font);
   qsizetype Bytes() const { return glyphs_.totalCost(); }
   qsizetype BytesKept() const { return glyphs_.maxCost(); }
   // Enough for the 3,500 commonest characters at 173 pixels.
@@ -40,6 +44,7 @@ class GlyphStore {
  private:
   QCache<quint64, Glyph> glyphs_;
   QHash<QString, quint32> fontNumbers_;
+  std::vector<std::pair<QFont, QRawFont>> rawFonts_;
 };
 
 struct PlacedGlyph {

@@ -108,7 +108,13 @@ void StageGrid::SetCell(int i, const QString& name, const QString& remark) {
       cell.Remark.Stale = true;
     }
   }
-  if (!changed.isEmpty()) update(changed);
+  if (changed.isEmpty()) return;
+  // One rectangle around everything that changed since the last paint, not one for each
+  // cell: under a clip of many rectangles the raster engine copies the picture and blends the
+  // names through its general path, three to five times slower per pixel, which cost more
+  // than painting the whole rectangle around them.
+  unpainted_ |= changed;
+  update(unpainted_);
 }
 
 QString StageGrid::Name(int i) const {
@@ -188,6 +194,7 @@ void StageGrid::paintEvent(QPaintEvent* event) {
     // Moved to a screen of another scale factor: render for its pixels.
     if (ratio_ != devicePixelRatioF()) Relayout();
     const QRegion& region = event->region();
+    unpainted_ = QRect();
     QPainter painter(this);
     if (selected_ >= 0 && region.intersects(FrameRect(selected_))) {
       const qreal pen = std::max(3.0, layout_.NamePixelSize / 16.0);
@@ -203,9 +210,7 @@ void StageGrid::paintEvent(QPaintEvent* event) {
       painter.setRenderHint(QPainter::Antialiasing, false);
     }
     auto draw = [&](const Line& line) {
-      if (line.Inked.isEmpty()) return;
-      const QRect at = Logical(line.Inked);
-      if (!region.intersects(at)) return;
+      if (line.Inked.isEmpty() || !region.intersects(Logical(line.Inked))) return;
       const QRectF source(QPointF(0, 0), line.Inked.size());
       painter.drawImage(QRectF(QPointF(line.Inked.topLeft()) / ratio_, source.size() / ratio_),
                         line.Composed, source);
