@@ -211,10 +211,47 @@ GlyphLine LayOutLine(GlyphStore& store, const QString& text, const QFont& design
   return laid;
 }
 
+namespace {
+
+// The premultiplied colour at each coverage, 0 to 255.
+struct TintTable {
+  QRgb At[256];
+  QRgb For = 1;  // the colour it was made for (1: none yet, never a premultiplied colour)
+  const QRgb* Of(QRgb tint) {
+    if (For != tint) {
+      auto scaled = [](uint channel, uint c) {
+        const uint v = channel * c + 128;
+        return (v + (v >> 8)) >> 8;  // channel · c / 255, rounded
+      };
+      for (uint c = 0; c < 256; ++c)
+        At[c] = scaled(qAlpha(tint), c) << 24 | scaled(qRed(tint), c) << 16 |
+                scaled(qGreen(tint), c) << 8 | scaled(qBlue(tint), c);
+      For = tint;
+    }
+    return At;
+  }
+};
+
+// `over` at coverage `c` over `under`, both premultiplied.
+inline QRgb Over(QRgb over, uint c, QRgb under) {
+  const uint keep = 255 - c;
+  auto channel = [&](int shift) {
+    const uint v = (under >> shift & 0xFF) * keep + 128;
+    return (over >> shift & 0xFF) + ((v + (v >> 8)) >> 8);
+  };
+  return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+}
+
+}  // namespace
+
 QRect ComposeLine(const std::vector<PlacedGlyph>& glyphs, QRect clip, QColor colour,
-                  QImage& composed) {
+                  QImage& composed, const LineShadow& shadow) {
+  const bool shaded = shadow.Colour.alpha() > 0 && !shadow.Offset.isNull();
   QRect inked;
-  for (const PlacedGlyph& g : glyphs) inked |= QRect(g.At, g.Mask.size());
+  for (const PlacedGlyph& g : glyphs) {
+    inked |= QRect(g.At, g.Mask.size());
+    if (shaded) inked |= QRect(g.At + shadow.Offset, g.Mask.size());
+  }
   inked &= clip;
   if (inked.isEmpty()) return {};
   if (composed.width() < inked.width() || composed.height() < inked.height()) {
@@ -236,23 +273,42 @@ QRect ComposeLine(const std::vector<PlacedGlyph>& glyphs, QRect clip, QColor col
       for (int x = 0; x < part.width(); ++x) to[x] = std::max(to[x], from[x]);
     }
   }
-  static thread_local QRgb tinted[256];
-  static thread_local QRgb tintedFor = 0;
-  const QRgb tint = qPremultiply(colour.rgba());
-  if (tinted[255] != tint || tintedFor != tint) {
-    auto scaled = [](uint channel, uint c) {
-      const uint v = channel * c + 128;
-      return (v + (v >> 8)) >> 8;  // channel · c / 255, rounded
-    };
-    for (uint c = 0; c < 256; ++c)
-      tinted[c] = scaled(qAlpha(tint), c) << 24 | scaled(qRed(tint), c) << 16 |
-                  scaled(qGreen(tint), c) << 8 | scaled(qBlue(tint), c);
-    tintedFor = tint;
+  static thread_local TintTable text, shade;
+  const QRgb* tinted = text.Of(qPremultiply(colour.rgba()));
+  if (!shaded) {
+    for (int y = 0; y < h; ++y) {
+      const uchar* from = coverage.data() + static_cast<std::size_t>(y) * w;
+      auto* to = reinterpret_cast<QRgb*>(composed.scanLine(y));
+      for (int x = 0; x < w; ++x) to[x] = tinted[from[x]];
+    }
+    return inked;
   }
+  // The same coverage, moved by the offset, in the shadow's colour under the text: one
+  // look-up per pixel in a table of text over shadow, the shadow's coverage in sixteen steps
+  // (a table of 16 KB, which stays in the processor's nearest cache). A look-up of each and
+  // a blend where they meet took four times as long.
+  static thread_local QRgb both[16 * 256];
+  static thread_local QRgb bothFor[2] = {1, 1};
+  const QRgb* under = shade.Of(qPremultiply(shadow.Colour.rgba()));
+  if (bothFor[0] != tinted[255] || bothFor[1] != under[255]) {
+    for (uint d = 0; d < 16; ++d)
+      for (uint c = 0; c < 256; ++c)
+        both[d << 8 | c] = c == 255 ? tinted[c] : Over(tinted[c], c, under[d * 17]);
+    bothFor[0] = tinted[255];
+    bothFor[1] = under[255];
+  }
+  const int dx = std::clamp(shadow.Offset.x(), 0, w), dy = shadow.Offset.y();
   for (int y = 0; y < h; ++y) {
     const uchar* from = coverage.data() + static_cast<std::size_t>(y) * w;
     auto* to = reinterpret_cast<QRgb*>(composed.scanLine(y));
-    for (int x = 0; x < w; ++x) to[x] = tinted[from[x]];
+    const int sy = y - dy;
+    if (sy < 0 || sy >= h) {
+      for (int x = 0; x < w; ++x) to[x] = tinted[from[x]];
+      continue;
+    }
+    const uchar* shifted = coverage.data() + static_cast<std::size_t>(sy) * w - dx;
+    for (int x = 0; x < dx; ++x) to[x] = tinted[from[x]];
+    for (int x = dx; x < w; ++x) to[x] = both[(shifted[x] >> 4) << 8 | from[x]];
   }
   return inked;
 }

@@ -75,11 +75,19 @@ InkBand InkBandOf(const QFont& font);
 GlyphLine LayOutLine(GlyphStore& store, const QString& text, const QFont& font, QRect room,
                      int smallest, const std::function<qreal(int)>& baselineAt, qreal ratio);
 
-// Composes `glyphs` in `colour` into `composed` (kept from line to line, grown when too
-// small), clipped to `clip` (device pixels); returns the device rectangle the ink covers,
-// which lies at composed's top left. Ours, not QPainter's: the raster engine draws glyphs
-// above 64 pixels as paths, many times slower than blending masks that are already there.
+// A hard shadow under a line's glyphs: the same shapes in a dark colour, moved a little
+// down and to the right, so that a line reads over the brightest part of a picture.
+struct LineShadow {
+  QColor Colour = Qt::transparent;  // none
+  QPoint Offset;                    // in device pixels
+};
+
+// Composes `glyphs` in `colour` (over their shadow, if any) into `composed` (kept from line
+// to line, grown when too small), clipped to `clip` (device pixels); returns the device
+// rectangle the ink covers, which lies at composed's top left. Ours, not QPainter's: the
+// raster engine draws glyphs above 64 pixels as paths, many times slower than blending
+// masks that are already there.
 QRect ComposeLine(const std::vector<PlacedGlyph>& glyphs, QRect clip, QColor colour,
-                  QImage& composed);
+                  QImage& composed, const LineShadow& shadow = {});
 
 }  // namespace tovrani

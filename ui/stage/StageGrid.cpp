@@ -19,6 +19,7 @@ namespace {
 const QColor kFrameGold(0xFF, 0xD8, 0x40);
 const QColor kFrameEdge(0x30, 0x00, 0x00, 0xD0);
 const QColor kFrameFill(0x50, 0x00, 0x00, 0x78);
+const QColor kShadowColour(0x20, 0x00, 0x00, 0xC0);
 
 }  // namespace
 
@@ -78,7 +79,13 @@ QRect StageGrid::Compose(Line& line, const QRect& room, const QFont& font, const
   const QRect before = line.Inked;
   const GlyphLine laid = LayOut(line.Text, room, font, band);
   line.PixelSize = laid.PixelSize;
-  line.Inked = ComposeLine(laid.Glyphs, clip, colour, line.Composed);
+  // A shadow down and to the right keeps the lines readable over the bright flowers at the
+  // foot of the built-in pictures: a sixteenth of a name's size, a tenth of a remark's
+  // thinner strokes.
+  const qreal share = colour == kNameColour ? 16.0 : 10.0;
+  const int offset = std::max(1, static_cast<int>(std::lround(laid.PixelSize * ratio_ / share)));
+  line.Inked = ComposeLine(laid.Glyphs, clip, colour, line.Composed,
+                           {kShadowColour, QPoint(offset, offset)});
   line.Stale = false;
   return Logical(before | line.Inked);
 }
