@@ -17,7 +17,9 @@
 // Baselines in the same run: the single name's tick (a StageLabel of 173 pixels, one name and
 // its repaint), and the plain way to draw the batch: QPainter::drawText of the same names in
 // the same cells, repainting the grid's area on every tick.
-// Peak resident memory (VmHWM) of each size's process is printed at its end.
+// Then the winner's moment plays behind the stopped grid of fifty (its processor time while
+// it plays, beside the stage standing still). Peak resident memory (VmHWM) of each size's
+// process is printed at its end.
 // Goals: a 50-name tick's p90 at most 4 ms at 1920x1080 and 8 ms at 3840x2160; rolling 25
 // names at most 15% of one core at 1920x1080; peak resident memory under 200 MB at 1920x1080
 // and 300 MB at 3840x2160.
@@ -316,6 +318,21 @@ int MeasureAt(QSize screen, int ticks) {
                   rollingShare <= 15 ? "met" : "NOT met");
       met = met && rollingShare <= 15;
     }
+  }
+  // The winner's moment behind the stopped grid of fifty, its remarks shown: the moment's
+  // layer repaints where its pieces fly, and the names over it with them.
+  {
+    grid->SetRemarksShown(true);
+    QApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    celebration->Start(0);
+    const double moment = CoreShareWhile(2, [&] { celebration->Advance(clock.elapsed()); });
+    const double still = CoreShareWhile(2, nullptr);
+    std::printf(
+        "    the winner's moment behind 50 names with remarks: %.1f%% of one core while it plays "
+        "(standing still %.1f%%)\n",
+        moment * 2 / (StageCelebration::kLengthMs / 1000.0), still);
   }
   const double peak = PeakResidentMb();
   const double goal = screen.width() > 1920 ? 300 : 200;

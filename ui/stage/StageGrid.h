@@ -21,7 +21,7 @@ namespace tovrani {
 
 // A layer as large as the stage. The stage sets how many cells there are, then each cell's
 // name and remark on every tick; only the ink that changed is repainted. While the names
-// roll the remarks may be hidden (they are not drawn at all then, which halves a tick), and
+// roll the remarks may be hidden (not laid out nor drawn then: a third less per tick), and
 // shown at the stop. One cell may be selected: a frame stands around it. Mouse events pass
 // through to the stage, which asks CellAt where a click landed.
 class StageGrid : public QWidget {
