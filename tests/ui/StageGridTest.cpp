@@ -36,8 +36,9 @@ TEST(GridLayoutTest, CellsStandInsideTheScreenBelowThePlaqueApartAndCentred) {
     const QRect band = PlaqueBandFor(screen);
     const QRect whole(QPoint(0, 0), screen);
     ASSERT_TRUE(whole.contains(band)) << Case(screen, 0);
-    // The plaque's band keeps clear of the key hint at the top right.
+    // The plaque's band keeps clear of the key hint at the top right, and stands below it.
     EXPECT_LT(band.right(), LayoutForScreen(screen).Hint.left()) << Case(screen, 0);
+    EXPECT_GT(band.top(), LayoutForScreen(screen).Hint.bottom()) << Case(screen, 0);
     for (const int count : kCounts) {
       SCOPED_TRACE(Case(screen, count));
       const GridLayout grid = GridLayoutFor(screen, count);

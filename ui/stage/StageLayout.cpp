@@ -57,7 +57,7 @@ namespace {
 
 // The plaque at a scale of 1, in pixels: its distance from the top and its height with all
 // three lines (see StagePlaque).
-constexpr int kPlaqueTop = 12;
+constexpr int kPlaqueTop = 6;  // below the key hint's line
 constexpr int kPlaqueHeight = 184;
 constexpr int kPlaqueClearOfHint = 16;  // between the plaque's band and the key hint
 constexpr int kScreenMargin = 24;       // free at the sides and the bottom of the screen
@@ -96,7 +96,10 @@ QRect PlaqueBandFor(QSize screen) {
   const QRect hint = LayoutForScreen(screen).Hint;
   const int clear = static_cast<int>(std::lround(kPlaqueClearOfHint * scale));
   const int width = std::max(0, std::min(w - 2 * kScreenMargin, 2 * (hint.left() - clear - w / 2)));
-  return QRect((w - width) / 2, static_cast<int>(std::lround(kPlaqueTop * scale)), width,
+  // Below the key hint's line as well as clear of it at the side, so that the notice under
+  // the hint never touches a wide plaque either.
+  return QRect((w - width) / 2,
+               hint.bottom() + 1 + static_cast<int>(std::lround(kPlaqueTop * scale)), width,
                static_cast<int>(std::lround(kPlaqueHeight * scale)));
 }
 

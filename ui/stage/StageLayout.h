@@ -27,9 +27,9 @@ int FittedPixelSize(int designed, qreal width, int room);
 // As FittedPixelSize, but never below `smallest` pixels (at most `designed`).
 int ShrunkPixelSize(int designed, qreal width, int room, int smallest);
 
-// The prize's plaque stands centred at the top of the screen, in this band, clear of the
-// key hint at the top right; it is as tall as the band with a title, the progress and a
-// note, and is drawn narrower than the band when its lines allow.
+// The prize's plaque stands centred at the top of the screen, in this band, below the key
+// hint's line and clear of the hint at the side; it is as tall as the band with a title, the
+// progress and a note, and is drawn narrower than the band when its lines allow.
 QRect PlaqueBandFor(QSize screen);
 // Sizes on the stage's plaque and grid grow with the screen: 1 on a 1920x1080 screen, less
 // on a smaller one (0.71 at 1024x768), 2 at 3840x2160 (at 100%).
