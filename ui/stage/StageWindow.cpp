@@ -108,7 +108,10 @@ void StageWindow::CreateControls() {
   Picture = new StagePicture(this);
   Picture->setMouseTracking(true);  // its moves go on to the stage, which shows the pointer
   Celebration = new StageCelebration(this);
-  NameLabel = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 173), kStageYellow);
+  // The one name and the grid of a batch draw from one store of glyphs under one budget.
+  auto glyphs = std::make_shared<GlyphStore>();
+  NameLabel = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 173), kStageYellow,
+                             StageLabel::TooWide::Shrink, glyphs);
   KeyHint = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow,
                            StageLabel::TooWide::Cut);
   KeyHint->SetText(QStringLiteral("空格开始/结束    ESC关闭软件"));
@@ -122,7 +125,7 @@ void StageWindow::CreateControls() {
   MuteMark->hide();
   RemarkLabel = new StageLabel(this, FontOf(QStringLiteral("黑体"), 64, true), kStageYellow);
   RemarkLabel->hide();
-  Grid = new StageGrid(this);
+  Grid = new StageGrid(this, glyphs);
   Grid->hide();
   Plaque = new StagePlaque(this);
   Plaque->hide();
