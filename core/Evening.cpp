@@ -31,13 +31,15 @@ bool Evening::WriteWaiting() {
 namespace tovrani {
 
 std::map<std::string, std::size_t> Evening::WinnersByPrize() const {
-  std::map<std::string, std::size_t> counts;
-  auto count = [&](const WinnerRow& row) {
-    if (!IsVoid(row)) ++counts[row.Prize];
-  };
+  // A void follows the winner's own row, which it takes back.
+  std::map<std::string, std::ptrdiff_t> counts;
+  auto count = [&](const WinnerRow& row) { counts[row.Prize] += IsVoid(row) ? -1 : 1; };
   for (const WinnerRow& row : ReadWinners(record_)) count(row);
   for (const WinnerRow& row : waiting_) count(row);
-  return counts;
+  std::map<std::string, std::size_t> winners;
+  for (const auto& [prize, n] : counts)
+    if (n > 0) winners[prize] = static_cast<std::size_t>(n);
+  return winners;
 }
 
 }  // namespace tovrani

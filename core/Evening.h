@@ -38,8 +38,8 @@ class Evening {
   int WaitReason() const { return waitReason_; }
 
   // How many winners each prize has had this evening, by the prize's name (UTF-8): the
-  // record's rows and those waiting, voids not counted. So a restart goes on where the plan
-  // was. Throws FileError when the record cannot be read.
+  // record's rows and those waiting, each void taking back the row of the winner it voids.
+  // So a restart goes on where the plan was. Throws FileError when the record cannot be read.
   std::map<std::string, std::size_t> WinnersByPrize() const;
 
   // Marks as drawn every entry of `pool` that won earlier this evening: in the record, or

@@ -80,13 +80,13 @@ TEST_F(EveningTest, ABatchWaitsWholeAndGoesInWithTheNext) {
 }
 
 // The plan goes on where it was after a restart: progress is counted from the record (and
-// from winners still waiting), and a void does not count.
+// from winners still waiting), and a void takes its winner's row back.
 TEST_F(EveningTest, WinnersByPrizeCountsTheRecordAndTheWaitingWithoutVoids) {
   WinnerRow second = Row("赵六");
   second.Prize = "二等奖";
   WinnerRow voided = Row("钱七");
   voided.Note = kAbsentNote;
-  ASSERT_TRUE(evening_.AddWinners({Row("林晓"), Row("王芳"), voided, second}));
+  ASSERT_TRUE(evening_.AddWinners({Row("林晓"), Row("王芳"), Row("钱七"), voided, second}));
 
   Evening restarted;
   restarted.SetRecord(evening_.Record());

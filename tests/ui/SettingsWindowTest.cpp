@@ -1577,6 +1577,50 @@ TEST_F(WinnersRecordWindowTest, APlanGoesOnFromTheRecordAfterARestart) {
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
+// A winner voided on the stage: the record keeps a row for the void and one for the
+// replacement; the void does not count for the prize, and after a restart the voided
+// entrant stays out with the box ticked.
+TEST_F(WinnersRecordWindowTest, AVoidIsRecordedAndKeepsTheEntrantOutAfterARestart) {
+  QString absent;
+  {
+    SettingsWindow& settings = Open();
+    UseList(kTwelve);
+    settings.SkipWinners->setChecked(true);
+    settings.PlanEditor = [](PrizePlan& edited) {
+      edited = {{"三等奖", 6, 3, ""}};
+      return true;
+    };
+    settings.PlanButton->click();
+    Start();
+    Roll();
+    absent = stage_->Grid->Name(1);
+    stage_->SelectWinner(1);
+    stage_->VoidPressed();
+    stage_->VoidPressed();
+    stage_->RollTick();
+    stage_->DrawPressed();
+    LeaveStage();
+    const std::vector<WinnerRow> rows = Recorded();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(QString::fromStdString(rows[3].Name), absent);
+    EXPECT_EQ(rows[3].Note, "作废：未到场");
+    EXPECT_EQ(rows[3].Prize, "三等奖");
+    EXPECT_EQ(rows[4].Note, "");
+    EXPECT_EQ(QString::fromStdString(rows[4].Name), stage_->Grid->Name(1));
+    EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（3/6）");
+    settings.close();
+  }
+  TearDown();
+  SetUp();
+  SettingsWindow& settings = Open();
+  EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（3/6）");
+  Start();
+  EXPECT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 4);
+  for (size_t i = 0; i < pool_.Entries.size(); ++i)
+    EXPECT_TRUE(NameOf(i) != absent || pool_.Drawn[i]);
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
 TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
   SettingsWindow& settings = Open();
   UseList(kTwelve);

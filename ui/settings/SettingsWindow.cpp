@@ -343,22 +343,34 @@ void SettingsWindow::StartDraw() {
                            static_cast<std::size_t>(std::max(0, PrizeChoice->currentIndex()))));
   }
   stage_.OnWinners = [this](const std::vector<const Entry*>& winners) { RecordWinners(winners); };
+  stage_.OnVoid = [this](const Entry& voided) { RecordVoid(voided); };
   stage_.OnClosed = [this] { StageClosed(); };
   stage_.ShowWaitingWinners(evening_.Waiting().size());
   StartStageSound();
   stage_.ShowStage(this);
 }
 
+WinnerRow SettingsWindow::RowOf(const Entry& winner, const std::string& note) const {
+  return {
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
+      stage_.PrizeName().toStdString(),
+      DecodeText(winner.Name, pool_.Encoding).toStdString(),
+      DecodeText(winner.Remark, pool_.Encoding).toStdString(),
+      DisplayPath(drawList_).toStdString(),
+      note};
+}
+
 void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners) {
-  const std::string time =
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-  const std::string prize = stage_.PrizeName().toStdString();
-  const std::string listFile = DisplayPath(drawList_).toStdString();
   std::vector<WinnerRow> rows;
-  for (const Entry* winner : winners)
-    rows.push_back({time, prize, DecodeText(winner->Name, pool_.Encoding).toStdString(),
-                    DecodeText(winner->Remark, pool_.Encoding).toStdString(), listFile});
+  for (const Entry* winner : winners) rows.push_back(RowOf(*winner));
   evening_.AddWinners(std::move(rows));
+  stage_.ShowWaitingWinners(evening_.Waiting().size());
+}
+
+void SettingsWindow::RecordVoid(const Entry& voided) {
+  // A row of its own, so the record shows who was drawn and why they did not win; it keeps
+  // the entrant out of later draws as a winner's row does.
+  evening_.AddWinner(RowOf(voided, kAbsentNote));
   stage_.ShowWaitingWinners(evening_.Waiting().size());
 }
 

@@ -99,6 +99,8 @@ class SettingsWindow : public QDialog {
   // A stop on the stage: the winner goes into the record at once. A record that cannot be
   // written never stops the show; the winner waits, and is tried again at the next stop.
   void RecordWinners(const std::vector<const Entry*>& winners);
+  // A winner voided on the stage as not in the room: a row with 说明 作废：未到场.
+  void RecordVoid(const Entry& voided);
   // The stage has gone: winners that are still not in the record are reported.
   void StageClosed();
   // Reads the list again, away from the window, for the line under its path.
@@ -124,6 +126,8 @@ class SettingsWindow : public QDialog {
   void ConnectHandlers();
 
   void ShowListSummary(unsigned generation, const QString& text, bool problem);
+  // The record's row for an entrant of the draw on the stage now.
+  WinnerRow RowOf(const Entry& winner, const std::string& note = {}) const;
   // The sound's choices go to the stage's sound, and the music starts, as the stage comes up.
   void StartStageSound();
   void RememberSound(RememberedFiles& files) const;
