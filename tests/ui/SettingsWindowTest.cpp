@@ -1621,6 +1621,19 @@ TEST_F(WinnersRecordWindowTest, AVoidIsRecordedAndKeepsTheEntrantOutAfterARestar
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
+// The program ended (or crashed) with a prize remembered that the record shows all drawn:
+// the choice stands on the next prize with some left.
+TEST_F(WinnersRecordWindowTest, ARememberedPrizeAllDrawnGivesWayToTheNext) {
+  WriteFile(SettingsFile(), "[Option]\r\nPrize=" + IniTextFromUtf8("三等奖").value() +
+                                "\r\n[Prizes]\r\nPrize1=" + IniTextFromUtf8("三等奖|2|2").value() +
+                                "\r\nPrize2=" + IniTextFromUtf8("二等奖|1|1").value() + "\r\n");
+  AppendWinners(Record(),
+                {{"t", "三等奖", "林晓", "市场部", "f"}, {"t", "三等奖", "王芳", "", "f"}});
+  SettingsWindow& settings = Open();
+  EXPECT_EQ(settings.PrizeChoice->currentText(), "二等奖（0/1）");
+  EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（2/2）");
+}
+
 TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
   SettingsWindow& settings = Open();
   UseList(kTwelve);

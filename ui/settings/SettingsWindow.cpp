@@ -408,15 +408,15 @@ void SettingsWindow::RefreshPrizeChoice(const QString& current) {
         QStringLiteral("%1（%2/%3）").arg(name).arg(run.Drawn(i)).arg(plan_[i].Total), name);
     if (selected < 0 && name == current) selected = static_cast<int>(i);
   }
-  // A prize that is no longer in the plan: the first one not yet drawn in full.
+  // A prize that is all drawn (the stage was left on it, or the program ended before it
+  // could remember the next) gives way to the next with some left; a prize no longer in
+  // the plan to the first with some left.
   if (selected < 0) {
     selected = 0;
-    for (std::size_t i = 0; i < plan_.size(); ++i) {
-      if (run.Left(i) > 0) {
-        selected = static_cast<int>(i);
-        break;
-      }
-    }
+    if (run.Left(0) == 0) selected = static_cast<int>(run.NextUndone().value_or(0));
+  } else if (run.Left(static_cast<std::size_t>(selected)) == 0) {
+    PrizeRun from(plan_, won, static_cast<std::size_t>(selected));
+    selected = static_cast<int>(from.NextUndone().value_or(static_cast<std::size_t>(selected)));
   }
   PrizeChoice->setCurrentIndex(selected);
 }
