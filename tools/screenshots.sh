@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's two pictures from the real program in a real window under Xvfb:
-# the settings window, then the stage with a winner (Enter, Space, a moment, Space).
+# Takes the README's pictures from the real program in a real window under Xvfb: the
+# settings window, the stage with a winner (Enter, Space, a moment, Space), and then, with a
+# plan of one prize drawn ten at a time, the stage with a draw of ten.
 #   tools/screenshots.sh [OUT_DIR]      (default: docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,4 +56,44 @@ xdotool key space
 sleep 0.5
 import -window root "$out/stage-winner.png"
 xdotool key Escape
-echo "screenshots: wrote $out/settings-window.png and $out/stage-winner.png"
+sleep 0.5
+xdotool windowfocus --sync "$window" key alt+F4 2>/dev/null || true
+for _ in $(seq 25); do kill -0 "$program" 2>/dev/null || break; sleep 0.2; done
+kill "$program" 2>/dev/null || true
+
+# The same program again, with a plan: one prize of ten, all ten in one draw.
+cat >>"$work/Kelvara.ini" <<'PLAN'
+[Prizes]
+Prize1=幸运奖|10|10
+PLAN
+(cd "$work" && DISPLAY=$display QT_QPA_PLATFORM=xcb ./tovrani) &
+program=$!
+window=""
+for _ in $(seq 50); do
+  window=$(xdotool search --name "Tovrani 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "screenshots: the settings window did not appear again" >&2; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$window" key Return
+sleep 1
+for _ in $(seq 5); do
+  [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Tovrani" ] || break
+  xdotool key Return
+  sleep 0.5
+done
+stage=""
+for _ in $(seq 25); do
+  stage=$(xdotool search --name "^抽奖现场 - Tovrani$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
+  sleep 0.2
+done
+[ -n "$stage" ] || { echo "screenshots: the stage did not appear again" >&2; exit 1; }
+xdotool windowfocus --sync "$stage"
+sleep 0.3
+xdotool key space
+sleep 2
+xdotool key space
+sleep 2.5
+import -window root "$out/stage-batch.png"
+xdotool key Escape
+echo "screenshots: wrote settings-window.png, stage-winner.png and stage-batch.png in $out"
