@@ -24,6 +24,11 @@ ensure_gtest
 ensure_sheet_libs
 
 build=build-windows
+# A build folder configured against another Qt (the copy without Multimedia) starts afresh:
+# CMake would keep finding that Qt's packages through its cache.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$build/CMakeCache.txt"; then
+  rm -f "$build/CMakeCache.txt"
+fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix" \
   -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix" -DQT_HOST_PATH=/usr >/dev/null

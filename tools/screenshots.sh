@@ -20,36 +20,45 @@ sleep 1
 
 # A copy of the built program in a folder of its own, so no settings file is touched.
 cp build/app/tovrani build/app/抽奖名单示例.txt "$work/"
-(cd "$work" && DISPLAY=$display QT_QPA_PLATFORM=xcb ./tovrani) &
-program=$!
-
 export DISPLAY=$display
-window=""
-for _ in $(seq 50); do
-  window=$(xdotool search --name "Tovrani 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "screenshots: the settings window did not appear" >&2; exit 1; }
-sleep 1
-import -window "$window" "$out/settings-window.png"
 
-xdotool windowfocus --sync "$window" key Return
-sleep 1
-# The sample list holds a repeated entrant on purpose: its notice comes first; OK closes it.
-for _ in $(seq 5); do
-  [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Tovrani" ] || break
-  xdotool key Return
-  sleep 0.5
-done
-# Xvfb has no window manager to hand the focus to the new full-screen stage; do it here.
-stage=""
-for _ in $(seq 25); do
-  stage=$(xdotool search --name "^抽奖现场 - Tovrani$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
-  sleep 0.2
-done
-[ -n "$stage" ] || { echo "screenshots: the stage did not appear" >&2; exit 1; }
-xdotool windowfocus --sync "$stage"
-sleep 0.3
+# Starts the program and waits for its settings window ($window).
+start_program() {
+  (cd "$work" && DISPLAY=$display QT_QPA_PLATFORM=xcb ./tovrani) &
+  program=$!
+  window=""
+  for _ in $(seq 50); do
+    window=$(xdotool search --name "Tovrani 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.2
+  done
+  [ -n "$window" ] || { echo "screenshots: the settings window did not appear" >&2; exit 1; }
+  sleep 1
+}
+
+# Enter in the settings window: the stage comes up with the focus.
+open_stage() {
+  xdotool windowfocus --sync "$window" key Return
+  sleep 1
+  # The sample list holds a repeated entrant on purpose: its notice comes first; OK closes it.
+  for _ in $(seq 5); do
+    [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Tovrani" ] || break
+    xdotool key Return
+    sleep 0.5
+  done
+  # Xvfb has no window manager to hand the focus to the new full-screen stage; do it here.
+  local stage=""
+  for _ in $(seq 25); do
+    stage=$(xdotool search --name "^抽奖现场 - Tovrani$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
+    sleep 0.2
+  done
+  [ -n "$stage" ] || { echo "screenshots: the stage did not appear" >&2; exit 1; }
+  xdotool windowfocus --sync "$stage"
+  sleep 0.3
+}
+
+start_program
+import -window "$window" "$out/settings-window.png"
+open_stage
 xdotool key space
 sleep 2
 xdotool key space
@@ -57,39 +66,16 @@ sleep 0.5
 import -window root "$out/stage-winner.png"
 xdotool key Escape
 sleep 0.5
-xdotool windowfocus --sync "$window" key alt+F4 2>/dev/null || true
-for _ in $(seq 25); do kill -0 "$program" 2>/dev/null || break; sleep 0.2; done
 kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
 
 # The same program again, with a plan: one prize of ten, all ten in one draw.
 cat >>"$work/Kelvara.ini" <<'PLAN'
 [Prizes]
 Prize1=幸运奖|10|10
 PLAN
-(cd "$work" && DISPLAY=$display QT_QPA_PLATFORM=xcb ./tovrani) &
-program=$!
-window=""
-for _ in $(seq 50); do
-  window=$(xdotool search --name "Tovrani 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
-  sleep 0.2
-done
-[ -n "$window" ] || { echo "screenshots: the settings window did not appear again" >&2; exit 1; }
-sleep 1
-xdotool windowfocus --sync "$window" key Return
-sleep 1
-for _ in $(seq 5); do
-  [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Tovrani" ] || break
-  xdotool key Return
-  sleep 0.5
-done
-stage=""
-for _ in $(seq 25); do
-  stage=$(xdotool search --name "^抽奖现场 - Tovrani$" 2>/dev/null | head -1) && [ -n "$stage" ] && break
-  sleep 0.2
-done
-[ -n "$stage" ] || { echo "screenshots: the stage did not appear again" >&2; exit 1; }
-xdotool windowfocus --sync "$stage"
-sleep 0.3
+start_program
+open_stage
 xdotool key space
 sleep 2
 xdotool key space
