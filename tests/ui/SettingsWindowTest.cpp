@@ -1381,6 +1381,38 @@ TEST_F(WinnersRecordWindowTest, ARecordThatCannotBeWrittenNeverStopsTheShowAndNo
   EXPECT_TRUE(settings.UnsavedWinners().empty());
 }
 
+// A batch stopped while the record cannot be written waits whole, is counted on the stage
+// and goes in whole, with the next batch, once the record can be written again.
+TEST_F(WinnersRecordWindowTest, ABatchThatCannotBeWrittenWaitsWholeAndGoesInWithTheNext) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  settings.PlanEditor = [](PrizePlan& edited) {
+    edited = {{"三等奖", 8, 4, ""}};
+    return true;
+  };
+  settings.PlanButton->click();
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
+  Start();
+  // The record cannot be read either: the organiser hears so, and the draw goes on.
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(Path(QStringLiteral("中奖记录.csv"))));
+  dialogs_.Boxes.clear();
+  ASSERT_TRUE(stage_->isVisible());
+  Roll();
+  QStringList first;
+  for (int i = 0; i < 4; ++i) first << stage_->Grid->Name(i);
+  EXPECT_EQ(settings.UnsavedWinners().size(), 4u);
+  EXPECT_TRUE(stage_->WaitingNotice->isVisible());
+  EXPECT_EQ(stage_->WaitingNotice->Text(), "中奖记录未写入：4 人");
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  Roll();
+  QStringList all = first;
+  for (int i = 0; i < 4; ++i) all << stage_->Grid->Name(i);
+  EXPECT_EQ(RecordedNames(), all);
+  EXPECT_FALSE(stage_->WaitingNotice->isVisible());
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
 // Excel locks a CSV it has open, and every winner after that could not be written: the
 // organiser looks at a copy in the temporary folder, never at the record itself.
 TEST_F(WinnersRecordWindowTest, TheRecordButtonOpensACopyOfTheRecordOrSaysThereIsNone) {

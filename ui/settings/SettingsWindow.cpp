@@ -339,7 +339,7 @@ void SettingsWindow::StartDraw() {
     stage_.SetRun(PrizeRun(), ChosenPrize());
   } else {
     // Each prize goes on from its winners in the record, a restart in between or not.
-    stage_.SetRun(PrizeRun(plan_, evening_.WinnersByPrize(),
+    stage_.SetRun(PrizeRun(plan_, PrizeCounts(true),
                            static_cast<std::size_t>(std::max(0, PrizeChoice->currentIndex()))));
   }
   stage_.OnWinners = [this](const std::vector<const Entry*>& winners) { RecordWinners(winners); };
@@ -360,9 +360,23 @@ WinnerRow SettingsWindow::RowOf(const Entry& winner, const std::string& note) co
       note};
 }
 
+std::map<std::string, std::size_t> SettingsWindow::PrizeCounts(bool report) {
+  try {
+    prizeCounts_ = evening_.WinnersByPrize();
+  } catch (const FileError& error) {
+    // A record that cannot be read (a folder in its place, a file another program holds)
+    // must not keep the evening from going on: the counts this run has seen stand in.
+    if (report)
+      InfoMessage(this, DescribeFileError(error) +
+                            QStringLiteral("\n各奖项已抽出的人数按本次运行中记下的继续。"));
+  }
+  return prizeCounts_;
+}
+
 void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners) {
   std::vector<WinnerRow> rows;
   for (const Entry* winner : winners) rows.push_back(RowOf(*winner));
+  for (const WinnerRow& row : rows) ++prizeCounts_[row.Prize];
   evening_.AddWinners(std::move(rows));
   stage_.ShowWaitingWinners(evening_.Waiting().size());
 }
@@ -370,7 +384,9 @@ void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners) {
 void SettingsWindow::RecordVoid(const Entry& voided) {
   // A row of its own, so the record shows who was drawn and why they did not win; it keeps
   // the entrant out of later draws as a winner's row does.
-  evening_.AddWinner(RowOf(voided, kAbsentNote));
+  const WinnerRow row = RowOf(voided, kAbsentNote);
+  if (prizeCounts_[row.Prize] > 0) --prizeCounts_[row.Prize];
+  evening_.AddWinner(row);
   stage_.ShowWaitingWinners(evening_.Waiting().size());
 }
 
@@ -393,13 +409,7 @@ void SettingsWindow::RefreshPrizeChoice(const QString& current) {
     return;
   }
   PrizeChoice->setEditable(false);
-  std::map<std::string, std::size_t> won;
-  try {
-    won = evening_.WinnersByPrize();
-  } catch (const FileError&) {
-    // A record that cannot be read is reported when the draw starts; the choice shows the
-    // prizes without their progress meanwhile.
-  }
+  const std::map<std::string, std::size_t> won = PrizeCounts(false);
   const PrizeRun run(plan_, won, 0);
   int selected = -1;
   for (std::size_t i = 0; i < plan_.size(); ++i) {

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/EntryPool.h"
@@ -126,6 +128,9 @@ class SettingsWindow : public QDialog {
   void ConnectHandlers();
 
   void ShowListSummary(unsigned generation, const QString& text, bool problem);
+  // How many winners each prize has: from the record, or, when it cannot be read, as this
+  // run has counted them (said to the organiser when `report`).
+  std::map<std::string, std::size_t> PrizeCounts(bool report);
   // The record's row for an entrant of the draw on the stage now.
   WinnerRow RowOf(const Entry& winner, const std::string& note = {}) const;
   // The sound's choices go to the stage's sound, and the music starts, as the stage comes up.
@@ -145,6 +150,7 @@ class SettingsWindow : public QDialog {
   bool centred_ = false;
   std::filesystem::path drawList_;  // the list of the draw on the stage
   PrizePlan plan_;
+  std::map<std::string, std::size_t> prizeCounts_;  // as last read, and counted since
 };
 
 }  // namespace tovrani
