@@ -1605,7 +1605,7 @@ TEST_F(WinnersRecordWindowTest, APlanGoesOnFromTheRecordAfterARestart) {
   EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（0/6）");
   EXPECT_EQ(settings.PrizeChoice->itemText(1), "二等奖（0/2）");
   settings.ExitButton->click();
-  EXPECT_EQ(Saved("Prize"), "二等奖");
+  EXPECT_EQ(Saved("Prize"), IniTextFromUtf8("二等奖").value());
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
