@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/PrizeRun.h"
+#include "tests/FakeSound.h"
 #include "tests/ui/StageFixture.h"
 
 namespace tovrani {
@@ -293,6 +294,24 @@ TEST_F(PrizeStageTest, APrizeForSomeEntrantsDrawsOnlyThem) {
   EXPECT_EQ(stage.NameLabel->Text(), "参与范围内已无人可抽");
   for (std::size_t i = 0; i < pool_.Entries.size(); ++i)
     EXPECT_TRUE(pool_.Entries[i].Remark != "总经办" || !pool_.Drawn[i]) << i;
+}
+
+// A batch has one drum roll and one hit, as one name has, and a replacement its own.
+TEST_F(PrizeStageTest, ABatchStopPlaysOneHitAndAReplacementItsOwn) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
+  FakeSound sound;
+  stage.SetSound(&sound);
+  DrawOne();
+  EXPECT_EQ(sound.Count(QStringLiteral("StartRoll")), 1);
+  EXPECT_EQ(sound.Count(QStringLiteral("PlayHit")), 1);
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(sound.Count(QStringLiteral("StartRoll")), 2);
+  Ticks(6);
+  Space();
+  EXPECT_EQ(sound.Count(QStringLiteral("PlayHit")), 2);
+  stage.SetSound(nullptr);
 }
 
 }  // namespace
