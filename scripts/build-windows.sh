@@ -21,7 +21,8 @@ done
 bash scripts/install-deps.sh --windows
 ensure_qt
 ensure_gtest
-ensure_sheet_libs
+# Status 3 tells scripts/test-windows.sh that a library's source could not be fetched.
+ensure_sheet_libs || exit $?
 
 build=build-windows
 # A build folder configured against another Qt (the copy without Multimedia) starts afresh:

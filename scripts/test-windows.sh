@@ -10,7 +10,14 @@ if [ ! -f "$qt_tarball" ] && [ ! -f "$qt_prefix/lib/cmake/Qt6/Qt6Config.cmake" ]
   echo "test-windows: scripts/build-windows.sh builds one from Debian's source (about an hour)."
   exit 0
 fi
-bash scripts/build-windows.sh --tests
+status=0
+bash scripts/build-windows.sh --tests || status=$?
+if [ "$status" -eq 3 ]; then
+  echo "test-windows: skipped: a library's source for the Windows build could not be fetched"
+  echo "test-windows: from the package mirror (see the lines above); the Linux tests have run."
+  exit 0
+fi
+[ "$status" -eq 0 ] || exit "$status"
 use_wine
 
 # The plugins and Qt's translation the tests load, where the program finds them: beside the

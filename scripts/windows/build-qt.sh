@@ -24,10 +24,11 @@ ensure_deb_src build-qt
 
 cd "$work/qt-source"
 # Debian's source, with Debian's own patches applied as it is unpacked.
-[ -d qt6-base-6.4.2+dfsg ] || apt-get source qt6-base
-[ -n "$(ls -d qt6-shadertools-*/ 2>/dev/null)" ] || apt-get source qt6-shadertools
-[ -n "$(ls -d qt6-multimedia-*/ 2>/dev/null)" ] || apt-get source qt6-multimedia
-src="$work/qt-source/qt6-base-6.4.2+dfsg"
+# Folders of an earlier run, named by apt, are taken as they are.
+[ -d qt6-base-6.4.2+dfsg ] || [ -d qt6-base ] || fetch_deb_source build-qt qt6-base qt6-base
+[ -n "$(ls -d qt6-shadertools*/ 2>/dev/null)" ] || fetch_deb_source build-qt qt6-shadertools qt6-shadertools
+[ -n "$(ls -d qt6-multimedia*/ 2>/dev/null)" ] || fetch_deb_source build-qt qt6-multimedia qt6-multimedia
+src="$work/qt-source/$(ls -d qt6-base-6.4.2+dfsg qt6-base 2>/dev/null | head -1)"
 # One guard: without Direct2D the windows platform must not reach for the DirectWrite font
 # database, which Qt Gui builds only together with Direct2D.
 if ! grep -q 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' \
@@ -56,8 +57,8 @@ nice -n 10 cmake --install "$build"
 # Qt Shader Tools (Qt Multimedia's build needs it), then Qt Multimedia, with the cross Qt's
 # own toolchain file.
 qt_toolchain="$prefix/lib/cmake/Qt6/qt.toolchain.cmake"
-shadertools=$(ls -d "$work"/qt-source/qt6-shadertools-*/ | head -1)
-multimedia=$(ls -d "$work"/qt-source/qt6-multimedia-*/ | head -1)
+shadertools=$(ls -d "$work"/qt-source/qt6-shadertools*/ | head -1)
+multimedia=$(ls -d "$work"/qt-source/qt6-multimedia*/ | head -1)
 cmake -G Ninja -S "$shadertools" -B "$work/qt-shadertools-build" \
   -DCMAKE_TOOLCHAIN_FILE="$qt_toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF

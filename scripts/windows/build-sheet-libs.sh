@@ -24,8 +24,12 @@ ensure_deb_src build-sheet-libs
 
 cd "$work/sheet-libs-source"
 # Debian's sources, with Debian's own patches applied as they are unpacked.
-[ -d minizip-1.1 ] || apt-get source minizip
-[ -d expat-2.5.0 ] || apt-get source expat
+# An older folder of an earlier run, named by apt, is taken as it is. Exit status 3: no
+# source could be fetched at all, which the callers report as such.
+[ -d minizip-1.1 ] || [ -d minizip ] || fetch_deb_source build-sheet-libs minizip minizip || exit 3
+[ -d expat-2.5.0 ] || [ -d expat ] || fetch_deb_source build-sheet-libs expat expat || exit 3
+minizip=$(ls -d minizip-1.1 minizip 2>/dev/null | head -1)
+expat=$(ls -d expat-2.5.0 expat 2>/dev/null | head -1)
 mkdir -p "$prefix/lib" "$prefix/include/minizip"
 
 build="$work/sheet-libs-build"
@@ -33,13 +37,13 @@ rm -rf "$build"
 mkdir -p "$build/minizip"
 for part in ioapi unzip zip; do
   /usr/bin/x86_64-w64-mingw32-gcc-posix -O2 -w -I/usr/x86_64-w64-mingw32/include \
-    -c "minizip-1.1/$part.c" -o "$build/minizip/$part.o"
+    -c "$minizip/$part.c" -o "$build/minizip/$part.o"
 done
 rm -f "$prefix/lib/libminizip.a"
 /usr/bin/x86_64-w64-mingw32-gcc-ar-posix rcs "$prefix/lib/libminizip.a" "$build"/minizip/*.o
-cp minizip-1.1/{ioapi.h,unzip.h,zip.h,crypt.h} "$prefix/include/minizip/"
+cp "$minizip"/{ioapi.h,unzip.h,zip.h,crypt.h} "$prefix/include/minizip/"
 
-nice -n 10 cmake -S expat-2.5.0/expat -B "$build/expat" \
+nice -n 10 cmake -S "$expat/expat" -B "$build/expat" \
   -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw64-posix.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
   -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \

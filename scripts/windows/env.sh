@@ -45,7 +45,8 @@ ensure_gtest() {
   cmake --install "$cache/build-googletest" >/dev/null
 }
 
-# minizip and expat for the .xlsx reader, built once from Debian's sources.
+# minizip and expat for the .xlsx reader, built once from Debian's sources. Returns 3 when
+# neither Debian's source nor an upstream tarball of one of them can be fetched.
 ensure_sheet_libs() {
   if [ -f "$sheet_libs_prefix/lib/libexpat.a" ]; then return; fi
   echo "windows: building minizip and expat for Windows into $sheet_libs_prefix"
