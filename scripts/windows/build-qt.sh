@@ -28,7 +28,8 @@ cd "$work/qt-source"
 [ -d qt6-base-6.4.2+dfsg ] || [ -d qt6-base ] || fetch_deb_source build-qt qt6-base qt6-base
 [ -n "$(ls -d qt6-shadertools*/ 2>/dev/null)" ] || fetch_deb_source build-qt qt6-shadertools qt6-shadertools
 [ -n "$(ls -d qt6-multimedia*/ 2>/dev/null)" ] || fetch_deb_source build-qt qt6-multimedia qt6-multimedia
-src="$work/qt-source/$(ls -d qt6-base-6.4.2+dfsg qt6-base 2>/dev/null | head -1)"
+src="$work/qt-source/qt6-base"
+[ -d "$src" ] || src="$work/qt-source/qt6-base-6.4.2+dfsg"
 # One guard: without Direct2D the windows platform must not reach for the DirectWrite font
 # database, which Qt Gui builds only together with Direct2D.
 if ! grep -q 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' \

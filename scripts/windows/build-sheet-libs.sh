@@ -28,8 +28,9 @@ cd "$work/sheet-libs-source"
 # source could be fetched at all, which the callers report as such.
 [ -d minizip-1.1 ] || [ -d minizip ] || fetch_deb_source build-sheet-libs minizip minizip || exit 3
 [ -d expat-2.5.0 ] || [ -d expat ] || fetch_deb_source build-sheet-libs expat expat || exit 3
-minizip=$(ls -d minizip-1.1 minizip 2>/dev/null | head -1)
-expat=$(ls -d expat-2.5.0 expat 2>/dev/null | head -1)
+minizip=minizip expat=expat
+[ -d minizip ] || minizip=minizip-1.1
+[ -d expat ] || expat=expat-2.5.0
 mkdir -p "$prefix/lib" "$prefix/include/minizip"
 
 build="$work/sheet-libs-build"
