@@ -30,31 +30,18 @@
 #include "core/FileReader.h"
 #include "core/FileWriting.h"
 #include "core/PathText.h"
+#include "core/TextBlanks.h"
 #include "core/Utf8.h"
 
 namespace tovrani {
 
 namespace {
 
-// The blanks that reading trims around names and values.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// Reading trims names and values as a list's names are trimmed (core/TextBlanks.h).
+std::string_view Trim(std::string_view text) { return TrimBlanks(text); }
 
 // Only ASCII letters fold: names in other encodings must match byte for byte.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return SameIgnoringAsciiCase(a, b); }
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -164,12 +151,6 @@ SectionLines FindSection(std::string_view bytes, std::string_view section) {
     if (found.found && text.find('=') != std::string_view::npos) found.keyLines.push_back(*line);
   }
   return found;
-}
-
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldAscii(c);
-  return folded;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -554,7 +535,7 @@ std::vector<ProfileKeyValue> ReadProfileSectionFrom(std::string_view fileBytes,
     const std::string_view text = fileBytes.substr(line.begin, line.end - line.begin);
     const std::size_t equals = text.find('=');
     const std::string_view name = Trim(text.substr(0, equals));
-    if (!seen.insert(FoldedName(name)).second) continue;
+    if (!seen.insert(FoldedAscii(name)).second) continue;
     keys.push_back({std::string(name), std::string(Unquote(Trim(text.substr(equals + 1))))});
   }
   return keys;
@@ -567,7 +548,7 @@ std::string ReplaceProfileSectionIn(std::string_view fileBytes, std::string_view
   for (const ProfileEntry& entry : entries) {
     if (auto reason = WhyRefused(section, entry.Key, entry.Value))
       throw std::invalid_argument(*reason);
-    if (!keys.insert(FoldedName(Trim(entry.Key))).second)
+    if (!keys.insert(FoldedAscii(Trim(entry.Key))).second)
       throw std::invalid_argument("a key cannot be written twice in one section");
   }
   const bool bom = fileBytes.starts_with(kUtf8Bom);
