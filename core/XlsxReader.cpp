@@ -350,7 +350,8 @@ void ParseXlsxRows(std::string_view bytes, const std::filesystem::path& file,
   Workbook workbook(bytes, file, limits);
   const std::string workbookPart = WorkbookPart(workbook);
   const std::vector<Sheet> sheets = ReadSheets(workbook, workbookPart);
-  const std::vector<Relationship> relationships = ReadRelationships(workbook, workbookPart);
+  const std::vector<Relationship> relationships =
+      ReadRelationships(workbook, workbookPart, {"worksheet", "sharedStrings"});
 
   // Looked up by Id through a map: a workbook of a hundred thousand sheets and as many
   // relationships took 37 seconds when each sheet searched the whole list.
