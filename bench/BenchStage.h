@@ -32,12 +32,14 @@ inline double ProcStatusMb(const char* field) {
 inline double ResidentMb() { return ProcStatusMb("VmRSS:"); }
 inline double PeakResidentMb() { return ProcStatusMb("VmHWM:"); }
 
-// Runs the event loop for `ms` milliseconds: the stage lays itself out, scales its picture
-// and warms its glyphs.
+// Runs the event loop at least once, and for `ms` milliseconds: the stage lays itself out,
+// scales its picture and warms its glyphs.
 inline void SettleFor(int ms) {
   QElapsedTimer waiting;
   waiting.start();
-  while (waiting.elapsed() < ms) QApplication::processEvents();
+  do {
+    QApplication::processEvents();
+  } while (waiting.elapsed() < ms);
 }
 
 // The screen size the stage sees while a benchmark runs, put back when it ends.
