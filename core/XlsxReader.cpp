@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/AsciiFold.h"
 #include "core/FileReader.h"
 #include "core/GeneralNumber.h"
 #include "core/WorkbookPackage.h"
@@ -151,10 +152,9 @@ std::optional<std::size_t> ColumnOf(std::string_view reference) {
   std::size_t column = 0;
   std::size_t i = 0;
   for (; i < reference.size(); ++i) {
-    char c = reference[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c < 'A' || c > 'Z') break;
-    column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
+    const char c = FoldAscii(reference[i]);
+    if (c < 'a' || c > 'z') break;
+    column = column * 26 + static_cast<std::size_t>(c - 'a' + 1);
     if (column > kMostSheetColumns) return kMostSheetColumns;
   }
   if (i == 0) return std::nullopt;
