@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/AsciiFold.h"
+#include "core/TextBlanks.h"
 
 namespace tovrani {
 namespace {
@@ -171,7 +172,7 @@ CharKind KindOf(std::string_view ch, TextEncoding encoding) {
   if (ch.size() == 1) {
     const char c = ch[0];
     if (c == '\r' || c == '\n') return CharKind::kLineBreak;
-    if (static_cast<unsigned char>(c) <= 0x20) return CharKind::kSpace;
+    if (IsBlank(static_cast<unsigned char>(c))) return CharKind::kSpace;
     if (c == '_' || c == '*') return CharKind::kIgnored;
     if (std::string_view("/\\|()[]").find(c) != std::string_view::npos) return CharKind::kSeparator;
     return CharKind::kText;
