@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchStage.h"
 #include "bench/ChineseNames.h"
 #include "core/DrawEngine.h"
 #include "platform/Fonts.h"
@@ -136,16 +137,6 @@ std::vector<double> Time(int count, const std::function<void()>& tick) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   return ms;
-}
-
-// Peak resident memory of this process in MB, from /proc (Linux); -1 elsewhere.
-double PeakResidentMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
-  }
-  return -1;
 }
 
 // Share of one core, in percent, that the process spends while the event loop runs for

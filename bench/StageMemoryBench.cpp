@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchStage.h"
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "platform/SystemInfo.h"
@@ -36,16 +37,6 @@ namespace {
 constexpr std::size_t kEntrants = 20000;
 constexpr int kCharacters = 3500;
 constexpr int kTicks = 200;
-
-// Resident memory of this process in MB, from /proc (Linux); -1 elsewhere.
-double ResidentMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
-  }
-  return -1;
-}
 
 // The commonest characters, in the order of GB2312's first level (by pronunciation).
 std::vector<std::string> CommonCharacters() {
@@ -83,14 +74,9 @@ EntryPool MakePool() {
 
 int MeasureAt(QSize screen) {
   const double before = ResidentMb();
-  SetScreenSizeForTests(screen);
   EntryPool pool = MakePool();
-  DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
-  stage.show();
-  QElapsedTimer waiting;
-  waiting.start();
-  while (waiting.elapsed() < 3000) QApplication::processEvents();
+  BenchStage bench(pool, screen, 3000);
+  StageWindow& stage = bench.Stage;
   const double shown = ResidentMb();
 
   stage.DrawPressed();
@@ -116,8 +102,6 @@ int MeasureAt(QSize screen) {
       kTicks, goal, std::max(shown, rolled) < goal ? "met" : "NOT met",
       stage.NameLabel->GlyphBytes() / 1048576.0, stage.RemarkLabel->GlyphBytes() / 1048576.0,
       StageLabel::kGlyphCacheBytes / 1048576.0, p50, p90, max, p90 <= 0.5 ? "met" : "NOT met");
-  stage.close();
-  SetScreenSizeForTests(std::nullopt);
   return 0;
 }
 

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchStage.h"
 #include "bench/ChineseNames.h"
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
@@ -271,16 +272,6 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   return {tick, plainTick};
 }
 
-// Resident memory of this process in MB, from /proc (Linux); -1 elsewhere.
-double ResidentMb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
-  }
-  return -1;
-}
-
 // Processor time of the whole process in milliseconds, while the event loop runs for
 // `ms` milliseconds or until `done` says so.
 double ProcessorMsWhile(int ms, const std::function<bool()>& done) {
@@ -300,14 +291,9 @@ double ProcessorMsWhile(int ms, const std::function<bool()>& done) {
 double MeasureMomentAt(QSize screen) {
   char size[32];
   std::snprintf(size, sizeof size, "%dx%d", screen.width(), screen.height());
-  SetScreenSizeForTests(screen);
   EntryPool pool = MakePool();
-  DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
-  stage.show();
-  QElapsedTimer waiting;
-  waiting.start();
-  while (waiting.elapsed() < 1000) QApplication::processEvents();
+  BenchStage bench(pool, screen, 1000);
+  StageWindow& stage = bench.Stage;
   PaintCounter framePaints;
   stage.Celebration->installEventFilter(&framePaints);
 
@@ -328,7 +314,6 @@ double MeasureMomentAt(QSize screen) {
       "  %-10s winner's moment: %.2f s, %d frames painted, %.0f ms of processor time: %.1f%% of "
       "one core (standing still: %.1f%%)\n",
       size, seconds, framePaints.Paints, moment, share, 100.0 * still / lengthMs);
-  stage.close();
   return share;
 }
 

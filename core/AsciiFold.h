@@ -15,6 +15,13 @@ namespace tovrani {
 
 inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; }
 
+// A copy of `s` with its ASCII capitals folded, byte by byte (right for UTF-8 and ASCII).
+inline std::string FoldedAscii(std::string_view s) {
+  std::string folded(s);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
+}
+
 // Folds the ASCII capitals of eight bytes at once; bytes of 0x80 and above stay.
 inline std::uint64_t FoldWord(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;

@@ -247,12 +247,14 @@ void ForEachTabRow(std::string_view bytes, OnRow&& onRow) {
   });
 }
 
-// Whether a TAB-separated list's first row names its columns.
+// Whether one of a TAB-separated list's first rows names its columns (a title may stand
+// above the header, as in a sheet).
 bool HasHeaderRow(const ListText& text) {
   bool header = false;
+  std::size_t rows = 0;
   ForEachTabRow(text.Bytes, [&](std::size_t, std::vector<std::string>& cells) {
     header = RecogniseHeader(cells, text.Encoding).has_value();
-    return false;  // only the first row
+    return !header && ++rows < kHeaderSearchRows;
   });
   return header;
 }

@@ -41,6 +41,9 @@ struct PoolBuild {
   // the remark, as in the file (in the pool's encoding); empty otherwise.
   std::string NameColumn;
   std::vector<std::string> RemarkColumns;
+  // Without a header: the columns (1-based) of cells left out of the remark because they
+  // look like a phone or an identity number (see core/SheetList.h).
+  std::vector<std::size_t> LeftOutColumns;
 };
 
 // Builds a pool from a list file's bytes. A list that starts with a UTF-16 byte-order mark

@@ -30,31 +30,15 @@
 #include "core/FileReader.h"
 #include "core/FileWriting.h"
 #include "core/PathText.h"
+#include "core/TextBlanks.h"
 #include "core/Utf8.h"
 
 namespace tovrani {
 
 namespace {
 
-// The blanks that reading trims around names and values.
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Only ASCII letters fold: names in other encodings must match byte for byte.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return SameIgnoringAsciiCase(a, b); }
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -113,7 +97,7 @@ Lookup Find(std::string_view bytes, std::string_view section, std::string_view k
       // Any header, a repeat of ours included, closes the first occurrence of the section.
       if (inSection) break;
       std::string_view name = text.substr(first + 1);
-      name = Trim(name.substr(0, name.find(']')));
+      name = TrimBlanks(name.substr(0, name.find(']')));
       if (SameName(name, section)) {
         inSection = true;
         found.sectionFound = true;
@@ -126,7 +110,7 @@ Lookup Find(std::string_view bytes, std::string_view section, std::string_view k
     if (!inSection || equals == std::string_view::npos) continue;
     found.sectionHasKeys = true;
     found.lastKeyLine = *line;
-    std::string_view name = Trim(text.substr(0, equals));
+    std::string_view name = TrimBlanks(text.substr(0, equals));
     if (!found.keyFound && SameName(name, key)) {
       found.keyFound = true;
       found.keyLine = *line;
@@ -154,7 +138,7 @@ SectionLines FindSection(std::string_view bytes, std::string_view section) {
     if (text[first] == '[') {
       if (found.found) break;
       std::string_view name = text.substr(first + 1);
-      name = Trim(name.substr(0, name.find(']')));
+      name = TrimBlanks(name.substr(0, name.find(']')));
       if (SameName(name, section)) {
         found.found = true;
         found.header = *line;
@@ -164,12 +148,6 @@ SectionLines FindSection(std::string_view bytes, std::string_view section) {
     if (found.found && text.find('=') != std::string_view::npos) found.keyLines.push_back(*line);
   }
   return found;
-}
-
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldAscii(c);
-  return folded;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -184,8 +162,8 @@ std::optional<std::string> WhyRefused(std::string_view section, std::string_view
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) {
     return "a section, key or value cannot hold a line break";
   }
-  std::string_view sectionName = Trim(section);
-  std::string_view keyName = Trim(key);
+  std::string_view sectionName = TrimBlanks(section);
+  std::string_view keyName = TrimBlanks(key);
   if (sectionName.find(']') != std::string_view::npos) {
     return "a section name cannot hold ']'";
   }
@@ -493,9 +471,9 @@ IniWriteError::IniWriteError(std::filesystem::path path, int error)
 std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view section,
                                   std::string_view key) {
   if (fileBytes.starts_with(kUtf8Bom)) fileBytes.remove_prefix(kUtf8Bom.size());
-  Lookup found = Find(fileBytes, Trim(section), Trim(key));
+  Lookup found = Find(fileBytes, TrimBlanks(section), TrimBlanks(key));
   if (!found.keyFound) return {};
-  return std::string(Unquote(Trim(found.value)));
+  return std::string(Unquote(TrimBlanks(found.value)));
 }
 
 std::string WriteProfileStringTo(std::string_view fileBytes, std::string_view section,
@@ -507,8 +485,8 @@ std::string WriteProfileStringTo(std::string_view fileBytes, std::string_view se
   // A new or rewritten line ends as the line it replaces or follows does, or else as the
   // file's lines do; a new file gets CR LF.
   std::string_view eol = LineEndOf(fileBytes);
-  std::string_view sectionName = Trim(section);
-  std::string_view keyName = Trim(key);
+  std::string_view sectionName = TrimBlanks(section);
+  std::string_view keyName = TrimBlanks(key);
   Lookup found = Find(fileBytes, sectionName, keyName);
 
   std::string result;
@@ -547,15 +525,15 @@ std::string WriteProfileStringTo(std::string_view fileBytes, std::string_view se
 std::vector<ProfileKeyValue> ReadProfileSectionFrom(std::string_view fileBytes,
                                                     std::string_view section) {
   if (fileBytes.starts_with(kUtf8Bom)) fileBytes.remove_prefix(kUtf8Bom.size());
-  const SectionLines found = FindSection(fileBytes, Trim(section));
+  const SectionLines found = FindSection(fileBytes, TrimBlanks(section));
   std::vector<ProfileKeyValue> keys;
   std::set<std::string> seen;
   for (const Line& line : found.keyLines) {
     const std::string_view text = fileBytes.substr(line.begin, line.end - line.begin);
     const std::size_t equals = text.find('=');
-    const std::string_view name = Trim(text.substr(0, equals));
-    if (!seen.insert(FoldedName(name)).second) continue;
-    keys.push_back({std::string(name), std::string(Unquote(Trim(text.substr(equals + 1))))});
+    const std::string_view name = TrimBlanks(text.substr(0, equals));
+    if (!seen.insert(FoldedAscii(name)).second) continue;
+    keys.push_back({std::string(name), std::string(Unquote(TrimBlanks(text.substr(equals + 1))))});
   }
   return keys;
 }
@@ -567,13 +545,13 @@ std::string ReplaceProfileSectionIn(std::string_view fileBytes, std::string_view
   for (const ProfileEntry& entry : entries) {
     if (auto reason = WhyRefused(section, entry.Key, entry.Value))
       throw std::invalid_argument(*reason);
-    if (!keys.insert(FoldedName(Trim(entry.Key))).second)
+    if (!keys.insert(FoldedAscii(TrimBlanks(entry.Key))).second)
       throw std::invalid_argument("a key cannot be written twice in one section");
   }
   const bool bom = fileBytes.starts_with(kUtf8Bom);
   if (bom) fileBytes.remove_prefix(kUtf8Bom.size());
   std::string_view eol = LineEndOf(fileBytes);
-  const std::string_view sectionName = Trim(section);
+  const std::string_view sectionName = TrimBlanks(section);
   const SectionLines found = FindSection(fileBytes, sectionName);
 
   std::string result;
@@ -581,7 +559,7 @@ std::string ReplaceProfileSectionIn(std::string_view fileBytes, std::string_view
   if (bom) result.append(kUtf8Bom);
   auto appendKeyLines = [&] {
     for (const ProfileEntry& entry : entries)
-      result.append(Trim(entry.Key)).append("=").append(entry.Value).append(eol);
+      result.append(TrimBlanks(entry.Key)).append("=").append(entry.Value).append(eol);
   };
 
   if (!found.found) {

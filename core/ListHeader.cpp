@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+
+#include "core/AsciiFold.h"
+#include "core/TextBlanks.h"
 
 namespace tovrani {
 namespace {
@@ -95,6 +99,31 @@ constexpr HeaderWord kWords[] = {
     {"notes", "notes", HeaderRole::kRemark},
 };
 
+// Words that, anywhere in a header, say its column holds what must never reach the stage
+// or the record: a phone, an identity card, a bank account, an e-mail or an address. They
+// are looked for inside the cell, character by character, so 手机号码, 联系电话, 身份证号码,
+// 开户银行, 银行卡号 and 家庭住址 are all caught, whatever else the cell says.
+constexpr PrivateWord kPrivateWords[] = {
+    {"手机", "\xCA\xD6\xBB\xFA"},           {"电话", "\xB5\xE7\xBB\xB0"},
+    {"座机", "\xD7\xF9\xBB\xFA"},           {"联系方式", "\xC1\xAA\xCF\xB5\xB7\xBD\xCA\xBD"},
+    {"通讯", "\xCD\xA8\xD1\xB6"},           {"微信", "\xCE\xA2\xD0\xC5"},
+    {"身份证", "\xC9\xED\xB7\xDD\xD6\xA4"}, {"证件", "\xD6\xA4\xBC\xFE"},
+    {"护照", "\xBB\xA4\xD5\xD5"},           {"银行", "\xD2\xF8\xD0\xD0"},
+    {"开户行", "\xBF\xAA\xBB\xA7\xD0\xD0"}, {"卡号", "\xBF\xA8\xBA\xC5"},
+    {"账号", "\xD5\xCB\xBA\xC5"},           {"帐号", "\xD5\xCA\xBA\xC5"},
+    {"账户", "\xD5\xCB\xBB\xA7"},           {"帐户", "\xD5\xCA\xBB\xA7"},
+    {"邮箱", "\xD3\xCA\xCF\xE4"},           {"邮件", "\xD3\xCA\xBC\xFE"},
+    {"地址", "\xB5\xD8\xD6\xB7"},           {"住址", "\xD7\xA1\xD6\xB7"},
+};
+
+// English words of such headers, matched as whole words of ASCII letters ("Mobile No.",
+// "E-mail", "Bank Account", "ID Card"), never inside a longer word (Hotel, Branch).
+constexpr std::string_view kPrivateEnglishWords[] = {
+    "mobile", "phone",   "telephone", "cellphone",      "tel",      "fax",      "mail",
+    "email",  "address", "addr",      "bank",           "account",  "card",     "idcard",
+    "iban",   "wechat",  "qq",        "identification", "identity", "passport", "ssn",
+};
+
 enum class CharKind {
   kText,
   kIgnored,    // underscores and the asterisks of required columns
@@ -143,7 +172,7 @@ CharKind KindOf(std::string_view ch, TextEncoding encoding) {
   if (ch.size() == 1) {
     const char c = ch[0];
     if (c == '\r' || c == '\n') return CharKind::kLineBreak;
-    if (static_cast<unsigned char>(c) <= 0x20) return CharKind::kSpace;
+    if (IsBlank(static_cast<unsigned char>(c))) return CharKind::kSpace;
     if (c == '_' || c == '*') return CharKind::kIgnored;
     if (std::string_view("/\\|()[]").find(c) != std::string_view::npos) return CharKind::kSeparator;
     return CharKind::kText;
@@ -180,9 +209,7 @@ std::optional<HeaderRole> RoleAt(std::string_view cell, TextEncoding encoding, S
       part.clear();
     } else if (kind == CharKind::kText || kind == CharKind::kSeparator) {
       // Only a whole cell keeps its brackets and slashes, and only as text.
-      const char c = ch[0];
-      part += ch.size() == 1 && c >= 'A' && c <= 'Z' ? std::string(1, char(c - 'A' + 'a'))
-                                                     : std::string(ch);
+      part += ch.size() == 1 ? std::string(1, FoldAscii(ch[0])) : std::string(ch);
     }
   }
   return std::nullopt;
@@ -194,13 +221,52 @@ std::optional<HeaderRole> RoleOf(std::string_view cell, TextEncoding encoding) {
   return std::nullopt;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether one of the English private words, or "ID" followed by "No."/"Number" (an identity
+// number; an employee's is "Employee ID"), is a word of `cell`.
+bool HasPrivateEnglishWord(std::string_view cell, TextEncoding encoding) {
+  std::string word, previous;
+  auto endWord = [&]() {
+    if (word.empty()) return false;
+    const bool found = std::find(std::begin(kPrivateEnglishWords), std::end(kPrivateEnglishWords),
+                                 word) != std::end(kPrivateEnglishWords) ||
+                       (previous == "id" && (word == "no" || word == "number" || word == "num"));
+    previous = std::move(word);
+    word.clear();
+    return found;
+  };
+  for (std::size_t i = 0; i < cell.size();) {
+    const std::size_t length = CharLength(cell, i, encoding);
+    if (length == 1 && IsAsciiLetter(cell[i])) {
+      word += FoldAscii(cell[i]);
+    } else if (endWord()) {
+      return true;
+    }
+    i += length;
+  }
+  return endWord();
+}
+
 }  // namespace
+
+bool NamesPrivateColumn(std::string_view cell, TextEncoding encoding) {
+  // Compared at character boundaries only, so that in GBK a trail byte and the next
+  // character's lead byte are never taken for a word.
+  for (std::size_t i = 0; i < cell.size(); i += CharLength(cell, i, encoding)) {
+    const std::string_view rest = cell.substr(i);
+    for (const PrivateWord& word : kPrivateWords)
+      if (rest.starts_with(encoding == TextEncoding::Gbk ? word.Gbk : word.Utf8)) return true;
+  }
+  return HasPrivateEnglishWord(cell, encoding);
+}
 
 std::optional<HeaderColumns> RecogniseHeader(const std::vector<std::string>& cells,
                                              TextEncoding encoding) {
   std::vector<std::optional<HeaderRole>> roles;
   roles.reserve(cells.size());
-  for (const std::string& cell : cells) roles.push_back(RoleOf(cell, encoding));
+  for (const std::string& cell : cells)
+    roles.push_back(NamesPrivateColumn(cell, encoding) ? std::nullopt : RoleOf(cell, encoding));
 
   std::optional<std::size_t> name;
   for (const HeaderRole grade :
@@ -220,5 +286,7 @@ std::optional<HeaderColumns> RecogniseHeader(const std::vector<std::string>& cel
 }
 
 std::span<const HeaderWord> KnownHeaderWords() { return kWords; }
+
+std::span<const PrivateWord> PrivateHeaderWords() { return kPrivateWords; }
 
 }  // namespace tovrani

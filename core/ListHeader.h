@@ -33,6 +33,8 @@ struct HeaderColumns {
 // and those over 名称; between equals, the first. The remark columns are the other cells
 // whose headers are 工号, 编号, 部门, 单位, 公司, 分公司, 职位, 岗位, 分组, 组别, 班级,
 // 备注, their close variants and English counterparts; every other column is never used.
+// A cell that names private data (NamesPrivateColumn) is neither, whatever else it says:
+// "手机号码/Mobile No." is no 编号.
 std::optional<HeaderColumns> RecogniseHeader(const std::vector<std::string>& cells,
                                              TextEncoding encoding = TextEncoding::Utf8);
 
@@ -49,5 +51,18 @@ struct HeaderWord {
   HeaderRole Role;
 };
 std::span<const HeaderWord> KnownHeaderWords();
+
+// Whether a header cell names a column of private data: a phone, an identity card or
+// passport, a bank account, an e-mail or an address (手机, 电话, 联系方式, 身份证, 证件, 银行,
+// 卡号, 账号, 邮箱, 地址 anywhere in the cell; Mobile, Phone, Tel, E-mail, Address, Bank,
+// Account, ID Card, ID No. as words), in any mix with spaces, slashes, brackets or "No.".
+bool NamesPrivateColumn(std::string_view cell, TextEncoding encoding = TextEncoding::Utf8);
+
+// A word of such headers, in UTF-8 and in GBK (checked against Qt's codec as HeaderWord is).
+struct PrivateWord {
+  std::string_view Utf8;
+  std::string_view Gbk;
+};
+std::span<const PrivateWord> PrivateHeaderWords();
 
 }  // namespace tovrani

@@ -9,18 +9,9 @@
 #include <string_view>
 
 #include "core/ByteWords.h"
+#include "core/TextBlanks.h"
 
 namespace tovrani {
-
-// Spaces, TABs and every other control byte.
-inline bool IsBlank(unsigned char c) { return c <= 0x20; }
-
-inline std::string_view TrimBlanks(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlank(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && IsBlank(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
 
 // At least as many as the lines the bytes hold, and seldom more: the larger of the counts of
 // LFs and of CRs, plus one. Only a file that mixes lone CRs and LFs holds more.

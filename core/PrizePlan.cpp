@@ -8,6 +8,7 @@
 
 #include "core/AsciiFold.h"
 #include "core/PathText.h"
+#include "core/TextBlanks.h"
 
 namespace tovrani {
 
@@ -16,14 +17,6 @@ namespace {
 constexpr char kBar = '|';
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
 constexpr std::string_view kFullWidthMinus = "\xEF\xBC\x8D";    // U+FF0D
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool HasControlCharacter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -72,10 +65,14 @@ std::optional<long> PrizeKeyNumber(std::string_view key) {
   return number;
 }
 
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = FoldAscii(c);
-  return folded;
+// The start of a skipped line that its notice shows: at most kMostSkippedTextBytes, cut
+// before a UTF-8 continuation byte (in GBK a lead byte may be cut from its trail, which only
+// shows as a replacement character at the end).
+std::string_view ShownStart(std::string_view text) {
+  if (text.size() <= kMostSkippedTextBytes) return text;
+  std::size_t end = kMostSkippedTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
 }
 
 // Whether `text` holds `foldedWord`, ASCII letters compared without case. In UTF-8 no byte
@@ -113,8 +110,10 @@ std::string FormatPrizeLine(const Prize& prize) {
 }
 
 std::variant<Prize, PrizeProblem> ParsePrizeLine(std::string_view line) {
+  if (line.size() > kMostPrizeLineBytes) return PrizeProblem::kLineTooLong;
+  // A fifth field is already one too many: the rest of the line is not split.
   std::vector<std::string_view> fields;
-  for (std::size_t from = 0;;) {
+  for (std::size_t from = 0; fields.size() < 5;) {
     const std::size_t bar = line.find(kBar, from);
     fields.push_back(TrimBlanks(line.substr(from, bar - from)));
     if (bar == std::string_view::npos) break;
@@ -150,12 +149,24 @@ LoadedPrizePlan PrizePlanFromSection(const std::vector<ProfileKeyValue>& keys) {
   std::set<std::string> names;
   for (std::size_t i = 0; i < numbered.size(); ++i) {
     const ProfileKeyValue& key = *numbered[i].Key;
-    const std::optional<std::string> text = Utf8FromIniText(key.Value);
+    // A line too long to be a prize is not converted whole: only what the notice shows.
+    const bool tooLong = key.Value.size() > kMostPrizeLineBytes;
+    const std::optional<std::string> text =
+        Utf8FromIniText(tooLong ? ShownStart(key.Value) : std::string_view(key.Value));
     auto skip = [&](PrizeProblem problem) {
-      loaded.Skipped.push_back({key.Key, text.value_or(std::string()), problem});
+      SkippedPrizeLine skipped{key.Key, text.value_or(std::string()), problem};
+      if (skipped.Text.size() > kMostSkippedTextBytes || tooLong) {
+        skipped.Text = std::string(ShownStart(skipped.Text));
+        skipped.TextCut = true;
+      }
+      loaded.Skipped.push_back(std::move(skipped));
     };
     if (i > 0 && numbered[i - 1].Number == numbered[i].Number) {
       skip(PrizeProblem::kRepeatedKey);
+      continue;
+    }
+    if (tooLong) {
+      skip(PrizeProblem::kLineTooLong);
       continue;
     }
     if (!text) {
@@ -196,8 +207,8 @@ std::vector<ProfileKeyValue> SectionFromPrizePlan(const PrizePlan& plan) {
   return keys;
 }
 
-EligibilityRule ParseEligibility(std::string_view eligibilityUtf8) {
-  EligibilityRule rule;
+EligibilityWords SplitEligibility(std::string_view eligibilityUtf8) {
+  EligibilityWords words;
   std::string_view rest = eligibilityUtf8;
   while (!rest.empty()) {
     std::size_t end = 0;
@@ -211,16 +222,23 @@ EligibilityRule ParseEligibility(std::string_view eligibilityUtf8) {
     else if (!rest.empty())
       rest.remove_prefix(1);
     if (word.empty()) continue;
-    if (word.front() == '-') {
-      word.remove_prefix(1);
-      if (!word.empty()) rule.NoneOf.push_back(Folded(word));
-    } else if (word.starts_with(kFullWidthMinus)) {
-      word.remove_prefix(kFullWidthMinus.size());
-      if (!word.empty()) rule.NoneOf.push_back(Folded(word));
-    } else {
-      rule.AnyOf.push_back(Folded(word));
+    const std::size_t sign = word.front() == '-'                 ? 1
+                             : word.starts_with(kFullWidthMinus) ? kFullWidthMinus.size()
+                                                                 : 0;
+    if (sign == 0) {
+      words.Plain.emplace_back(word);
+    } else if (word.size() > sign) {
+      words.Excluded.emplace_back(word.substr(sign));
     }
   }
+  return words;
+}
+
+EligibilityRule ParseEligibility(std::string_view eligibilityUtf8) {
+  EligibilityWords words = SplitEligibility(eligibilityUtf8);
+  EligibilityRule rule;
+  for (const std::string& word : words.Plain) rule.AnyOf.push_back(FoldedAscii(word));
+  for (const std::string& word : words.Excluded) rule.NoneOf.push_back(FoldedAscii(word));
   return rule;
 }
 

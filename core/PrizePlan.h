@@ -23,6 +23,12 @@ inline constexpr int kMostPrizeWinners = 1000;  // 名额
 inline constexpr int kMostWinnersPerDraw = 50;  // 每次抽取
 // More prizes than an evening has; it keeps a hand-made file from filling the drop-down.
 inline constexpr std::size_t kMostPrizes = 200;
+// A line of [Prizes] longer than this is no prize: a name and a rule of a few dozen words
+// fit many times over, and a damaged file's megabytes of '|' are refused before they are
+// split.
+inline constexpr std::size_t kMostPrizeLineBytes = 4096;
+// How much of a skipped line its notice repeats.
+inline constexpr std::size_t kMostSkippedTextBytes = 120;
 
 struct Prize {
   std::string Name;         // UTF-8
@@ -51,6 +57,7 @@ enum class PrizeProblem {
   kNotANumber,       // a count that is not a whole number
   kNotText,          // bytes that are text in no encoding the file may have
   kRepeatedKey,      // two keys of the same number (Prize3 and Prize03)
+  kLineTooLong,      // longer than kMostPrizeLineBytes
 };
 
 // The first thing wrong with a prize, in the order of the enum.
@@ -74,8 +81,9 @@ std::variant<Prize, PrizeProblem> ParsePrizeLine(std::string_view line);
 // A key of [Prizes] that gave no prize.
 struct SkippedPrizeLine {
   std::string Key;   // as the file spells it
-  std::string Text;  // the value in UTF-8, empty when it is no text
+  std::string Text;  // the value in UTF-8, empty when it is no text; at most its start
   PrizeProblem Problem;
+  bool TextCut = false;  // Text is the start of a longer value (kMostSkippedTextBytes)
 };
 struct LoadedPrizePlan {
   PrizePlan Plan;
@@ -83,8 +91,9 @@ struct LoadedPrizePlan {
 };
 // The plan from the keys of [Prizes] as the file holds them (the settings file's text):
 // keys "Prize" and a number, in the order of the numbers; a gap in the numbers (a line
-// deleted by hand) does not end the plan. Other keys are left alone. A bad line, a repeated
-// name (the later one) or a prize beyond kMostPrizes is skipped and reported.
+// deleted by hand) does not end the plan. Other keys are left alone. A bad line, a line
+// longer than kMostPrizeLineBytes, a repeated name (the later one) or a prize beyond
+// kMostPrizes is skipped and reported with the start of its text.
 LoadedPrizePlan PrizePlanFromSection(const std::vector<ProfileKeyValue>& keys);
 // The keys of [Prizes] for a plan, Prize1, Prize2, …, with their values as they are to be
 // written, in the settings file's text (a value that starts and ends with the same quote
@@ -92,12 +101,23 @@ LoadedPrizePlan PrizePlanFromSection(const std::vector<ProfileKeyValue>& keys);
 // WhyPlanRefused refuses.
 std::vector<ProfileKeyValue> SectionFromPrizePlan(const PrizePlan& plan);
 
-// Who takes part in a prize, from its rule: words separated by spaces (ASCII or the
-// ideographic U+3000). A plain word lets in a remark that contains it; a word after a
+// Who takes part in a prize, from its rule: words separated by ASCII spaces, TABs or the
+// ideographic space U+3000. A plain word lets in a remark that contains it; a word after a
 // minus sign ('-', or the full-width '－' that a Chinese input method types) keeps out a
 // remark that contains it. With plain words, a remark must contain one of them; it must
 // contain none of the minus words; an empty rule lets everyone in. ASCII letters match
-// without case.
+// without case. The draw, the stage's plaque and its notice all read a rule through
+// SplitEligibility, so what the hall is told is what is drawn.
+
+// The words of a rule as typed, in order: the plain ones and the minus words without their
+// sign. A lone sign is no word.
+struct EligibilityWords {
+  std::vector<std::string> Plain;
+  std::vector<std::string> Excluded;
+  bool operator==(const EligibilityWords&) const = default;
+};
+EligibilityWords SplitEligibility(std::string_view eligibilityUtf8);
+
 struct EligibilityRule {
   std::vector<std::string> AnyOf;   // the plain words, ASCII letters folded
   std::vector<std::string> NoneOf;  // the minus words without their sign, folded

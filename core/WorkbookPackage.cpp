@@ -66,27 +66,29 @@ std::string FolderOf(const std::string& part) {
 // A relationship's target as a part name: relative to the source's folder unless it starts
 // with a slash, with "." and ".." worked out.
 std::string ResolveTarget(const std::string& sourceFolder, std::string_view target) {
-  std::string path(target);
-  if (path.starts_with('/')) {
-    path.erase(0, 1);
+  std::string path;
+  if (target.starts_with('/')) {
+    path = target.substr(1);
   } else {
-    path = sourceFolder + path;
+    path = sourceFolder;
+    path += target;
   }
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start <= path.size()) {
+  // Built in one string: a hostile workbook may have a hundred thousand targets.
+  std::string resolved;
+  resolved.reserve(path.size());
+  for (std::size_t start = 0; start <= path.size();) {
     std::size_t slash = path.find('/', start);
     if (slash == std::string::npos) slash = path.size();
-    const std::string segment = path.substr(start, slash - start);
+    const std::string_view segment = std::string_view(path).substr(start, slash - start);
     if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
+      const std::size_t last = resolved.rfind('/');
+      resolved.erase(last == std::string::npos ? 0 : last);
     } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
+      if (!resolved.empty()) resolved += '/';
+      resolved += segment;
     }
     start = slash + 1;
   }
-  std::string resolved;
-  for (const std::string& segment : segments) resolved += (resolved.empty() ? "" : "/") + segment;
   return resolved;
 }
 
@@ -269,30 +271,38 @@ void ParsePart(Workbook& workbook, const std::string& part, std::uint64_t mostBy
   PartParser(workbook, handler).Parse(part, mostBytes);
 }
 
-std::vector<Relationship> ReadRelationships(Workbook& workbook, const std::string& source) {
+std::vector<Relationship> ReadRelationships(Workbook& workbook, const std::string& source,
+                                            std::initializer_list<std::string_view> kinds) {
   struct Handler : PartHandler {
     std::string Folder;
+    std::initializer_list<std::string_view> Kinds;
     std::vector<Relationship> Found;
     void Start(std::string_view name, Attributes attributes) override {
       if (name != "Relationship") return;
       const char* mode = AttributeOf(attributes, "TargetMode");
       if (mode != nullptr && std::string_view(mode) == "External") return;
-      const char* id = AttributeOf(attributes, "Id");
       const char* type = AttributeOf(attributes, "Type");
+      Relationship relationship{{}, type ? type : "", {}};
+      if (std::none_of(Kinds.begin(), Kinds.end(),
+                       [&](std::string_view kind) { return TypeIs(relationship, kind); }))
+        return;
+      const char* id = AttributeOf(attributes, "Id");
       const char* target = AttributeOf(attributes, "Target");
-      Found.push_back(
-          {id ? id : "", type ? type : "", ResolveTarget(Folder, target ? target : "")});
+      relationship.Id = id ? id : "";
+      relationship.Target = ResolveTarget(Folder, target ? target : "");
+      Found.push_back(std::move(relationship));
     }
     void End(std::string_view) override {}
   } handler;
   handler.Folder = FolderOf(source);
+  handler.Kinds = kinds;
   const std::string part = RelationshipsOf(source);
   if (workbook.Locate(part)) ParsePart(workbook, part, workbook.Limits().MostPartBytes, handler);
   return handler.Found;
 }
 
 std::string WorkbookPart(Workbook& workbook) {
-  for (const Relationship& relationship : ReadRelationships(workbook, ""))
+  for (const Relationship& relationship : ReadRelationships(workbook, "", {"officeDocument"}))
     if (TypeIs(relationship, "officeDocument")) return relationship.Target;
   return "xl/workbook.xml";
 }

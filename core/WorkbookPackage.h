@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,9 +85,12 @@ class PartHandler {
 void ParsePart(Workbook& workbook, const std::string& part, std::uint64_t mostBytes,
                PartHandler& handler);
 
-// The relationships of the part `source` ("" for the package's), their targets resolved to
-// part names; none when it has no relationships part. External targets are left out.
-std::vector<Relationship> ReadRelationships(Workbook& workbook, const std::string& source);
+// The relationships of the part `source` ("" for the package's) whose type is one of
+// `kinds` (see TypeIs), their targets resolved to part names; none when it has no
+// relationships part. External targets are left out. Only the kinds asked for are kept, so
+// that a workbook of a hundred thousand relationships of other kinds costs no memory.
+std::vector<Relationship> ReadRelationships(Workbook& workbook, const std::string& source,
+                                            std::initializer_list<std::string_view> kinds);
 
 // The workbook part: named by the package's relationships, where Excel, LibreOffice and
 // WPS all put it otherwise.

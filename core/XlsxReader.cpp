@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/AsciiFold.h"
 #include "core/FileReader.h"
 #include "core/GeneralNumber.h"
 #include "core/WorkbookPackage.h"
@@ -149,10 +152,9 @@ std::optional<std::size_t> ColumnOf(std::string_view reference) {
   std::size_t column = 0;
   std::size_t i = 0;
   for (; i < reference.size(); ++i) {
-    char c = reference[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c < 'A' || c > 'Z') break;
-    column = column * 26 + static_cast<std::size_t>(c - 'A' + 1);
+    const char c = FoldAscii(reference[i]);
+    if (c < 'a' || c > 'z') break;
+    column = column * 26 + static_cast<std::size_t>(c - 'a' + 1);
     if (column > kMostSheetColumns) return kMostSheetColumns;
   }
   if (i == 0) return std::nullopt;
@@ -348,16 +350,24 @@ void ParseXlsxRows(std::string_view bytes, const std::filesystem::path& file,
   Workbook workbook(bytes, file, limits);
   const std::string workbookPart = WorkbookPart(workbook);
   const std::vector<Sheet> sheets = ReadSheets(workbook, workbookPart);
-  const std::vector<Relationship> relationships = ReadRelationships(workbook, workbookPart);
+  const std::vector<Relationship> relationships =
+      ReadRelationships(workbook, workbookPart, {"worksheet", "sharedStrings"});
 
+  // Looked up by Id through a map: a workbook of a hundred thousand sheets and as many
+  // relationships took 37 seconds when each sheet searched the whole list.
+  std::unordered_map<std::string_view, const Relationship*> byId;
+  byId.reserve(relationships.size());
+  for (const Relationship& relationship : relationships)
+    byId.emplace(relationship.Id, &relationship);  // of a repeated Id, the first
   std::optional<std::string> firstSheet, firstVisibleSheet;
   for (const Sheet& sheet : sheets) {
-    const auto found =
-        std::find_if(relationships.begin(), relationships.end(),
-                     [&](const Relationship& r) { return r.Id == sheet.RelationshipId; });
-    if (found == relationships.end() || !TypeIs(*found, "worksheet")) continue;
-    if (!firstSheet) firstSheet = found->Target;
-    if (sheet.Visible && !firstVisibleSheet) firstVisibleSheet = found->Target;
+    const auto found = byId.find(sheet.RelationshipId);
+    if (found == byId.end() || !TypeIs(*found->second, "worksheet")) continue;
+    if (!firstSheet) firstSheet = found->second->Target;
+    if (sheet.Visible) {
+      firstVisibleSheet = found->second->Target;
+      break;
+    }
   }
   const std::optional<std::string> sheet = firstVisibleSheet ? firstVisibleSheet : firstSheet;
   if (!sheet) return;  // a workbook of chart sheets only: no rows

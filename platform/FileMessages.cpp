@@ -27,8 +27,9 @@ QString DescribeFileError(const FileError& error) {
     case FileProblem::kNotText:
       return QStringLiteral(
                  "“%1”不是文本格式的抽奖名单（它像是 Excel 表格、Word 文档、图片或程序）。"
-                 "请在 Excel 中选择“另存为”，保存类型选“文本文件(制表符分隔)”，"
-                 "然后导入保存好的文本文件")
+                 "Excel 表格（.xlsx）和 CSV 文件（.csv）可以直接导入：请在 Excel 中选择"
+                 "“另存为”，保存类型选“Excel 工作簿(*.xlsx)”或“CSV UTF-8(逗号分隔)(*.csv)”，"
+                 "然后导入保存好的文件")
           .arg(file);
     case FileProblem::kEncryptedWorkbook:
       return QStringLiteral(
@@ -38,7 +39,8 @@ QString DescribeFileError(const FileError& error) {
     case FileProblem::kOldWorkbook:
       return QStringLiteral(
                  "“%1”是旧版 Excel 表格（.xls），程序无法直接读取。请在 Excel 中选择“另存为”，"
-                 "保存类型选“Excel 工作簿(*.xlsx)”或“文本文件(制表符分隔)”，然后导入保存好的文件")
+                 "保存类型选“Excel 工作簿(*.xlsx)”或“CSV "
+                 "UTF-8(逗号分隔)(*.csv)”，然后导入保存好的文件")
           .arg(file);
     case FileProblem::kDamagedWorkbook:
       reason = QStringLiteral(

@@ -75,6 +75,21 @@ const HeaderCase kCases[] = {
      {},
      TextEncoding::Gbk},
     {"UTF-8 words are not found in GBK lists", {"姓名"}, std::nullopt, {}, TextEncoding::Gbk},
+    {"private columns whose No. or ID would make a remark",
+     {"序号", "姓名", "部门", "手机号码/Mobile No.", "身份证号 ID No.", "Phone No."},
+     1,
+     {2}},
+    {"bilingual private columns beside bilingual remarks",
+     {"工号\nEmployee ID", "姓名\nName", "联系电话\nTel", "证件号码（ID Card No.）",
+      "银行卡号 Bank Account No.", "邮箱/Email", "部门 Dept."},
+     1,
+     {0, 6}},
+    {"GBK private columns: 手机号 编号, 身份证 No.",
+     {"\xD0\xD5\xC3\xFB", "\xCA\xD6\xBB\xFA\xBA\xC5 \xB1\xE0\xBA\xC5",
+      "\xC9\xED\xB7\xDD\xD6\xA4 No.", "\xB2\xBF\xC3\xC5"},
+     0,
+     {3},
+     TextEncoding::Gbk},
 };
 
 class ListHeaderTest : public ::testing::TestWithParam<HeaderCase> {};
@@ -89,6 +104,112 @@ TEST_P(ListHeaderTest, RecognisesHeader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListHeaderTest, ::testing::ValuesIn(kCases));
+
+// Headers from real guest lists, Chinese and English: the private ones are caught in any mix
+// of words, spaces, slashes, brackets and "No.", and the others are not.
+TEST(ListHeader, PrivateColumnsAreKnownByTheirHeaders) {
+  const char* const privateHeaders[] = {
+      "手机",
+      "手机号",
+      "手机号码",
+      "手机号码/Mobile No.",
+      "手机 / Mobile",
+      "电话",
+      "联系电话",
+      "办公电话",
+      "电话号码 Tel No.",
+      "联系方式",
+      "联系方式（手机）",
+      "身份证",
+      "身份证号",
+      "身份证号码",
+      "身份证号 ID No.",
+      "证件号码",
+      "证件类型",
+      "证件号码(ID Card No.)",
+      "护照号",
+      "银行",
+      "开户银行",
+      "开户行",
+      "银行卡号",
+      "银行账号",
+      "卡号",
+      "账号",
+      "帐号",
+      "工资卡号",
+      "邮箱",
+      "电子邮箱",
+      "邮箱/Email",
+      "邮件地址",
+      "地址",
+      "家庭住址",
+      "通讯地址",
+      "住址",
+      "微信号",
+      "Mobile",
+      "Mobile No.",
+      "MOBILE NO",
+      "Phone",
+      "Phone No.",
+      "Phone Number",
+      "Cell Phone",
+      "Telephone",
+      "Tel",
+      "Tel.",
+      "TEL NO.",
+      "Fax",
+      "Email",
+      "E-mail",
+      "E-Mail Address",
+      "Mail",
+      "Address",
+      "Home Address",
+      "Addr.",
+      "Bank",
+      "Bank Account",
+      "Bank Card No.",
+      "Account",
+      "Account No.",
+      "ID Card",
+      "ID Card No.",
+      "IDCard",
+      "ID No.",
+      "ID Number",
+      "Identity No.",
+      "Passport No.",
+      "WeChat",
+      "QQ",
+      "Tel/手机",
+      "Mobile_Phone",
+  };
+  for (const char* header : privateHeaders) {
+    EXPECT_TRUE(NamesPrivateColumn(header)) << header;
+    // Never a remark column, and never the name column either.
+    const auto columns = RecogniseHeader({"姓名", header});
+    ASSERT_TRUE(columns) << header;
+    EXPECT_TRUE(columns->Remark.empty()) << header;
+  }
+  const char* const otherHeaders[] = {
+      "姓名",      "Name",        "工号",      "员工编号", "编号",     "序号",       "No.",
+      "ID",        "Employee ID", "Staff No.", "部门",     "部门名称", "Department", "Dept.",
+      "单位",      "公司",        "分公司",    "Branch",   "Company",  "职位",       "Title",
+      "Job Title", "Position",    "分组",      "Team",     "Group",    "班级",       "Class",
+      "备注",      "Remarks",     "Notes",     "Hotel",    "入职日期", "性别",
+  };
+  for (const char* header : otherHeaders) EXPECT_FALSE(NamesPrivateColumn(header)) << header;
+}
+
+// A private word is looked for at GBK character boundaries only: three characters that hold
+// the bytes of 电话 (B5 E7 BB B0) one byte off their boundaries are no phone.
+TEST(ListHeader, PrivateWordsInGbkAreFoundOnlyAtCharacterBoundaries) {
+  EXPECT_TRUE(
+      NamesPrivateColumn("\xC1\xAA\xCF\xB5\xB5\xE7\xBB\xB0", TextEncoding::Gbk));  // 联系电话
+  EXPECT_FALSE(NamesPrivateColumn("\xC1\xB5\xE7\xBB\xB0\xC1", TextEncoding::Gbk));
+  for (const PrivateWord& word : PrivateHeaderWords()) {
+    EXPECT_TRUE(NamesPrivateColumn(word.Utf8, TextEncoding::Utf8)) << word.Utf8;
+    EXPECT_TRUE(NamesPrivateColumn(word.Gbk, TextEncoding::Gbk)) << word.Utf8;
+  }
+}
 
 // The table holds every word in the form it is compared in, so a spelling with a capital
 // or a space would never match.

@@ -11,6 +11,7 @@
 #include "core/IniFile.h"
 #include "core/PathText.h"
 #include "core/PrizePlan.h"
+#include "core/Utf8.h"
 
 namespace tovrani {
 
@@ -215,6 +216,46 @@ TEST(PrizeSection, PrizesBeyondTheMostAreSkipped) {
   EXPECT_EQ(loaded.Skipped[0].Problem, PrizeProblem::kTooManyPrizes);
 }
 
+// A damaged or hostile file: one line of sixteen megabytes of '|' once took 322 MB to split
+// and put all of itself in the notice. It is refused by its length, and the notice keeps
+// only its start.
+TEST(PrizeSection, HugeLinesAreRefusedByTheirLengthAndKeepOnlyTheirStart) {
+  const std::string bars(std::size_t{16} << 20, '|');
+  const std::string file =
+      "[Prizes]\r\nPrize1=" + bars + "\r\nPrize2=" + std::string(kMostPrizeLineBytes - 20, '|') +
+      "\r\nPrize3=" + std::string(kMostSkippedTextBytes + 1, 'x') + "|0|1\r\n" +
+      "Prize4=" + IniText(std::string(kMostSkippedTextBytes - 1, 'x') + "奖|1|1|") +
+      std::string(kMostPrizeLineBytes, 'y') + "\r\nPrize5=三等奖|3|1\r\n";
+  const LoadedPrizePlan loaded = PrizePlanFromSection(ReadProfileSectionFrom(file, "Prizes"));
+  EXPECT_EQ(loaded.Plan, (PrizePlan{{"三等奖", 3, 1, ""}}));
+  ASSERT_EQ(loaded.Skipped.size(), 4u);
+  const struct {
+    PrizeProblem Problem;
+    bool Cut;
+  } expected[] = {{PrizeProblem::kLineTooLong, true},
+                  {PrizeProblem::kWrongFieldCount, true},
+                  {PrizeProblem::kTotalOutOfRange, true},
+                  {PrizeProblem::kLineTooLong, true}};
+  for (std::size_t i = 0; i < loaded.Skipped.size(); ++i) {
+    const SkippedPrizeLine& line = loaded.Skipped[i];
+    SCOPED_TRACE(line.Key);
+    EXPECT_LE(line.Text.size(), kMostSkippedTextBytes);
+    EXPECT_EQ(line.Problem, expected[i].Problem);
+    EXPECT_EQ(line.TextCut, expected[i].Cut);
+    EXPECT_TRUE(IsValidUtf8(line.Text));  // never cut inside a character
+  }
+  EXPECT_EQ(loaded.Skipped[0].Text, std::string(kMostSkippedTextBytes, '|'));
+}
+
+TEST(PrizeLine, AFifthFieldEndsTheSplitting) {
+  EXPECT_EQ(ParsePrizeLine(std::string(kMostPrizeLineBytes, '|')),
+            (std::variant<Prize, PrizeProblem>(PrizeProblem::kWrongFieldCount)));
+  EXPECT_EQ(ParsePrizeLine(std::string(kMostPrizeLineBytes + 1, '|')),
+            (std::variant<Prize, PrizeProblem>(PrizeProblem::kLineTooLong)));
+  EXPECT_EQ(ParsePrizeLine("一等奖|1|1|技术部|x"),
+            (std::variant<Prize, PrizeProblem>(PrizeProblem::kWrongFieldCount)));
+}
+
 TEST(PrizeSection, IsMadeOneNumberedKeyAPrizeAndReadsBack) {
   const PrizePlan plan = {{"三等奖", 30, 10, ""},
                           {"特别奖", 2, 2, "技术部 市场部"},
@@ -273,6 +314,9 @@ TEST(Eligibility, TheRuleMatchesRemarksAsATable) {
       {"技术部", "技术部\u3000\u3000 市场部", true},
       {"总经办", "\uFF0D总经办", false},  // the full-width minus
       {"技术部", "\uFF0D总经办", true},
+      {"技术部", "技术部\t市场部", true},  // a TAB separates words
+      {"市场部实习", "市场部 \uFF0D实习", false},
+      {"Boss Office", "\uFF0Dboss", false},
       {"IT Dept", "it", true},  // ASCII letters without case
       {"it dept", "IT", true},
       {"HR", "-hr", false},
@@ -284,6 +328,29 @@ TEST(Eligibility, TheRuleMatchesRemarksAsATable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Remark) + " / " + c.Rule);
     EXPECT_EQ(EligibleFor(c.Remark, c.Rule), c.Eligible);
+  }
+}
+
+// The one reading of a rule that the draw, the plaque and the stage's notice share.
+TEST(Eligibility, TheRuleIsSplitIntoWordsAsTyped) {
+  const struct {
+    const char* Rule;
+    EligibilityWords Words;
+  } cases[] = {
+      {"", {}},
+      {" \t\u3000 ", {}},
+      {"技术部 市场部", {{"技术部", "市场部"}, {}}},
+      {"技术部\t市场部\u3000IT", {{"技术部", "市场部", "IT"}, {}}},
+      {"-总经办", {{}, {"总经办"}}},
+      {"\uFF0D总经办", {{}, {"总经办"}}},  // the full-width minus of a Chinese input method
+      {"\uFF0D总经办\u3000-董事会", {{}, {"总经办", "董事会"}}},
+      {"技术部 -实习 \uFF0DBoss", {{"技术部"}, {"实习", "Boss"}}},  // case kept for showing
+      {"- \uFF0D", {}},                                             // lone signs are no words
+      {"Sales-1 --x", {{"Sales-1"}, {"-x"}}},  // only the first sign is the word's sign
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rule);
+    EXPECT_EQ(SplitEligibility(c.Rule), c.Words);
   }
 }
 

@@ -105,6 +105,88 @@ TEST(ParseList, ATabSheetWithAHeaderRowNeverDrawsTheHeader) {
   }
 }
 
+// A title, a date or a note above the header is common in Chinese sheets: the header is
+// looked for within the first rows, and what stands above it is no entrant.
+TEST(ParseCsvList, TheHeaderIsFoundUnderATitle) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    std::vector<Entry> Expected;
+    std::string NameColumn;
+  } cases[] = {
+      {"a title alone in its first cell",
+       "2026 年会抽奖名单\r\n工号,姓名,部门,手机\r\n7,林晓,市场部,13812345678\r\n",
+       Entries({{"林晓", "7 市场部"}}), "姓名"},
+      {"a title and a date",
+       "2026 年会抽奖名单,,\n制表日期：2026-01-05,,\n,,\n姓名,部门,电话\n王芳,技术部,13912345678\n",
+       Entries({{"王芳", "技术部"}}), "姓名"},
+      {"a header in the fifth row", "a\nb\nc\nd\n姓名,部门\n王芳,技术部\n",
+       Entries({{"王芳", "技术部"}}), "姓名"},
+      {"a header lower down is an entrant's row", "a\nb\nc\nd\ne\n姓名,部门\n王芳,技术部\n",
+       Entries({{"a", ""},
+                {"b", ""},
+                {"c", ""},
+                {"d", ""},
+                {"e", ""},
+                {"姓名", "部门"},
+                {"王芳", "技术部"}}),
+       ""},
+      {"fewer rows than the search, no header", "林晓,市场部\n王芳,技术部\n",
+       Entries({{"林晓", "市场部"}, {"王芳", "技术部"}}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const PoolBuild build = ParseCsvList(c.Bytes);
+    EXPECT_EQ(build.Pool.Entries, c.Expected);
+    EXPECT_EQ(build.NameColumn, c.NameColumn);
+    EXPECT_EQ(build.Pool.Drawn.size(), c.Expected.size());
+  }
+  // A sheet saved as TAB-separated text, its title row padded with TABs as Excel saves it.
+  EXPECT_EQ(ParseList("2026 年会抽奖名单\t\t\n姓名\t部门\t手机\n林晓\t市场部\t13812345678\n")
+                .Pool.Entries,
+            Entries({{"林晓", "市场部"}}));
+}
+
+// Without a header nothing names the columns: cells shaped like a mobile number or an
+// identity card number are left out of the remark, and their columns are reported.
+TEST(ParseCsvList, WithoutAHeaderPhoneAndIdentityNumbersAreLeftOut) {
+  const PoolBuild build = ParseCsvList(
+      "林晓,市场部,13812345678,11010519491231002X,1023\n"
+      "王芳,技术部,+86 139-1234-5678,110105194912310021,1024\n"
+      "张三,财务部,,,1025\n");
+  EXPECT_EQ(build.Pool.Entries,
+            Entries({{"林晓", "市场部 1023"}, {"王芳", "技术部 1024"}, {"张三", "财务部 1025"}}));
+  EXPECT_EQ(build.LeftOutColumns, (std::vector<std::size_t>{3, 4}));
+  EXPECT_TRUE(ParseCsvList("姓名,手机\n林晓,13812345678\n").LeftOutColumns.empty());
+}
+
+TEST(SheetList, PhoneAndIdentityNumbersAreKnownByTheirShape) {
+  const struct {
+    const char* Cell;
+    bool Private;
+  } cases[] = {
+      {"13812345678", true},
+      {"138 1234 5678", true},
+      {"138-1234-5678", true},
+      {"+86 13812345678", true},
+      {"+8613812345678", true},
+      {"110105194912310021", true},
+      {"11010519491231002X", true},
+      {"11010519491231002x", true},
+      {"23812345678", false},   // not from 1
+      {"1381234567", false},    // ten digits
+      {"138123456789", false},  // twelve
+      {"+1 3812345678", false},
+      {"1101051949123100", false},
+      {"11010519491231002Y", false},
+      {"20231001", false},
+      {"市场部", false},
+      {"", false},
+      {"1.38123E+10", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LooksLikePrivateNumber(c.Cell), c.Private) << c.Cell;
+}
+
 TEST(ParseCsvList, RepeatsAreLeftOutAsInATextListAndUtf16IsRead) {
   // "Tom" and "TOM" in the same department are one person.
   const PoolBuild repeats = ParseCsvList("姓名,部门\r\nTom,Sales\r\nTOM,sales\r\n王芳,\r\n");

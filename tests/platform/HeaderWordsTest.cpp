@@ -16,5 +16,13 @@ TEST(HeaderWords, GbkSpellingsAreTheSameWords) {
   }
 }
 
+TEST(HeaderWords, PrivateWordsGbkSpellingsAreTheSameWords) {
+  for (const PrivateWord& word : PrivateHeaderWords()) {
+    EXPECT_EQ(DecodeText(word.Gbk, TextEncoding::Gbk),
+              QString::fromUtf8(word.Utf8.data(), static_cast<qsizetype>(word.Utf8.size())))
+        << word.Utf8;
+  }
+}
+
 }  // namespace
 }  // namespace tovrani

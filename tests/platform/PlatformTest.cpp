@@ -132,7 +132,12 @@ TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
   EXPECT_TRUE(notText.contains(QDir::toNativeSeparators("“/tmp/名单.txt”不是文本格式的抽奖名单")))
       << notText.toStdString();
   EXPECT_TRUE(notText.contains("另存为")) << notText.toStdString();
-  EXPECT_TRUE(notText.contains("“文本文件(制表符分隔)”")) << notText.toStdString();
+  // Sheets are read directly; tab-separated text is no longer the way to them.
+  EXPECT_TRUE(notText.contains(".xlsx")) << notText.toStdString();
+  EXPECT_TRUE(notText.contains(".csv")) << notText.toStdString();
+  EXPECT_FALSE(notText.contains("制表符")) << notText.toStdString();
+  const QString old = DescribeFileError(FileError("/tmp/名单.xls", FileProblem::kOldWorkbook));
+  EXPECT_FALSE(old.contains("制表符")) << old.toStdString();
 }
 
 TEST(DescribeWriteError, NamesTheSettingsFileAndAReasonInChinese) {

@@ -209,6 +209,35 @@ TEST(XlsxReader, ReadsWorkbooksOfUnusualShapes) {
   }
 }
 
+// A workbook of 120,000 sheets and as many relationships, none of the sheets a worksheet
+// but the last: 660 KB that took 37 seconds while each sheet searched every relationship.
+// Its sheets are matched to relationships by Id in one pass.
+std::string ManySheetsWorkbook(std::size_t count) {
+  const std::string rel = kRelationshipTypes;
+  std::vector<ZipPart> parts = WorkbookParts("<row r=\"1\">" + Cell("A1", "<v>7</v>") + "</row>");
+  std::string sheets, relationships;
+  for (std::size_t i = 0; i < count; ++i) {
+    sheets += "<sheet name=\"s" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i + 2) +
+              "\" r:id=\"none" + std::to_string(i) + "\"/>";
+    relationships += "<Relationship Id=\"c" + std::to_string(i) + "\" Type=\"" + rel +
+                     "/chartsheet\" Target=\"charts/c" + std::to_string(i) + ".xml\"/>";
+  }
+  for (ZipPart& part : parts) {
+    if (part.Name == "xl/workbook.xml") {
+      part.Bytes.replace(part.Bytes.find("<sheet "), 0, sheets);
+    } else if (part.Name == "xl/_rels/workbook.xml.rels") {
+      part.Bytes.replace(part.Bytes.find("<Relationship "), 0, relationships);
+    }
+  }
+  // The worksheet's relationship now stands last, and its sheet last in the tab order.
+  return MakeZip(parts);
+}
+
+TEST(XlsxReader, ReadsAWorkbookOfManySheetsAndRelationshipsInOnePass) {
+  const std::string book = ManySheetsWorkbook(120'000);
+  EXPECT_EQ(RowsOf(book), (std::vector<Row>{{1, {"7"}}}));
+}
+
 TEST(XlsxReader, VisitorMayTakeTheCellsAndStopTheReading) {
   const std::string book = MakeWorkbook("<row r=\"1\">" + Cell("A1", "<v>1</v>") +
                                         "</row><row r=\"2\">" + Cell("A2", "<v>2</v>") + "</row>");

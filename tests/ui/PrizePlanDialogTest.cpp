@@ -292,10 +292,24 @@ TEST(PrizePlanTexts, SkippedLinesAreNamedWithTheFileAndWhy) {
                            "Prize5=一等奖|3：应写作“名称|名额|每次抽取”，可再加“|参与范围”。"));
 }
 
+TEST(PrizePlanTexts, TheNoticeShowsTheFirstTenSkippedLinesAndCountsTheRest) {
+  std::vector<SkippedPrizeLine> skipped;
+  for (int i = 1; i <= 25; ++i)
+    skipped.push_back(
+        {"Prize" + std::to_string(i), std::string(5, '|'), PrizeProblem::kWrongFieldCount, i == 1});
+  const QString notice = SkippedPrizeLinesNotice(QStringLiteral("Kelvara.ini"), skipped);
+  const QStringList lines = notice.split(u'\n');
+  ASSERT_EQ(lines.size(), 12) << notice.toStdString();
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("有 25 行"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Prize1=|||||…："))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[10].startsWith(QStringLiteral("Prize10=|||||："))) << lines[10].toStdString();
+  EXPECT_EQ(lines[11], QStringLiteral("另有 15 行。"));
+}
+
 TEST(PrizePlanTexts, EveryProblemHasItsOwnSentence) {
   QStringList seen;
   for (int i = static_cast<int>(PrizeProblem::kEmptyName);
-       i <= static_cast<int>(PrizeProblem::kRepeatedKey); ++i) {
+       i <= static_cast<int>(PrizeProblem::kLineTooLong); ++i) {
     const QString text = PrizeProblemText(static_cast<PrizeProblem>(i));
     EXPECT_TRUE(text.endsWith(u'。')) << text.toStdString();
     EXPECT_FALSE(seen.contains(text)) << text.toStdString();

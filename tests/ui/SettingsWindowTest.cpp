@@ -1744,6 +1744,10 @@ TEST(ListSummaryText, SaysOnlyWhatThereIs) {
   EXPECT_EQ(ListSummaryText(sheet),
             QStringLiteral("共 523 人 · 姓名列：姓名 · 备注取自：工号 部门 · 略过重复 2 人 · "
                            "1 行没有名字 · 已中奖 12 人"));
+  ListSummary headless = plain;
+  headless.LeftOutColumns = {3, 5};
+  EXPECT_EQ(ListSummaryText(headless),
+            QStringLiteral("共 523 人 · 第 3、5 列像是手机号或身份证号，不放进备注"));
 }
 
 TEST_F(SettingsWindowTest, ASheetsRowWithoutANameIsSaidBeforeTheShow) {

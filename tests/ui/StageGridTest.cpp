@@ -261,6 +261,30 @@ TEST(StageGridTest, CellsShareOneStoreOfGlyphs) {
   EXPECT_EQ(label->GlyphBytes(), glyphs->Bytes());
 }
 
+// The plaque says who takes part as the draw reads the rule: a TAB or an ideographic space
+// separates words, and the full-width minus keeps out as '-' does.
+TEST(StagePlaqueTest, TheNoteSaysWhoTakesPartAsTheDrawReadsTheRule) {
+  const struct {
+    const char* Rule;
+    const char* Note;
+  } cases[] = {
+      {"", ""},
+      {" \u3000", ""},
+      {"-", ""},
+      {"技术部 市场部", "参与范围：技术部、市场部"},
+      {"技术部\t市场部\u3000IT", "参与范围：技术部、市场部、IT"},
+      {"-总经办", "参与范围：除 总经办 外"},
+      {"\uFF0D总经办", "参与范围：除 总经办 外"},
+      {"\uFF0D总经办\u3000-董事会", "参与范围：除 总经办、董事会 外"},
+      {"技术部 \uFF0D实习", "参与范围：技术部（不含 实习）"},
+      {"<b>R&D</b>", "参与范围：<b>R&D</b>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rule);
+    EXPECT_EQ(EligibilityNote(c.Rule), QString::fromUtf8(c.Note));
+  }
+}
+
 TEST(StagePlaqueTest, LinesStandInOrderInsideThePlaque) {
   QWidget stage;
   const QSize screen(1920, 1080);

@@ -53,6 +53,8 @@ QString PrizeProblemText(PrizeProblem problem) {
       return QStringLiteral("不是可读的文字。");
     case PrizeProblem::kRepeatedKey:
       return QStringLiteral("与前面同一序号的奖项重复。");
+    case PrizeProblem::kLineTooLong:
+      return QStringLiteral("这一行太长（超过 %1 字节），不像是奖项。").arg(kMostPrizeLineBytes);
   }
   return QStringLiteral("奖项无效。");
 }
@@ -96,10 +98,14 @@ QString SkippedPrizeLinesNotice(const QString& settingsFile,
   lines << QStringLiteral("设置文件 %1 的 [Prizes] 中有 %2 行未能读作奖项，已略过：")
                .arg(settingsFile)
                .arg(skipped.size());
-  for (const SkippedPrizeLine& line : skipped) {
-    lines << QStringLiteral("%1=%2：%3")
-                 .arg(Utf8(line.Key), Utf8(line.Text), PrizeProblemText(line.Problem));
+  // A damaged file can skip thousands of lines; a message box shows only the first few.
+  const std::size_t shown = std::min(skipped.size(), kMostSkippedLinesShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const SkippedPrizeLine& line = skipped[i];
+    const QString text = Utf8(line.Text) + (line.TextCut ? QStringLiteral("…") : QString());
+    lines << QStringLiteral("%1=%2：%3").arg(Utf8(line.Key), text, PrizeProblemText(line.Problem));
   }
+  if (skipped.size() > shown) lines << QStringLiteral("另有 %1 行。").arg(skipped.size() - shown);
   return lines.join(u'\n');
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 #include "core/PrizePlan.h"
@@ -16,7 +17,9 @@ QString PrizeProblemText(PrizeProblem problem);
 // The dialog's line for a refused plan: the row, the prize's name where it helps, and why.
 QString PlanProblemText(const PrizePlan& plan, const PlanProblem& problem);
 
-// The notice that lines of [Prizes] were skipped: the settings file, and each line with why.
+// The notice that lines of [Prizes] were skipped: the settings file, and the first
+// kMostSkippedLinesShown lines, each with why, then how many more there are ("另有 N 行").
+inline constexpr std::size_t kMostSkippedLinesShown = 10;
 QString SkippedPrizeLinesNotice(const QString& settingsFile,
                                 const std::vector<SkippedPrizeLine>& skipped);
 

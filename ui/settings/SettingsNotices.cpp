@@ -104,6 +104,12 @@ QString ListSummaryText(const ListSummary& summary) {
     if (!summary.RemarkColumns.isEmpty())
       parts << QStringLiteral("备注取自：%1").arg(summary.RemarkColumns.join(u' '));
   }
+  if (!summary.LeftOutColumns.empty()) {
+    QStringList columns;
+    for (const std::size_t column : summary.LeftOutColumns) columns << QString::number(column);
+    parts << QStringLiteral("第 %1 列像是手机号或身份证号，不放进备注")
+                 .arg(columns.join(QStringLiteral("、")));
+  }
   if (summary.Duplicates > 0) parts << QStringLiteral("略过重复 %1 人").arg(summary.Duplicates);
   if (summary.Nameless > 0) parts << QStringLiteral("%1 行没有名字").arg(summary.Nameless);
   if (summary.Won) parts << QStringLiteral("已中奖 %1 人").arg(*summary.Won);

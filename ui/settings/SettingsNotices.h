@@ -62,6 +62,8 @@ struct ListSummary {
   std::size_t Nameless = 0;
   QString NameColumn;  // empty: not a sheet with a header
   QStringList RemarkColumns;
+  // Without a header: columns (1-based) whose phone or identity numbers were left out.
+  std::vector<std::size_t> LeftOutColumns;
   std::optional<std::size_t> Won;  // when 已中奖者不再参与 is ticked
 };
 QString ListSummaryText(const ListSummary& summary);

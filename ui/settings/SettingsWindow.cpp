@@ -472,6 +472,7 @@ void SettingsWindow::RefreshListSummary() {
       summary.NameColumn = DecodeText(build.NameColumn, build.Pool.Encoding);
       for (const std::string& column : build.RemarkColumns)
         summary.RemarkColumns << DecodeText(column, build.Pool.Encoding);
+      summary.LeftOutColumns = build.LeftOutColumns;
       if (countWon) {
         std::vector<WinnerRow> winners = ReadWinners(record);
         winners.insert(winners.end(), waiting.begin(), waiting.end());

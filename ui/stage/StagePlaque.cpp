@@ -4,9 +4,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "core/PrizePlan.h"
 #include "platform/Application.h"
 #include "platform/Fonts.h"
 
@@ -60,6 +64,24 @@ QPainterPath TextPath(const QFont& font, const QString& text, const QRectF& plac
 }
 
 }  // namespace
+
+QString EligibilityNote(std::string_view ruleUtf8) {
+  const EligibilityWords words = SplitEligibility(ruleUtf8);
+  auto joined = [](const std::vector<std::string>& list) {
+    QStringList shown;
+    for (const std::string& word : list)
+      shown << QString::fromUtf8(word.data(), static_cast<qsizetype>(word.size()));
+    return shown.join(QStringLiteral("、"));
+  };
+  if (words.Plain.empty() && words.Excluded.empty()) return {};
+  QString text = QStringLiteral("参与范围：") + joined(words.Plain);
+  if (!words.Excluded.empty()) {
+    const QString except = joined(words.Excluded);
+    text += words.Plain.empty() ? QStringLiteral("除 %1 外").arg(except)
+                                : QStringLiteral("（不含 %1）").arg(except);
+  }
+  return text;
+}
 
 StagePlaque::StagePlaque(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_TranslucentBackground);

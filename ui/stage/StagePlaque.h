@@ -8,8 +8,14 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <string_view>
 
 namespace tovrani {
+
+// Who takes part in a prize for some entrants only, in the plaque's words, from the rule as
+// the draw reads it (SplitEligibility): "参与范围：技术部、市场部", "参与范围：除 总经办 外",
+// "参与范围：技术部（不含 实习）". Empty when everyone takes part.
+QString EligibilityNote(std::string_view ruleUtf8);
 
 // Stands in the band PlaqueBandFor gives (StageLayout); the plaque is centred in it, as
 // wide as its lines need, and as tall as its lines are: the title alone, with the progress,

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -53,29 +52,6 @@ qint64 SteadyMilliseconds() {
 
 QString StageText(std::string_view bytes, TextEncoding encoding) {
   return DecodeStart(bytes, encoding, kMostShownCharacters);
-}
-
-// Who takes part in a prize for some entrants only, in the plaque's words: the words that
-// must be in the remark, and those that keep an entrant out.
-QString EligibilityText(const QString& rule) {
-  QStringList in, out;
-  for (const QString& word :
-       rule.split(QRegularExpression(QStringLiteral("[ \u3000]+")), Qt::SkipEmptyParts)) {
-    if (word.startsWith(u'-')) {
-      if (word.size() > 1) out << word.mid(1);
-    } else {
-      in << word;
-    }
-  }
-  if (in.isEmpty() && out.isEmpty()) return {};
-  QString text = QStringLiteral("参与范围：");
-  if (!in.isEmpty()) text += in.join(QStringLiteral("、"));
-  if (!out.isEmpty()) {
-    const QString except = out.join(QStringLiteral("、"));
-    text += in.isEmpty() ? QStringLiteral("除 %1 外").arg(except)
-                         : QStringLiteral("（不含 %1）").arg(except);
-  }
-  return text;
 }
 
 }  // namespace
@@ -327,7 +303,7 @@ void StageWindow::DrawPressed() {
   } else if (pool_.Entries.empty()) {
     ShowNotice(kEmptyListName, kEmptyListRemark);
   } else if (engine_.Remaining() > 0) {
-    ShowNotice(kNoneEligibleName, QString::fromStdString(run_.Current().Eligibility));
+    ShowNotice(kNoneEligibleName, EligibilityNote(run_.Current().Eligibility));
   } else {
     ShowNotice(kAllDrawnName, kAllDrawnRemark);
   }
@@ -525,7 +501,7 @@ void StageWindow::ShowPlaque(bool rolling) {
   }
   Plaque->SetTitle(name);
   Plaque->SetProgress(progress);
-  Plaque->SetNote(EligibilityText(QString::fromStdString(prize.Eligibility)));
+  Plaque->SetNote(EligibilityNote(prize.Eligibility));
   Plaque->show();
 }
 
