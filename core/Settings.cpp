@@ -40,10 +40,6 @@ bool RegularFileExists(const std::filesystem::path& file) {
   return std::filesystem::is_regular_file(file, error);
 }
 
-bool ListIsMissing(const RememberedFiles& files) {
-  return !files.Dict.empty() && !RegularFileExists(files.Dict);
-}
-
 RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder) {
   return LoadSettings(settingsFolder, settingsFolder);
 }

@@ -37,7 +37,8 @@ struct RememberedFiles {
 };
 
 // A remembered picture or music whose file no longer exists is dropped; a remembered list is
-// kept whether or not its file is there (see ListIsMissing). The sample list in
+// kept whether or not its file is there, so the organiser sees that it is missing and the
+// draw waits for a list to be chosen. The sample list in
 // `sampleFolder` fills a Dict that remembers nothing.
 RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
                              const std::filesystem::path& sampleFolder);
@@ -59,10 +60,6 @@ LoadedPrizePlan LoadPrizePlan(const std::filesystem::path& settingsFolder);
 // written and its problem returned. Throws IniWriteError when the system refuses.
 [[nodiscard]] std::optional<PlanProblem> SavePrizePlan(const std::filesystem::path& settingsFolder,
                                                        const PrizePlan& plan);
-
-// Whether the list that LoadSettings gave is a remembered one that is not there now: the
-// draw waits until the organiser chooses a list.
-bool ListIsMissing(const RememberedFiles& files);
 
 // True for an existing regular file (a folder does not count).
 bool RegularFileExists(const std::filesystem::path& file);

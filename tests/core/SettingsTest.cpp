@@ -83,15 +83,11 @@ TEST_F(SettingsTest, AVanishedRememberedListIsKeptAndNeverReplacedByTheSample) {
 
     const RememberedFiles files = LoadSettings(folder_);
     EXPECT_EQ(files.Dict, remembered);
-    EXPECT_TRUE(ListIsMissing(files));
     SaveSettings(folder_, files);
     EXPECT_EQ(ReadProfileString(folder_ / kSettingsFileName, kSettingsSection, kDictKey),
               remembered.string())
         << "quitting leaves Dict= as it was";
   }
-  fs::remove_all(folder_ / "list.txt");
-  WriteBytes(folder_ / "list.txt", "a\r\n");
-  EXPECT_FALSE(ListIsMissing(LoadSettings(folder_)));
 }
 
 TEST_F(SettingsTest, SampleThatIsAFolderDoesNotCount) {
