@@ -2,8 +2,11 @@
 
 #include <QIcon>
 #include <QImageReader>
+#include <QMetaObject>
 
+#include "platform/Dialogs.h"
 #include "platform/PictureLoader.h"
+#include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 
 namespace tovrani {
@@ -22,6 +25,13 @@ Program::Program(int& argc, char** argv) : app_(argc, argv) {
 
 int Program::Run() {
   settings_->show();
+  // Where the settings went, when that is not where the organiser left them: once, over
+  // the settings window, as soon as the loop runs.
+  if (const QString notice = TakeSettingsFolderNotice(); !notice.isEmpty()) {
+    QMetaObject::invokeMethod(
+        settings_.get(), [this, notice] { InfoMessage(settings_.get(), notice); },
+        Qt::QueuedConnection);
+  }
   // Without a GBK decoder every name of a GBK list would show as replacement characters;
   // the organiser hears of it now, not in front of the audience.
   if (!GbkDecoderAvailable()) {

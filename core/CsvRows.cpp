@@ -1,10 +1,10 @@
 #include "core/CsvRows.h"
 
-#include "core/Utf8.h"
-
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "core/Utf8.h"
 
 namespace tovrani {
 namespace {
@@ -28,11 +28,13 @@ std::size_t CountLineEnds(std::string_view text, char next) {
 
 class CsvReader {
  public:
-  CsvReader(std::string_view bytes, const RowVisitor& visit) : bytes_(bytes), visit_(visit) {
+  CsvReader(std::string_view bytes, const RowVisitor& visit, UnclosedQuote unclosed)
+      : bytes_(bytes), visit_(visit), unclosed_(unclosed) {
     if (bytes_.starts_with(kUtf8Bom)) pos_ = kUtf8Bom.size();
   }
 
-  void Run() {
+  // True when the text ends inside a quote that never closes.
+  bool Run() {
     std::vector<std::string> cells;
     std::string dropped;
     while (pos_ < bytes_.size()) {
@@ -46,6 +48,7 @@ class CsvReader {
       }
       if (!IsBlankRow(cells)) visit_(rowLine, cells);
     }
+    return unclosedQuote_ != kNone;
   }
 
  private:
@@ -77,6 +80,11 @@ class CsvReader {
       const std::size_t quote = bytes_.find('"', at);
       if (quote == kNone) {
         unclosedQuote_ = open;
+        if (unclosed_ == UnclosedQuote::kTakesTheRest) {
+          cell.append(bytes_.substr(at));
+          pos_ = bytes_.size();
+          return;
+        }
         cell.clear();
         return;
       }
@@ -94,6 +102,7 @@ class CsvReader {
 
   std::string_view bytes_;
   const RowVisitor& visit_;
+  UnclosedQuote unclosed_;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
   std::size_t unclosedQuote_ = kNone;
@@ -101,8 +110,8 @@ class CsvReader {
 
 }  // namespace
 
-void ParseCsvRows(std::string_view bytes, const RowVisitor& visit) {
-  CsvReader(bytes, visit).Run();
+bool ParseCsvRows(std::string_view bytes, const RowVisitor& visit, UnclosedQuote unclosed) {
+  return CsvReader(bytes, visit, unclosed).Run();
 }
 
 }  // namespace tovrani

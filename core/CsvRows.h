@@ -24,6 +24,13 @@ namespace tovrani {
 //    the next comma or line end. Excel would take the rest of the file into that one cell,
 //    and every entrant after it would silently be missing from the draw.
 // A row's cells beyond the kMostSheetColumns-th are dropped. Never fails.
-void ParseCsvRows(std::string_view bytes, const RowVisitor& visit);
+//
+// The winners record (core/WinnersRecord.h) is read by the same scanner, with one rule of
+// its own: there an opening quote that never closes can only be a row that a power cut left
+// half written, and the appender closes it before the next row, so it takes the rest of the
+// text as RFC 4180 says (kTakesTheRest). Returns whether the text ends inside such a quote.
+enum class UnclosedQuote { kIsPlainText, kTakesTheRest };
+bool ParseCsvRows(std::string_view bytes, const RowVisitor& visit,
+                  UnclosedQuote unclosed = UnclosedQuote::kIsPlainText);
 
 }  // namespace tovrani

@@ -48,7 +48,9 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
                              const std::filesystem::path& sampleFolder) {
   const std::filesystem::path ini = SettingsFile(settingsFolder);
   RememberedFiles files;
-  files.Dict = RememberedFile(ini, kDictKey);
+  // A remembered list that is not there now (a USB stick under another drive letter) is
+  // kept: the organiser must see that it is missing, and quitting must not forget it.
+  files.Dict = PathFromIniText(ReadProfileString(ini, kSettingsSection, kDictKey));
   if (files.Dict.empty()) {
     const std::filesystem::path sample = sampleFolder / kSampleListName;
     if (RegularFileExists(sample)) files.Dict = sample;

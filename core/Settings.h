@@ -28,16 +28,18 @@ inline constexpr char8_t kSampleListName[] = u8"抽奖名单示例.txt";
 struct RememberedFiles {
   std::filesystem::path Dict;
   std::filesystem::path Background;
-  std::string Prize{};  // the prize of the round, as the organiser typed it (UTF-8)
-                        // and as the file holds text (see core/PathText.h)
+  std::string Prize{};            // the prize of the round, as the organiser typed it (UTF-8)
+                                  // and as the file holds text (see core/PathText.h)
   bool SkipWinners = false;       // earlier winners stay out of a new draw
   bool Sound = true;              // the stage's drum roll and hit (音效)
   int Volume = kDefaultVolume;    // of all the stage's sound, 0 to 100
   std::filesystem::path Music{};  // the organiser's music under the stage; none when empty
 };
 
-// Paths whose files no longer exist are dropped; the sample list in `sampleFolder` fills an
-// empty Dict.
+// A remembered picture or music whose file no longer exists is dropped; a remembered list is
+// kept whether or not its file is there, so the organiser sees that it is missing and the
+// draw waits for a list to be chosen. The sample list in
+// `sampleFolder` fills a Dict that remembers nothing.
 RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
                              const std::filesystem::path& sampleFolder);
 // The same with the sample list in the settings folder.

@@ -16,8 +16,10 @@
 #include <utility>
 
 #include "core/AsciiFold.h"
+#include "core/CsvRows.h"
 #include "core/FileReader.h"
 #include "core/FileWriting.h"
+#include "core/ListEncoding.h"
 #include "core/PathText.h"
 #include "core/Utf8.h"
 
@@ -36,43 +38,36 @@ bool NeedsGuard(std::string_view field) {
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
-// Splits a record into its lines' fields (RFC 4180, any line end); true when the text ends
-// inside a quoted field.
-bool ScanCsv(std::string_view bytes, std::vector<std::vector<std::string>>& records) {
-  if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
-  std::vector<std::string> fields(1);
-  bool quoted = false, atFieldStart = true;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < bytes.size() && bytes[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-      continue;
-    }
-    if (c == '"' && atFieldStart) {
-      quoted = true;
-      atFieldStart = false;
-    } else if (c == ',') {
-      fields.emplace_back();
-      atFieldStart = true;
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      records.push_back(std::move(fields));
-      fields.assign(1, std::string());
-      atFieldStart = true;
-    } else {
-      fields.back() += c;
-      atFieldStart = false;
-    }
-  }
-  if (fields.size() > 1 || !fields.front().empty()) records.push_back(std::move(fields));
-  return quoted;
+// A record's rows that hold something, each as its fields (core/CsvRows.h reads them); true
+// when the text ends inside a quoted field.
+bool ScanRecord(std::string_view bytes, std::vector<std::vector<std::string>>& records) {
+  return ParseCsvRows(
+      bytes,
+      [&](std::size_t, std::vector<std::string>& cells) { records.push_back(std::move(cells)); },
+      UnclosedQuote::kTakesTheRest);
+}
+
+// A header names its columns; a winner's row starts with the time of the stop, in whatever
+// form a spreadsheet wrote it back ("2026-12-15 20:01:02", "2026/12/15 20:01"), so a first
+// field without a digit is the header, and one with a digit is a winner whose header a person
+// deleted.
+bool LooksLikeHeader(const std::vector<std::string>& fields) {
+  const std::string& first = fields.front();
+  return !first.empty() && first.find_first_of("0123456789") == std::string::npos;
+}
+
+GbkToUtf8Function gbkDecoder = nullptr;
+
+// A row's fields in UTF-8. Excel and WPS save a record again in GBK on Chinese Windows, and
+// the rows added after that are UTF-8 again, so each row is judged on its own, by the rule
+// a list is judged by.
+void ToUtf8(std::vector<std::string>& fields) {
+  if (gbkDecoder == nullptr) return;
+  std::string joined;
+  for (const std::string& field : fields) joined.append(field).append(",");
+  const EncodingDetection detected = DetectEncodingInDetail(joined);
+  if (detected.WellFormedUtf8 || detected.Encoding != TextEncoding::Gbk) return;
+  for (std::string& field : fields) field = gbkDecoder(field);
 }
 
 }  // namespace
@@ -190,17 +185,21 @@ std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>&
   std::string bytes;
   if (record.empty()) bytes.append(kUtf8Bom);
   bool noteColumn = true;
-  if (record.empty() || record == kUtf8Bom) {
+  std::vector<std::vector<std::string>> records;
+  const bool openQuote = ScanRecord(record, records);
+  if (openQuote)
+    bytes.append("\"\r\n");
+  else if (const std::string_view text = record.substr(record.starts_with(kUtf8Bom) ? 3 : 0);
+           !text.empty() && text.back() != '\n' && text.back() != '\r')
+    bytes.append("\r\n");
+  // A record of nothing but blank lines gets its header too, or the first winner's row would
+  // stand where the header is looked for.
+  if (records.empty())
     bytes.append(CsvHeader());
-  } else {
-    std::vector<std::vector<std::string>> records;
-    if (ScanCsv(record, records))
-      bytes.append("\"\r\n");
-    else if (record.back() != '\n' && record.back() != '\r')
-      bytes.append("\r\n");
-    // A record begun before the 说明 column keeps five fields to a winner's row.
-    noteColumn = !records.empty() && records.front().size() >= 6;
-  }
+  else
+    // A record begun before the 说明 column keeps five fields to a winner's row; one whose
+    // header a person deleted keeps as many as its first winner's row has.
+    noteColumn = records.front().size() >= 6;
   for (const WinnerRow& row : rows) bytes += CsvRow(row, noteColumn);
   return bytes;
 }
@@ -209,14 +208,17 @@ std::string BytesToAppend(std::string_view record, const WinnerRow& row) {
   return BytesToAppend(record, std::vector<WinnerRow>{row});
 }
 
+void SetRecordGbkDecoder(GbkToUtf8Function decode) { gbkDecoder = decode; }
+
 std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
   std::vector<std::vector<std::string>> records;
-  ScanCsv(bytes, records);
+  ScanRecord(bytes, records);
 
   std::vector<WinnerRow> rows;
-  for (std::size_t r = 1; r < records.size(); ++r) {  // the first is the header
+  const std::size_t first = !records.empty() && LooksLikeHeader(records.front()) ? 1 : 0;
+  for (std::size_t r = first; r < records.size(); ++r) {
     std::vector<std::string>& f = records[r];
-    if (f.size() == 1 && f.front().empty()) continue;
+    ToUtf8(f);
     f.resize(std::max<std::size_t>(f.size(), 6));
     for (std::string& field : f)
       if (field.size() > 1 && field.front() == '\'' &&

@@ -83,12 +83,19 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row);
 std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>& rows);
 std::string BytesToAppend(std::string_view record, const WinnerRow& row);
 
-// The rows of a record (without the header), the formula guard taken off again; rows of
-// five fields and of six read alike. A missing
-// file has none; a file that cannot be read throws FileError.
+// The rows of a record, the formula guard taken off again; rows of five fields and of six
+// read alike. The first row is the header only when it looks like one (its first field is
+// no time), so a record whose header a person deleted loses no winner. A row in GBK (the
+// record saved again by Excel or WPS on Chinese Windows) is turned into UTF-8 through the
+// decoder below. A missing file has none; a file that cannot be read throws FileError.
 std::vector<WinnerRow> ReadWinners(const std::filesystem::path& record);
 // The same for a record's bytes.
 std::vector<WinnerRow> ParseWinners(std::string_view bytes);
+
+// The core has no GBK table of its own: platform/TextCodec puts Qt's decoder here as the
+// program starts. Without one, a GBK row keeps its bytes.
+using GbkToUtf8Function = std::string (*)(std::string_view gbk);
+void SetRecordGbkDecoder(GbkToUtf8Function decode);
 
 // Renames the record to `archiveName` in the same folder (a name already taken gets
 // "-2", "-3" … before ".csv"); returns the new path. A file that takes the name in the

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/SheetRows.h"
 #include "core/WinnersRecord.h"
 
 namespace {
@@ -79,10 +80,21 @@ std::vector<WinnerRow> ReferenceRead(std::string_view bytes) {
   }
   if (fields.size() > 1 || !fields[0].empty()) lines.push_back(fields);
 
+  // Rows of nothing but blanks (bytes up to a space, in the sheet's columns) are no rows; the
+  // first row left is the header when its first field is text without a digit.
+  std::vector<std::vector<std::string>> kept;
+  for (std::vector<std::string>& f : lines) {
+    bool blank = true;
+    for (std::size_t i = 0; i < f.size() && i < tovrani::kMostSheetColumns; ++i)
+      for (const char c : f[i])
+        if (static_cast<unsigned char>(c) > 0x20) blank = false;
+    if (!blank) kept.push_back(std::move(f));
+  }
+  const bool header = !kept.empty() && !kept[0][0].empty() &&
+                      kept[0][0].find_first_of("0123456789") == std::string::npos;
   std::vector<WinnerRow> rows;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    std::vector<std::string>& f = lines[i];
-    if (f.size() == 1 && f[0].empty()) continue;
+  for (std::size_t i = header ? 1 : 0; i < kept.size(); ++i) {
+    std::vector<std::string>& f = kept[i];
     while (f.size() < 6) f.emplace_back();
     rows.push_back({Unguarded(f[0]), Unguarded(f[1]), Unguarded(f[2]), Unguarded(f[3]),
                     Unguarded(f[4]), Unguarded(f[5])});
@@ -97,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A winner to add, then the record.
   std::array<std::string, 6> fields;
   for (std::string& field : fields) field = input.ConsumeRandomLengthString(64);
-  const WinnerRow winner{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  // Every row the program writes starts with the time of its stop.
+  const WinnerRow winner{
+      "2026-12-15 20:01:02" + fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
   const std::string record = input.ConsumeRemainingBytesAsString();
 
   const std::vector<WinnerRow> rows = tovrani::ParseWinners(record);

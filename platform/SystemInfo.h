@@ -5,6 +5,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -25,13 +26,27 @@ void SetProgramFolderForTests(std::optional<QString> folder);
 // the user's configuration folder, $XDG_CONFIG_HOME/tovrani or %APPDATA%\Tovrani, made when
 // it is missing. A folder under /usr belongs to the system and is never written, not even
 // by root.
+//
+// A program folder that cannot be written but holds an earlier evening's Kelvara.ini and
+// winners record is not ignored: they are copied to the configuration folder and go on
+// there. That, or a configuration folder that cannot be made, is said once, in the words of
+// TakeSettingsFolderNotice.
 QString SettingsFolder();
+// What the organiser should hear of the last SettingsFolder choice; empty when nothing, and
+// empty again once taken.
+QString TakeSettingsFolderNotice();
 // The user's configuration folder for Tovrani, ending in the path separator.
 QString ConfigFolder();
 void SetConfigFolderForTests(std::optional<QString> folder);
 // Whether the program may make a file in `folder` (tried, not guessed from permission bits,
 // which say nothing about Windows' access lists or a read-only disk).
 bool CanWriteInFolder(const QString& folder);
+
+// Copies an earlier evening's Kelvara.ini and winners record from a program folder that
+// cannot be written to the configuration folder: each one the configuration folder lacks,
+// or holds in an older form (whose winners are kept beside it as "中奖记录-此前.csv").
+// Returns the names of what was copied, as the notice says them.
+QStringList CopyEarlierEvening(const QString& program, const QString& config);
 
 // The folder of the sample list, ending in the path separator: beside the program, or the
 // share folder of an installed program (/usr/share/tovrani/ for /usr/bin/tovrani).

@@ -14,6 +14,7 @@
 
 #include "core/PathText.h"
 #include "core/ShownPrefix.h"
+#include "core/WinnersRecord.h"
 
 namespace tovrani {
 
@@ -120,8 +121,7 @@ QString DecodeText(std::string_view bytes, TextEncoding encoding) {
   return text;
 }
 
-QString DecodeStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars,
-                      bool* cut) {
+QString DecodeStart(std::string_view bytes, TextEncoding encoding, qsizetype mostChars, bool* cut) {
   const std::size_t widestCharacter = encoding == TextEncoding::Utf8 ? 4 : 2;  // in bytes
   const std::string_view part =
       ShownPrefix(bytes, encoding, static_cast<std::size_t>(mostChars) * widestCharacter);
@@ -195,4 +195,19 @@ std::filesystem::path PathFromChosen(const QString& chosen) {
 
 #endif
 
+}  // namespace tovrani
+
+namespace tovrani {
+namespace {
+
+// The winners record is read in core, which has no GBK table: a record that a spreadsheet
+// saved again in GBK is read through this file's decoder, wherever the program or a test
+// links the platform.
+[[maybe_unused]] const bool recordDecoderSet = [] {
+  SetRecordGbkDecoder(
+      [](std::string_view gbk) { return DecodeText(gbk, TextEncoding::Gbk).toStdString(); });
+  return true;
+}();
+
+}  // namespace
 }  // namespace tovrani

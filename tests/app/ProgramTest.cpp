@@ -13,9 +13,11 @@
 #include "core/IniFile.h"
 #include "core/PathText.h"
 #include "core/Settings.h"
+#include "core/WinnersRecord.h"
 #include "platform/SystemInfo.h"
 #include "tests/FakeDialogs.h"
 #include "tests/Offscreen.h"
+#include "tests/SystemForTests.h"
 #include "tests/TempFolder.h"
 
 namespace tovrani {
@@ -61,6 +63,53 @@ TEST_F(ProgramTest, OnlyTheSettingsWindowShowsAndClosingItWritesTheSettingsAndEn
   const fs::path ini = folder_ / kSettingsFileName;
   EXPECT_EQ(PathFromIniText(ReadProfileString(ini, "Option", "Dict")), folder_ / kSampleListName);
   EXPECT_EQ(ReadProfileString(ini, "Option", "Background"), "");
+}
+
+TEST_F(ProgramTest, AnEveningInAFolderThatCannotBeWrittenGoesOnInTheConfigFolderAndIsSaidOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows ignores a folder's read-only attribute";
+#else
+  if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  TempFolder config{"tovrani-config"};
+  SetConfigFolderForTests(QString::fromStdString(Utf8FromPath(config.Path()) + "/"));
+  {
+    std::ofstream list(folder_ / "名单.txt");
+    list << "林晓 市场部\n王芳\n";
+    std::ofstream ini(folder_ / kSettingsFileName);
+    ini << "[Option]\r\nDict=" << Utf8FromPath(folder_ / "名单.txt") << "\r\nSkipWinners=1\r\n";
+    std::ofstream record(folder_ / kWinnersRecordName);
+    record << "\xEF\xBB\xBF时间,奖项,名字,备注,名单文件,说明\r\n"
+              "2026-12-15 20:01:02,一等奖,林晓,市场部,名单.txt,\r\n";
+  }
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+  int argc = 1;
+  char name[] = "tovrani";
+  char* argv[] = {name, nullptr};
+  FakeDialogs dialogs;
+  bool closed = false;
+  {
+    Program program(argc, argv);
+    // After the notice, which waits only for the loop to start.
+    QTimer::singleShot(200, [&] {
+      program.Settings().close();
+      closed = true;
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(program.Run(), 0);
+    EXPECT_EQ(program.Settings().WinnersRecord(), config.Path() / kWinnersRecordName);
+    EXPECT_EQ(ReadWinners(program.Settings().WinnersRecord()).size(), 1u)
+        << "the winner on file is not forgotten";
+  }
+  fs::permissions(folder_, fs::perms::owner_all);
+  SetConfigFolderForTests(std::nullopt);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(dialogs.Boxes.size(), 1u) << dialogs.Texts().join(u'\n').toStdString();
+  EXPECT_TRUE(dialogs.Boxes[0].Text.contains(QStringLiteral("不能写入")))
+      << dialogs.Boxes[0].Text.toStdString();
+  EXPECT_EQ(PathFromIniText(ReadProfileString(config.Path() / kSettingsFileName, "Option", "Dict")),
+            folder_ / "名单.txt")
+      << "the settings went on from the copy";
+#endif
 }
 
 }  // namespace

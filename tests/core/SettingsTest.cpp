@@ -59,33 +59,34 @@ TEST_F(SettingsTest, ExistingRememberedFilesAreKept) {
   EXPECT_EQ(files.Background, picture);
 }
 
-// What is left of a remembered list that is gone or is not a file.
-struct FallbackCase {
-  const char* name;
-  bool rememberedIsFolder;  // else it was deleted
-  bool samplePresent;
-  bool expectSample;
-};
-
-const FallbackCase kFallbackCases[] = {
-    {"DeletedListFallsBackToSample", false, true, true},
-    {"DeletedListWithoutSampleLeavesNothing", false, false, false},
-    {"FolderNamedLikeTheListFallsBackToSample", true, true, true},
-    {"FolderNamedLikeTheListWithoutSampleLeavesNothing", true, false, false},
-};
-
-TEST_F(SettingsTest, VanishedRememberedListFallsBackToTheSampleOrNothing) {
-  for (const FallbackCase& c : kFallbackCases) {
-    SCOPED_TRACE(c.name);
+// A remembered list that is gone or is not a file is kept, never replaced by the sample:
+// it is on a USB stick that is not in, or under another drive letter.
+TEST_F(SettingsTest, AVanishedRememberedListIsKeptAndNeverReplacedByTheSample) {
+  struct Case {
+    const char* Name;
+    bool RememberedIsFolder;  // else it was deleted
+    bool SamplePresent;
+  } cases[] = {
+      {"deleted, with the sample beside the program", false, true},
+      {"deleted, without a sample", false, false},
+      {"a folder named like the list", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
     std::error_code ignored;
     const fs::path remembered = folder_ / "list.txt";
     fs::remove_all(remembered, ignored);
     fs::remove(Sample(), ignored);
-    if (c.rememberedIsFolder) fs::create_directory(remembered);
-    if (c.samplePresent) WriteBytes(Sample(), "sample\r\n");
+    if (c.RememberedIsFolder) fs::create_directory(remembered);
+    if (c.SamplePresent) WriteBytes(Sample(), "sample\r\n");
     Remember(remembered.string(), "");
 
-    EXPECT_EQ(LoadSettings(folder_).Dict, c.expectSample ? Sample() : fs::path());
+    const RememberedFiles files = LoadSettings(folder_);
+    EXPECT_EQ(files.Dict, remembered);
+    SaveSettings(folder_, files);
+    EXPECT_EQ(ReadProfileString(folder_ / kSettingsFileName, kSettingsSection, kDictKey),
+              remembered.string())
+        << "quitting leaves Dict= as it was";
   }
 }
 

@@ -102,6 +102,85 @@ TEST(ParseWinners, ToleratesWhatAPersonMayHaveDoneToTheFile) {
   }
 }
 
+// A stand-in for Qt's GBK decoder, which core does not link: the few characters the cases
+// below use, and "?" for any other pair of bytes.
+std::string FewGbkCharacters(std::string_view gbk) {
+  static const std::pair<std::string_view, std::string_view> kTable[] = {
+      {"\xD5\xC5", "张"}, {"\xC8\xFD", "三"}, {"\xC0\xEE", "李"}, {"\xCB\xC4", "四"},
+      {"\xD2\xBB", "一"}, {"\xB5\xC8", "等"}, {"\xBD\xB1", "奖"}, {"\xCA\xD0", "市"},
+      {"\xB3\xA1", "场"}, {"\xB2\xBF", "部"}, {"\xC3\xFB", "名"}, {"\xB5\xA5", "单"},
+  };
+  std::string utf8;
+  for (std::size_t i = 0; i < gbk.size();) {
+    if (static_cast<unsigned char>(gbk[i]) < 0x80) {
+      utf8 += gbk[i++];
+      continue;
+    }
+    std::string_view shown = "?";
+    for (const auto& [bytes, text] : kTable)
+      if (gbk.substr(i, 2) == bytes) shown = text;
+    utf8 += shown;
+    i += 2;
+  }
+  return utf8;
+}
+
+class RecordAsSavedAgain : public ::testing::Test {
+ protected:
+  void SetUp() override { SetRecordGbkDecoder(&FewGbkCharacters); }
+  void TearDown() override { SetRecordGbkDecoder(nullptr); }
+};
+
+TEST_F(RecordAsSavedAgain, KeepsEveryWinnerWhateverTheHeaderAndEncoding) {
+  const std::string gbkHeader =
+      "\xCA\xB1\xBC\xE4,\xBD\xB1\xCF\xEE,\xC3\xFB\xD7\xD6,\xB1\xB8\xD7\xA2,"
+      "\xC3\xFB\xB5\xA5\xCE\xC4\xBC\xFE,\xCB\xB5\xC3\xF7\r\n";
+  const std::string gbkZhangSan =
+      "2026/12/15 20:01,\xD2\xBB\xB5\xC8\xBD\xB1,\xD5\xC5\xC8\xFD,\xCA\xD0\xB3\xA1\xB2\xBF,"
+      "\xC3\xFB\xB5\xA5.txt,\r\n";
+  const WinnerRow zhangSan{"2026/12/15 20:01", "一等奖", "张三", "市场部", "名单.txt"};
+  const WinnerRow liSi{"2026-12-15 20:02:00", "一等奖", "李四", "", "名单.txt"};
+  const std::string utf8LiSi = CsvRow(liSi);
+  struct Case {
+    const char* Title;
+    std::string Bytes;
+    std::vector<WinnerRow> Rows;
+  } cases[] = {
+      {"the header deleted by hand", "\xEF\xBB\xBF" + CsvRow(liSi), {liSi}},
+      {"the header deleted, without the byte-order mark", utf8LiSi + utf8LiSi, {liSi, liSi}},
+      {"blank lines before the header", "\r\n \r\n" + CsvHeader() + utf8LiSi, {liSi}},
+      {"saved again in GBK", gbkHeader + gbkZhangSan, {zhangSan}},
+      {"saved again in GBK without its header", gbkZhangSan, {zhangSan}},
+      {"UTF-8 winners added after a GBK save",
+       gbkHeader + gbkZhangSan + utf8LiSi,
+       {zhangSan, liSi}},
+      {"a header a person renamed", "Time,Prize,Name\r\n" + utf8LiSi, {liSi}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    EXPECT_EQ(ParseWinners(c.Bytes), c.Rows);
+  }
+}
+
+TEST(BytesToAppend, FollowsARecordWhoseHeaderWasDeleted) {
+  const WinnerRow old{"2026-12-15 20:01:02", "三等奖", "张三", "市场部", "名单.txt"};
+  const WinnerRow added{"2026-12-15 20:05:00", "三等奖", "李四", "", "名单.txt"};
+  struct Case {
+    const char* Title;
+    std::string Record;
+    std::string Added;
+  } cases[] = {
+      {"no header is added above the winners", CsvRow(old), CsvRow(added)},
+      {"five fields to a row stay five", CsvRow(old, false), CsvRow(added, false)},
+      {"a record of blank lines gets its header", "\r\n\r\n", CsvHeader() + CsvRow(added)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    EXPECT_EQ(BytesToAppend(c.Record, added), c.Added);
+    EXPECT_EQ(ParseWinners(c.Record + BytesToAppend(c.Record, added)).back(), added);
+  }
+}
+
 class WinnersRecordTest : public ::testing::Test {
  protected:
   TempFolder folder_{"tovrani-record"};

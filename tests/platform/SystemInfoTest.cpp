@@ -5,9 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <string>
 
 #include "core/Settings.h"
+#include "core/WinnersRecord.h"
 #include "platform/SystemInfo.h"
+#include "platform/TextCodec.h"
 #include "tests/SystemForTests.h"
 
 namespace tovrani {
@@ -32,6 +37,15 @@ class SettingsFolderTest : public ::testing::Test {
   static void Touch(const QString& file) {
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  }
+  static void WriteText(const QString& file, const char* text) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+  }
+  static std::string ReadText(const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string("(none)");
   }
 
   QTemporaryDir temp_;
@@ -71,6 +85,86 @@ TEST_F(SettingsFolderTest, AReadOnlyProgramFolderSendsThemToTheConfigFolder) {
   QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(settings, config_);
 #endif
+}
+
+TEST_F(SettingsFolderTest, AnEarlierEveningInAReadOnlyProgramFolderGoesOnInTheConfigFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows ignores a folder's read-only attribute";
+#else
+  if (RunningAsRoot()) GTEST_SKIP() << "root writes into read-only folders";
+  const QString program = MakeFolder(QStringLiteral("U 盘"));
+  const QString record = QString::fromUtf8(reinterpret_cast<const char*>(kWinnersRecordName));
+  WriteText(program + QString::fromLatin1(kSettingsFileName), "[Option]\r\nPrize=一等奖\r\n");
+  WriteText(program + record, "时间,奖项,名字\r\n2026-12-15 20:01:02,一等奖,张三\r\n");
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+  SetProgramFolderForTests(program);
+  const QString settings = SettingsFolder();
+  const QString notice = TakeSettingsFolderNotice();
+  const QString again = SettingsFolder();
+  const QString secondNotice = TakeSettingsFolderNotice();
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  EXPECT_EQ(settings, config_);
+  EXPECT_EQ(again, config_);
+  EXPECT_EQ(ReadText(config_ + record), ReadText(program + record));
+  EXPECT_EQ(ReadText(config_ + QString::fromLatin1(kSettingsFileName)),
+            ReadText(program + QString::fromLatin1(kSettingsFileName)));
+  EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(program))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("中奖记录"))) << notice.toStdString();
+  EXPECT_TRUE(secondNotice.isEmpty()) << "said once: " << secondNotice.toStdString();
+#endif
+}
+
+TEST_F(SettingsFolderTest, EarlierFilesAreCopiedOnlyOverOlderOnesAndNoWinnerIsLost) {
+  namespace fs = std::filesystem;
+  const QString record = QString::fromUtf8(reinterpret_cast<const char*>(kWinnersRecordName));
+  const QString archived = QStringLiteral("中奖记录-此前.csv");
+  const fs::file_time_type earlier = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Case {
+    const char* Title;
+    const char* InConfig;  // the config folder's record, or nothing
+    bool ConfigIsNewer;
+    const char* Expected;  // the config folder's record afterwards
+    bool Archived;
+  } cases[] = {
+      {"nothing there yet", nullptr, false, "stick", false},
+      {"an older copy there", "old", false, "stick", true},
+      {"a newer record there, where the evening went on", "newer", true, "newer", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const QString program = MakeFolder(QStringLiteral("stick%1").arg(n));
+    const QString config = MakeFolder(QStringLiteral("config%1").arg(n++));
+    WriteText(program + record, "stick");
+    if (c.InConfig) {
+      WriteText(config + record, c.InConfig);
+      fs::last_write_time(PathFromQString((c.ConfigIsNewer ? program : config) + record), earlier);
+    }
+    const QStringList copied = CopyEarlierEvening(program, config);
+    EXPECT_EQ(ReadText(config + record), c.Expected);
+    EXPECT_EQ(copied, c.Expected == std::string("stick") ? QStringList{QStringLiteral("中奖记录")}
+                                                         : QStringList{});
+    EXPECT_EQ(QFileInfo::exists(config + archived), c.Archived);
+    if (c.Archived) {
+      EXPECT_EQ(ReadText(config + archived), c.InConfig) << "the older winners are kept";
+    }
+    EXPECT_TRUE(CopyEarlierEvening(program, config).isEmpty()) << "copied once";
+  }
+}
+
+TEST_F(SettingsFolderTest, AConfigFolderThatCannotBeMadeIsSaidSo) {
+  Touch(root_ + QStringLiteral("tovrani.exe"));
+  SetProgramFolderForTests(root_ + QStringLiteral("tovrani.exe/"));
+  // A file where the folder should be: no one, root included, can make the folder.
+  Touch(root_ + QStringLiteral("blocked"));
+  const QString config = root_ + QStringLiteral("blocked/tovrani/");
+  SetConfigFolderForTests(config);
+  EXPECT_EQ(SettingsFolder(), config);
+  const QString notice = TakeSettingsFolderNotice();
+  EXPECT_TRUE(notice.contains(QStringLiteral("无法建立"))) << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(config))) << notice.toStdString();
+  EXPECT_FALSE(notice.contains(QStringLiteral("不存在"))) << notice.toStdString();
 }
 
 TEST_F(SettingsFolderTest, TheSampleListIsBesideTheProgramOrInItsShareFolder) {

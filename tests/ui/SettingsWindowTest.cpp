@@ -272,7 +272,7 @@ TEST_F(SettingsWindowTest, BackgroundChoicesExcludeEachOther) {
 // First start: what the settings file and the program folder put in the edits
 
 enum class Remembered { kNoSettingsFile, kNothing, kExisting, kDeleted, kFolder };
-enum class Shown { kEmpty, kSample, kRememberedFile };
+enum class Shown { kEmpty, kSample, kRememberedFile, kRememberedAsItWas };
 
 struct FirstStartCase {
   const char* Name;
@@ -320,6 +320,9 @@ TEST_P(SettingWindowFirstStartTest, FillsTheEditsFromTheSettingsFileAndTheFolder
     case Shown::kRememberedFile:
       EXPECT_EQ(settings.ListPath->text(), list);
       break;
+    case Shown::kRememberedAsItWas:
+      EXPECT_EQ(settings.ListPath->Path(), PathFromQString(remembered(c.Dict, list)));
+      break;
   }
   EXPECT_EQ(settings.PicturePath->text(), c.BackgroundShown ? picture : QString());
   // A remembered picture is only offered: the built-in one stays selected.
@@ -339,12 +342,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      Remembered::kNothing, Shown::kSample, false},
                       FirstStartCase{"RememberedListWinsOverSample", Remembered::kExisting, true,
                                      Remembered::kNothing, Shown::kRememberedFile, false},
-                      FirstStartCase{"DeletedListFallsBackToSample", Remembered::kDeleted, true,
-                                     Remembered::kNothing, Shown::kSample, false},
+                      FirstStartCase{"DeletedListIsKeptOverTheSample", Remembered::kDeleted, true,
+                                     Remembered::kNothing, Shown::kRememberedAsItWas, false},
                       FirstStartCase{"DeletedListWithoutSample", Remembered::kDeleted, false,
-                                     Remembered::kNothing, Shown::kEmpty, false},
+                                     Remembered::kNothing, Shown::kRememberedAsItWas, false},
                       FirstStartCase{"RememberedListIsAFolder", Remembered::kFolder, true,
-                                     Remembered::kFolder, Shown::kSample, false},
+                                     Remembered::kFolder, Shown::kRememberedAsItWas, false},
                       FirstStartCase{"RememberedBackground", Remembered::kExisting, false,
                                      Remembered::kExisting, Shown::kRememberedFile, true},
                       FirstStartCase{"DeletedBackground", Remembered::kExisting, false,
@@ -688,7 +691,8 @@ TEST_P(SettingWindowUnreadableListTest, IsReportedAndThePreviousPoolKept) {
   settings.ListPath->setText(bad);
   Start();
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
-  EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+  // A list that is not there is no error of the program: the organiser is asked for one.
+  EXPECT_EQ(dialogs_.Boxes[0].Icon, GetParam().Folder ? BoxIcon::Stop : BoxIcon::Information);
   EXPECT_EQ(dialogs_.Boxes[0].Caption, kCaption);
   EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(bad)) << dialogs_.Boxes[0].Text.toStdString();
   EXPECT_FALSE(stage_->isVisible());
@@ -1729,6 +1733,40 @@ TEST_F(SettingsWindowTest, TheLineUnderTheListSaysWhoIsInAndFollowsEveryChange) 
   EXPECT_EQ(ListSummaryShown(), QStringLiteral("文件不存在"));
   settings.ListPath->setText(QString());
   EXPECT_EQ(ListSummaryShown(), QString());
+}
+
+TEST_F(SettingsWindowTest, AMissingRememberedListIsKeptSaidInRedAndNeverDrawnFrom) {
+  WriteFile(SampleList(), "王芳\r\n");
+  // The list was on a USB stick that now has another drive letter.
+  const QString list = Path(QStringLiteral("U 盘/年会名单.txt"));
+  WriteSettings(list, QString());
+  {
+    SettingsWindow& settings = Open();
+    EXPECT_EQ(settings.ListPath->text(), list) << "never replaced by the sample";
+    EXPECT_EQ(ListSummaryShown(), QStringLiteral("文件不存在"));
+    EXPECT_TRUE(settings.ListSummaryLine->styleSheet().contains(QStringLiteral("#C01010")));
+    Start();
+    ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+    EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(list)) << dialogs_.Boxes[0].Text.toStdString();
+    EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("导入")));
+    EXPECT_FALSE(stage_->isVisible());
+    EXPECT_TRUE(pool_.Entries.empty()) << "nobody of the sample list is drawn";
+    settings.close();
+    EXPECT_EQ(Saved("Dict"), IniText(list)) << "quitting leaves Dict= as it was";
+  }
+  // The next start is the same; once a list is chosen, the draw starts.
+  dialogs_.Boxes.clear();
+  SettingsWindow& settings = Open();
+  EXPECT_EQ(settings.ListPath->text(), list);
+  const QString chosen = Path(QStringLiteral("名单.txt"));
+  WriteFile(chosen, "林晓 市场部\r\n");
+  dialogs_.Answers.push_back(chosen);
+  settings.ChooseListButton->click();
+  Start();
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries.size(), 1u);
+  LeaveStage();
 }
 
 TEST(ListSummaryText, SaysOnlyWhatThereIs) {

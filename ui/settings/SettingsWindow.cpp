@@ -303,9 +303,11 @@ void SettingsWindow::StartDraw() {
     InfoMessage(this, kNoListNotice);
     return;
   }
-  // The pool is replaced only once the list has been read; a failure leaves the old one.
+  // The pool is replaced only once the list has been read; a failure or 取消 leaves the old one.
   const std::filesystem::path list = ListPath->Path();
-  PoolBuild build = BuildPool(list);
+  std::optional<PoolBuild> loaded = DrawListLoader.Load(list);
+  if (!loaded) return;
+  PoolBuild build = std::move(*loaded);
   pool_ = std::move(build.Pool);
   // The audience never sees an empty stage: the organiser hears of it here.
   if (pool_.Entries.empty()) {

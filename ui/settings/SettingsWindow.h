@@ -30,6 +30,7 @@
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/Skin.h"
+#include "ui/settings/ListLoading.h"
 #include "ui/settings/PathEdit.h"
 #include "ui/settings/SettingsNotices.h"
 #include "ui/stage/StageWindow.h"
@@ -73,6 +74,8 @@ class SettingsWindow : public QDialog {
   QPushButton* ChooseMusicButton = nullptr;
   QPushButton* ClearMusicButton = nullptr;
   OpenDialog FileChooser;
+  // Reads the list for 开始抽奖 without freezing the window (tests slow it down).
+  ListLoader DrawListLoader{this};
   SkinData Skin;
   SkinStore Skins;
 
