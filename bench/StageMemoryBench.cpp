@@ -86,7 +86,8 @@ int MeasureAt(QSize screen) {
   SetScreenSizeForTests(screen);
   EntryPool pool = MakePool();
   DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
+  Evening evening;
+  StageWindow stage(pool, engine, evening);
   stage.show();
   QElapsedTimer waiting;
   waiting.start();

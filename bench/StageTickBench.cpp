@@ -157,7 +157,8 @@ SizeResult MeasureAt(QSize screen, int ticks) {
 
   EntryPool pool = MakePool();
   DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
+  Evening evening;
+  StageWindow stage(pool, engine, evening);
   stage.show();
   QApplication::processEvents();
   PaintCounter labelPaints, picturePaints;
@@ -303,7 +304,8 @@ double MeasureMomentAt(QSize screen) {
   SetScreenSizeForTests(screen);
   EntryPool pool = MakePool();
   DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
+  Evening evening;
+  StageWindow stage(pool, engine, evening);
   stage.show();
   QElapsedTimer waiting;
   waiting.start();

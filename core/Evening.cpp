@@ -1,8 +1,27 @@
 #include "core/Evening.h"
 
+#include <iterator>
 #include <unordered_set>
 
 namespace tovrani {
+
+std::vector<WinnerRow> StandingWinners(const std::vector<WinnerRow>& rows) {
+  std::vector<WinnerRow> standing;
+  for (const WinnerRow& row : rows) {
+    if (!IsVoid(row)) {
+      standing.push_back(row);
+      continue;
+    }
+    const std::string key = WinnerKey(row.Name, row.Remark);
+    for (auto it = standing.rbegin(); it != standing.rend(); ++it) {
+      if (it->Prize == row.Prize && WinnerKey(it->Name, it->Remark) == key) {
+        standing.erase(std::next(it).base());
+        break;
+      }
+    }
+  }
+  return standing;
+}
 
 void Evening::SetRecord(std::filesystem::path record) {
   record_ = std::move(record);

@@ -23,6 +23,10 @@
 
 namespace tovrani {
 
+// The rows of those who still hold their prize: a void takes back the winner's row before
+// it (of the same name, remark and prize), so a voided absentee is not among them.
+std::vector<WinnerRow> StandingWinners(const std::vector<WinnerRow>& rows);
+
 class Evening {
  public:
   // The winners record, "中奖记录.csv" in the settings folder, which the settings window

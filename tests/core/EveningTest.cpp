@@ -108,6 +108,16 @@ TEST_F(EveningTest, WinnersByPrizeCountsTheRecordAndTheWaitingWithoutVoids) {
   EXPECT_TRUE(fresh.WinnersByPrize().empty());
 }
 
+TEST(StandingWinners, AVoidTakesBackItsWinnersRowOnly) {
+  WinnerRow voided = Row("王芳");
+  voided.Note = kAbsentNote;
+  WinnerRow otherPrize = Row("王芳");
+  otherPrize.Prize = "一等奖";
+  EXPECT_EQ(StandingWinners({Row("林晓"), otherPrize, Row("王芳"), voided, Row("周雨桐")}),
+            (std::vector<WinnerRow>{Row("林晓"), otherPrize, Row("周雨桐")}));
+  EXPECT_TRUE(StandingWinners({voided}).empty());
+}
+
 TEST_F(EveningTest, ARecordThatCannotBeReadIsSaidAndWhatWasKnownStays) {
   ASSERT_TRUE(evening_.AddWinners({Row("林晓"), Row("王芳")}));
   fs::rename(evening_.Record(), temp_.Path() / "aside.csv");

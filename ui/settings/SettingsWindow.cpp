@@ -36,6 +36,11 @@ const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
 const QString kMusicFilter = QStringLiteral("音乐文件|*.mp3;*.wav;*.ogg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 
+// The time of a winner's row, local, to the second.
+std::string Now() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& stage)
@@ -303,14 +308,24 @@ void SettingsWindow::StartDraw() {
     InfoMessage(this, kNoListNotice);
     return;
   }
-  // The pool is replaced only once the list has been read; a failure leaves the old one.
   const std::filesystem::path list = ListPath->Path();
+  if (!ReadDrawList(list)) return;
+  if (!ReadEveningRecord()) return;
+  if (!KeepEarlierWinnersOut(list)) return;
+  ShowOwnPicture();
+  ConnectStage(list);
+  StartStageSound();
+  stage_.ShowStage(this);
+}
+
+bool SettingsWindow::ReadDrawList(const std::filesystem::path& list) {
+  // The pool is replaced only once the list has been read; a failure leaves the old one.
   PoolBuild build = BuildPool(list);
   pool_ = std::move(build.Pool);
   // The audience never sees an empty stage: the organiser hears of it here.
   if (pool_.Entries.empty()) {
     InfoMessage(this, EmptyListNotice(DisplayPath(list)));
-    return;
+    return false;
   }
   if (!build.UnreadableLines.empty())
     InfoMessage(this, UnreadableLinesNotice(DisplayPath(list), build.UnreadableLines));
@@ -318,76 +333,77 @@ void SettingsWindow::StartDraw() {
     InfoMessage(this, NamelessRowsNotice(DisplayPath(list), build.NamelessRows));
   for (const QString& notice : DuplicateNotices(build.Duplicates, pool_.Encoding))
     InfoMessage(this, notice);
-  if (SkipWinners->isChecked()) {
-    // The evening goes on where it stopped, a restart or a crash in between; winners still
-    // waiting to be written are out as well.
-    evening_.MarkWinners(pool_, [&](const std::string& bytes) {
-      return DecodeText(bytes, pool_.Encoding).toStdString();
-    });
-    if (std::find(pool_.Drawn.begin(), pool_.Drawn.end(), false) == pool_.Drawn.end()) {
-      InfoMessage(this, AllWonNotice(DisplayPath(list), DisplayPath(WinnersRecord())));
-      return;
-    }
-  }
+  return true;
+}
 
+bool SettingsWindow::ReadEveningRecord() {
+  // A plan goes on from each prize's winners in the record, and keeps them from winning it
+  // again: a record that is there but cannot be read would start every prize from zero.
+  if (plan_.empty()) return true;
+  try {
+    evening_.ReadRecord();
+  } catch (const FileError& error) {
+    InfoMessage(this, UnreadableRecordNotice(DescribeFileError(error)));
+    return false;
+  }
+  return true;
+}
+
+bool SettingsWindow::KeepEarlierWinnersOut(const std::filesystem::path& list) {
+  if (!SkipWinners->isChecked()) return true;
+  // The evening goes on where it stopped, a restart or a crash in between; winners still
+  // waiting to be written are out as well.
+  evening_.MarkWinners(pool_, [&](const std::string& bytes) {
+    return DecodeText(bytes, pool_.Encoding).toStdString();
+  });
+  if (std::find(pool_.Drawn.begin(), pool_.Drawn.end(), false) != pool_.Drawn.end()) return true;
+  InfoMessage(this, AllWonNotice(DisplayPath(list), DisplayPath(WinnersRecord())));
+  return false;
+}
+
+void SettingsWindow::ShowOwnPicture() {
   const std::filesystem::path picture = PicturePath->Path();
   if (OwnPicture->isChecked() && RegularFileExists(picture))
     // Decoded for the stage's screen in device pixels, so a 200% screen gets a sharp picture.
     stage_.Picture->SetPicture(LoadPicture(picture, ScreenSize(this) * devicePixelRatioF()));
-  drawList_ = list;
+}
+
+void SettingsWindow::ConnectStage(const std::filesystem::path& list) {
+  const TextEncoding encoding = pool_.Encoding;
+  evening_.SetDrawList(DisplayPath(list).toStdString(), [encoding](std::string_view bytes) {
+    return DecodeText(bytes, encoding).toStdString();
+  });
   if (plan_.empty()) {
     stage_.SetRun(PrizeRun(), ChosenPrize());
   } else {
     // Each prize goes on from its winners in the record, a restart in between or not.
-    stage_.SetRun(PrizeRun(plan_, PrizeCounts(true),
+    stage_.SetRun(PrizeRun(plan_, evening_.WinnersByPrize(),
                            static_cast<std::size_t>(std::max(0, PrizeChoice->currentIndex()))));
   }
-  stage_.OnWinners = [this](const std::vector<const Entry*>& winners) { RecordWinners(winners); };
-  stage_.OnVoid = [this](const Entry& voided) { RecordVoid(voided); };
+  stage_.OnWinners = [this](const std::vector<const Entry*>& winners, const std::string& prize) {
+    RecordWinners(winners, prize);
+  };
+  stage_.OnVoid = [this](const Entry& voided, const std::string& prize) {
+    RecordVoid(voided, prize);
+  };
   stage_.OnClosed = [this] { StageClosed(); };
-  stage_.ShowWaitingWinners(evening_.Waiting().size());
-  StartStageSound();
-  stage_.ShowStage(this);
+  stage_.ShowWaitingWinners(evening_.WaitingPeople());
 }
 
-WinnerRow SettingsWindow::RowOf(const Entry& winner, const std::string& note) const {
-  return {
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
-      stage_.PrizeName().toStdString(),
-      DecodeText(winner.Name, pool_.Encoding).toStdString(),
-      DecodeText(winner.Remark, pool_.Encoding).toStdString(),
-      DisplayPath(drawList_).toStdString(),
-      note};
-}
-
-std::map<std::string, std::size_t> SettingsWindow::PrizeCounts(bool report) {
-  try {
-    prizeCounts_ = evening_.WinnersByPrize();
-  } catch (const FileError& error) {
-    // A record that cannot be read (a folder in its place, a file another program holds)
-    // must not keep the evening from going on: the counts this run has seen stand in.
-    if (report)
-      InfoMessage(this, DescribeFileError(error) +
-                            QStringLiteral("\n各奖项已抽出的人数按本次运行中记下的继续。"));
-  }
-  return prizeCounts_;
-}
-
-void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners) {
+void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners,
+                                   const std::string& prize) {
   std::vector<WinnerRow> rows;
-  for (const Entry* winner : winners) rows.push_back(RowOf(*winner));
-  for (const WinnerRow& row : rows) ++prizeCounts_[row.Prize];
+  const std::string time = Now();
+  for (const Entry* winner : winners) rows.push_back(evening_.RowOf(*winner, prize, time));
   evening_.AddWinners(std::move(rows));
-  stage_.ShowWaitingWinners(evening_.Waiting().size());
+  stage_.ShowWaitingWinners(evening_.WaitingPeople());
 }
 
-void SettingsWindow::RecordVoid(const Entry& voided) {
+void SettingsWindow::RecordVoid(const Entry& voided, const std::string& prize) {
   // A row of its own, so the record shows who was drawn and why they did not win; it keeps
   // the entrant out of later draws as a winner's row does.
-  const WinnerRow row = RowOf(voided, kAbsentNote);
-  if (prizeCounts_[row.Prize] > 0) --prizeCounts_[row.Prize];
-  evening_.AddWinner(row);
-  stage_.ShowWaitingWinners(evening_.Waiting().size());
+  evening_.AddWinner(evening_.RowOf(voided, prize, Now(), kAbsentNote));
+  stage_.ShowWaitingWinners(evening_.WaitingPeople());
 }
 
 QString SettingsWindow::ChosenPrize() const {
@@ -409,26 +425,19 @@ void SettingsWindow::RefreshPrizeChoice(const QString& current) {
     return;
   }
   PrizeChoice->setEditable(false);
-  const std::map<std::string, std::size_t> won = PrizeCounts(false);
+  try {
+    evening_.ReadRecord();
+  } catch (const FileError&) {
+    // The counts the evening knows stand; 开始抽奖 says what is wrong with the record.
+  }
+  const std::map<std::string, std::size_t> won = evening_.WinnersByPrize();
   const PrizeRun run(plan_, won, 0);
-  int selected = -1;
   for (std::size_t i = 0; i < plan_.size(); ++i) {
     const QString name = QString::fromStdString(plan_[i].Name);
     PrizeChoice->addItem(
         QStringLiteral("%1（%2/%3）").arg(name).arg(run.Drawn(i)).arg(plan_[i].Total), name);
-    if (selected < 0 && name == current) selected = static_cast<int>(i);
   }
-  // A prize that is all drawn (the stage was left on it, or the program ended before it
-  // could remember the next) gives way to the next with some left; a prize no longer in
-  // the plan to the first with some left.
-  if (selected < 0) {
-    selected = 0;
-    if (run.Left(0) == 0) selected = static_cast<int>(run.NextUndone().value_or(0));
-  } else if (run.Left(static_cast<std::size_t>(selected)) == 0) {
-    PrizeRun from(plan_, won, static_cast<std::size_t>(selected));
-    selected = static_cast<int>(from.NextUndone().value_or(static_cast<std::size_t>(selected)));
-  }
-  PrizeChoice->setCurrentIndex(selected);
+  PrizeChoice->setCurrentIndex(static_cast<int>(PrizeToDraw(plan_, won, current.toStdString())));
 }
 
 void SettingsWindow::EditPlan() {
@@ -473,8 +482,10 @@ void SettingsWindow::RefreshListSummary() {
       for (const std::string& column : build.RemarkColumns)
         summary.RemarkColumns << DecodeText(column, build.Pool.Encoding);
       if (countWon) {
-        std::vector<WinnerRow> winners = ReadWinners(record);
-        winners.insert(winners.end(), waiting.begin(), waiting.end());
+        // Winners only: a voided absentee is kept out too, but did not win.
+        std::vector<WinnerRow> rows = ReadWinners(record);
+        rows.insert(rows.end(), waiting.begin(), waiting.end());
+        const std::vector<WinnerRow> winners = StandingWinners(rows);
         summary.Won = MarkEarlierWinners(build.Pool, winners, [&](const std::string& bytes) {
           return DecodeText(bytes, build.Pool.Encoding).toStdString();
         });
@@ -504,13 +515,18 @@ void SettingsWindow::ShowListSummary(unsigned generation, const QString& text, b
 }
 
 void SettingsWindow::StageClosed() {
+  // The record may take them now (another program let go of it while the stage was up).
+  evening_.WriteWaiting();
   RefreshListSummary();  // who has won now
   // The prize where the stage left off, with the progress the record now has.
   if (!plan_.empty()) RefreshPrizeChoice(stage_.PrizeName());
   if (evening_.Waiting().empty()) return;
-  ReportErrorLater(UnsavedWinnersNotice(DisplayPath(WinnersRecord()),
-                                        DescribeWriteReason(evening_.WaitReason()),
-                                        evening_.Waiting()));
+  ReportErrorLater(UnsavedWinnersText());
+}
+
+QString SettingsWindow::UnsavedWinnersText() const {
+  return UnsavedWinnersNotice(DisplayPath(WinnersRecord()),
+                              DescribeWriteReason(evening_.WaitReason()), evening_.Waiting());
 }
 
 void SettingsWindow::OpenRecord() {
@@ -538,6 +554,12 @@ void SettingsWindow::OpenRecord() {
 }
 
 void SettingsWindow::StartNewEvent() {
+  // Rows still waiting belong to this evening: they go into its record before it is put
+  // aside, or the new evening waits for them, so they never land in the new record.
+  if (!evening_.WriteWaiting()) {
+    InfoMessage(this, WaitingBeforeNewEventNotice(UnsavedWinnersText()));
+    return;
+  }
   const std::filesystem::path record = WinnersRecord();
   if (!RegularFileExists(record)) {
     InfoMessage(this, QStringLiteral("还没有中奖记录，新的一场可以直接开始。"));
@@ -550,6 +572,7 @@ void SettingsWindow::StartNewEvent() {
     return;
   // A failure is reported in the words of platform/FileMessages, with the file and the reason.
   ArchiveRecord(record, archive);
+  evening_.Last().Clear();
   RefreshListSummary();               // everyone is in again
   RefreshPrizeChoice(ChosenPrize());  // every prize starts again at zero
 }
@@ -599,6 +622,11 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
   // A settings file that cannot be written is reported, and the program still ends: only
   // the remembered paths are lost.
   Guarded([&] { SaveRemembered(); });
+  // A last try for winners still waiting; those the record still cannot take are shown,
+  // so that nobody is lost.
+  Guarded([&] {
+    if (!evening_.WriteWaiting()) InfoMessage(this, UnsavedWinnersText());
+  });
   event->accept();
   QCoreApplication::quit();
 }
