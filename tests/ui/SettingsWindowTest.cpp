@@ -1827,6 +1827,37 @@ TEST_F(WinnersRecordWindowTest, WaitingWinnersAreTriedAgainAndHoldBackANewEvenin
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
+// The program ends: winners still waiting get a last try, and those the record still
+// cannot take are shown so that nobody is lost.
+TEST_F(WinnersRecordWindowTest, WaitingWinnersAreTriedAgainWhenTheProgramEnds) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  Start();
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
+  const QString first = Roll();
+  LeaveStage();
+  QApplication::processEvents();
+  dialogs_.Boxes.clear();
+  Start();
+  const QString second = Roll();
+  LeaveStage();
+  QApplication::processEvents();
+  dialogs_.Boxes.clear();
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
+  settings.close();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(first));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(second));
+  dialogs_.Boxes.clear();
+
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  settings.close();
+  EXPECT_EQ(RecordedNames(), (QStringList{first, second}));
+  EXPECT_TRUE(settings.UnsavedWinners().empty());
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
 TEST(UnsavedWinnersNotice, ListsEveryWinnerWithTimeAndPrize) {
   EXPECT_EQ(UnsavedWinnersNotice("/x/中奖记录.csv", "磁盘空间不足",
                                  {{"2026-12-15 20:00:01", "三等奖", "张三", "市场部", ""},
