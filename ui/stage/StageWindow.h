@@ -8,7 +8,9 @@
 // keyboard and shows no mouse pointer unless the mouse moves.
 // With a plan of prizes the stage draws by it: the prize's plaque at the top with its
 // progress, several names at once in a grid when the prize draws more than one a press, and
-// the next prize announced once one is all drawn.
+// the next prize announced once one is all drawn (StagePrizes.cpp). After a stop, Tab or a
+// click selects a winner and two Deletes void them (StageSelection.cpp). The last draw and
+// the plan's progress are the evening's (core/Evening); the stage only draws them.
 #pragma once
 
 #include <QLabel>
