@@ -11,6 +11,7 @@
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
+#include "core/Evening.h"
 #include "platform/SystemInfo.h"
 #include "ui/stage/StageWindow.h"
 
@@ -56,7 +57,7 @@ class BenchScreen {
 class BenchStage {
  public:
   BenchStage(EntryPool& pool, std::optional<QSize> screen, int settleMs)
-      : screen_(screen), Engine(pool), Stage(pool, Engine) {
+      : screen_(screen), Engine(pool), Stage(pool, Engine, Evening) {
     Stage.show();
     SettleFor(settleMs);
   }
@@ -69,6 +70,7 @@ class BenchStage {
 
  public:
   DrawEngine Engine;
+  tovrani::Evening Evening;
   StageWindow Stage;
 };
 

@@ -115,7 +115,8 @@ struct Turn {
 // A roll of `seconds` on the stage with `sound`, its processor time per second of roll.
 Turn RollFor(EntryPool& pool, StageSound* sound, int seconds) {
   DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
+  Evening evening;
+  StageWindow stage(pool, engine, evening);
   stage.SetSound(sound);
   stage.ShowStage();
   Wait(1500);  // laid out, the picture scaled, the glyphs warmed
@@ -191,7 +192,8 @@ void MeasureHit(EntryPool& pool) {
   QtStageSound sound;
   HitOnly hitOnly(sound);
   DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
+  Evening evening;
+  StageWindow stage(pool, engine, evening);
   stage.SetSound(&hitOnly);
   stage.ShowStage();
   Wait(1500);

@@ -158,7 +158,8 @@ SizeResult MeasureAt(QSize screen, int ticks) {
 
   EntryPool pool = MakePool();
   DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
+  Evening evening;
+  StageWindow stage(pool, engine, evening);
   stage.show();
   QApplication::processEvents();
   PaintCounter labelPaints, picturePaints;

@@ -10,14 +10,6 @@ uint32_t RandomSource::Next(uint32_t range) {
   return static_cast<uint32_t>((static_cast<uint64_t>(state_) * range) >> 32);
 }
 
-std::vector<int32_t> DrawnIndices(const EntryPool& pool) {
-  std::vector<int32_t> drawn;
-  const std::size_t flagged = std::min(pool.Entries.size(), pool.Drawn.size());
-  for (std::size_t i = 0; i < flagged; ++i)
-    if (pool.Drawn[i]) drawn.push_back(static_cast<int32_t>(i));
-  return drawn;
-}
-
 int32_t NthUndrawn(const std::vector<int32_t>& drawn, std::size_t r) {
   // drawn[j] - j undrawn entries come before the j-th drawn one, a count that never falls
   // along the list; the entry sought comes after every drawn one whose count is at most r.
@@ -48,14 +40,6 @@ std::size_t DrawEngine::Remaining() const {
   const auto flagged = static_cast<std::ptrdiff_t>(std::min(count, pool_.Drawn.size()));
   return count - static_cast<std::size_t>(
                      std::count(pool_.Drawn.begin(), pool_.Drawn.begin() + flagged, true));
-}
-
-std::size_t DrawEngine::RemainingEligible() const {
-  if (eligible_.empty()) return Remaining();
-  std::size_t left = 0;
-  for (std::size_t i = 0; i < pool_.Entries.size() && i < eligible_.size(); ++i)
-    if (eligible_[i] && !(i < pool_.Drawn.size() && pool_.Drawn[i])) ++left;
-  return left;
 }
 
 const Entry* DrawEngine::Tick() {

@@ -26,9 +26,6 @@ class RandomSource {
   uint32_t state_;
 };
 
-// The indices of the pool's drawn entries, in file order.
-std::vector<int32_t> DrawnIndices(const EntryPool& pool);
-
 // The index of the r-th undrawn entry (0-based, in file order), given the sorted indices of
 // the drawn ones. The caller keeps r below the number of undrawn entries.
 int32_t NthUndrawn(const std::vector<int32_t>& drawn, std::size_t r);
@@ -62,9 +59,8 @@ class DrawEngine {
   const std::vector<int32_t>& Positions() const { return positions_; }
   // How many names this roll shows (or the last one showed).
   std::size_t RollSize() const { return rollSize_; }
-  // How many entries of the pool are not drawn yet, and how many of them may win.
+  // How many entries of the pool are not drawn yet.
   std::size_t Remaining() const;
-  std::size_t RemainingEligible() const;
 
  private:
   // The entries a roll may not show, sorted: the drawn ones and those not eligible. The

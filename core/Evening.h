@@ -1,26 +1,41 @@
 // The evening's state, apart from any window: the winners record it writes to, the winners
-// that wait in memory because the record could not be written, and which entrants of a new
-// pool are out because they won earlier this evening. The stage tells it of each winner at
-// the stop; the settings window asks it what to show.
+// that wait in memory because the record could not be written, where the plan of prizes
+// stands, the last draw on the stage, and which entrants of a new pool are out because they
+// won earlier this evening. The stage tells it of each stop and void and draws from it; the
+// settings window asks it what to show.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/EntryPool.h"
+#include "core/LastDraw.h"
+#include "core/PrizePlan.h"
+#include "core/PrizeRun.h"
 #include "core/WinnersRecord.h"
 
 namespace tovrani {
 
+// The rows of those who still hold their prize: a void takes back the winner's row before
+// it (of the same name, remark and prize), so a voided absentee is not among them.
+std::vector<WinnerRow> StandingWinners(const std::vector<WinnerRow>& rows);
+
 class Evening {
  public:
   // The winners record, "中奖记录.csv" in the settings folder, which the settings window
-  // finds as it starts.
+  // finds as it starts. Nothing is read yet: see ReadRecord.
   const std::filesystem::path& Record() const { return record_; }
-  void SetRecord(std::filesystem::path record) { record_ = std::move(record); }
+  void SetRecord(std::filesystem::path record);
+  // Reads the record again (a restart, a new evening, a hand edit); a missing record is a
+  // new evening. Throws FileError when it cannot be read, and keeps what it knew.
+  void ReadRecord();
 
   // A stop: the winner goes into the record at once, after any that wait. A record that
   // cannot be written never stops the show: the winner waits, and is tried again with the
@@ -34,28 +49,58 @@ class Evening {
 
   // Winners not yet in the record, in the order they won.
   const std::vector<WinnerRow>& Waiting() const { return waiting_; }
+  // How many people wait: a void and its winner's row are one person.
+  std::size_t WaitingPeople() const;
   // Why the last write failed (an errno), while winners wait.
   int WaitReason() const { return waitReason_; }
 
   // How many winners each prize has had this evening, by the prize's name (UTF-8): the
-  // record's rows and those waiting, each void taking back the row of the winner it voids.
-  // So a restart goes on where the plan was. Throws FileError when the record cannot be read.
+  // record's rows as last read, those written since and those waiting, each void taking
+  // back the row of the winner it voids. So a restart goes on where the plan was.
   std::map<std::string, std::size_t> WinnersByPrize() const;
+
+  // The draw on the stage: the list file as people see its path (UTF-8) and how the pool's
+  // bytes become UTF-8, for the rows of its winners.
+  void SetDrawList(std::string listFile, std::function<std::string(std::string_view)> toUtf8);
+  // The record's row for an entrant of the draw on the stage, won (or voided, with `note`)
+  // under `prize` at `time`.
+  WinnerRow RowOf(const Entry& entry, const std::string& prize, const std::string& time,
+                  const std::string& note = {}) const;
+
+  // Where the plan of prizes stands (none: one name a press for a typed prize).
+  PrizeRun& Run() { return run_; }
+  const PrizeRun& Run() const { return run_; }
+  // What the stage shows after a stop.
+  LastDraw& Last() { return last_; }
+  const LastDraw& Last() const { return last_; }
+
+  // Who may win `prize` from `pool`: those its eligibility lets in, and, with a plan, none
+  // who has a row of that prize this evening already (a winner, or a voided absentee), so
+  // nobody wins the same prize twice whether earlier winners take part or not. Empty:
+  // everyone. `toUtf8` turns the pool's bytes into UTF-8.
+  std::vector<bool> EligibleFor(const EntryPool& pool, const Prize& prize,
+                                const std::function<std::string(std::string_view)>& toUtf8) const;
 
   // Marks as drawn every entry of `pool` that won earlier this evening: in the record, or
   // waiting to be written. `toUtf8` turns the pool's bytes into UTF-8. Returns how many it
-  // marked. Throws FileError when the record cannot be read.
+  // marked. Reads the record again first; throws FileError when it cannot be read.
   template <typename ToUtf8>
-  std::size_t MarkWinners(EntryPool& pool, ToUtf8&& toUtf8) const {
-    std::vector<WinnerRow> winners = ReadWinners(record_);
+  std::size_t MarkWinners(EntryPool& pool, ToUtf8&& toUtf8) {
+    ReadRecord();
+    std::vector<WinnerRow> winners = written_;
     winners.insert(winners.end(), waiting_.begin(), waiting_.end());
     return MarkEarlierWinners(pool, winners, std::forward<ToUtf8>(toUtf8));
   }
 
  private:
   std::filesystem::path record_;
+  std::vector<WinnerRow> written_;  // the record as last read, and the rows written since
   std::vector<WinnerRow> waiting_;
   int waitReason_ = 0;
+  std::string drawList_;
+  std::function<std::string(std::string_view)> toUtf8_;
+  PrizeRun run_;
+  LastDraw last_;
 };
 
 }  // namespace tovrani

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/PrizePlan.h"
 
@@ -36,21 +37,36 @@ class PrizeRun {
   // How many batches of the current prize have been drawn, counted from its winners.
   std::size_t BatchesDrawn() const;
   bool CurrentDone() const { return HasPlan() && Left(current_) == 0; }
+  // Whether the flow moves on from the current prize at the next press: it is all drawn,
+  // or nobody it lets in is left to draw.
+  bool CurrentClosed() const { return CurrentDone() || (HasPlan() && exhausted_[current_]); }
 
-  // A stop: `winners` more of the current prize.
+  // A stop: `winners` more of the current prize, or of the prize at `index` (a void's
+  // replacement wins the voided winner's prize).
   void Won(std::size_t winners);
-  // A winner of the current prize voided: one fewer.
-  void Voided();
+  void Won(std::size_t winners, std::size_t index);
+  // A winner of the prize at `index` voided: one fewer of it.
+  void Voided(std::size_t index);
+  // Nobody the current prize lets in is left to draw: the flow goes on to the next prize.
+  void NoneEligibleLeft();
 
   // The prize that comes after the current one: the next in the plan with some left,
-  // else the first such before it; nothing when every other prize is drawn.
+  // else the first such before it; nothing when every other prize is drawn (or has nobody
+  // left to draw).
   std::optional<std::size_t> NextUndone() const;
   void MoveTo(std::size_t index);
 
  private:
   PrizePlan plan_;
   std::vector<std::size_t> drawn_;  // one count per prize of the plan
+  std::vector<bool> exhausted_;     // nobody it lets in was left, one per prize
   std::size_t current_ = 0;
 };
+
+// The prize a draw starts on, given the one the organiser chose (by name, UTF-8): that one
+// while some of it is left, else the next with some left; a name not in the plan gives the
+// first with some left. 0 when every prize is drawn.
+std::size_t PrizeToDraw(const PrizePlan& plan, const std::map<std::string, std::size_t>& won,
+                        const std::string& chosen);
 
 }  // namespace tovrani

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   SetScreenSizeForTests(screen);
   EntryPool pool = BuildPool(args[0].toStdString()).Pool;
   DrawEngine engine(pool);
-  StageWindow stage(pool, engine);
+  Evening evening;
+  StageWindow stage(pool, engine, evening);
   qint64 now = 0;
   stage.SetClockForTests([&] { return now; });
   if (args.size() > 5) stage.Picture->LoadFromFile(args[5]);

@@ -58,8 +58,7 @@ TEST(NthUndrawn, EveryUndrawnEntryHasTheSameNumberOfPicks) {
   // gave I four times the chance of A.
   const EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"},
                                 {false, false, true, false, false, true, true, true, false, false});
-  const std::vector<int32_t> drawn = DrawnIndices(pool);
-  ASSERT_EQ(drawn, (std::vector<int32_t>{2, 5, 6, 7}));
+  const std::vector<int32_t> drawn = {2, 5, 6, 7};
   std::vector<int> picks(pool.Entries.size(), 0);
   for (size_t r = 0; r < pool.Entries.size() - drawn.size(); ++r) {
     const int32_t i = NthUndrawn(drawn, r);
@@ -68,16 +67,6 @@ TEST(NthUndrawn, EveryUndrawnEntryHasTheSameNumberOfPicks) {
     ++picks[static_cast<size_t>(i)];
   }
   EXPECT_EQ(picks, (std::vector<int>{1, 1, 0, 1, 1, 0, 0, 0, 1, 1}));
-}
-
-TEST(DrawnIndices, ReadsTheFlagsOfThePoolOnly) {
-  EXPECT_EQ(DrawnIndices(PoolOf({"A", "B", "C"}, {true, false, true})),
-            (std::vector<int32_t>{0, 2}));
-  EXPECT_TRUE(DrawnIndices(PoolOf({"A", "B"})).empty());
-  EXPECT_TRUE(DrawnIndices(EntryPool{}).empty());
-  EntryPool longFlags = PoolOf({"A"});
-  longFlags.Drawn = {false, true};  // a flag past the last entry belongs to no one
-  EXPECT_TRUE(DrawnIndices(longFlags).empty());
 }
 
 TEST(DrawEngine, StartTickStopMarksTheEntryOnScreen) {
@@ -366,12 +355,10 @@ TEST(DrawEngine, NoOneEligibleLeftStartsNothing) {
   EntryPool pool = PoolOf({"A", "B", "C"}, {false, true, false});
   DrawEngine engine(pool);
   engine.SetEligible({false, true, false});  // only B, who has won already
-  EXPECT_EQ(engine.RemainingEligible(), 0u);
   EXPECT_EQ(engine.Remaining(), 2u);
   EXPECT_FALSE(engine.ToggleDraw());
   EXPECT_EQ(engine.Tick(), nullptr);
   engine.SetEligible({});
-  EXPECT_EQ(engine.RemainingEligible(), 2u);
   EXPECT_TRUE(engine.ToggleDraw());
 }
 

@@ -90,6 +90,7 @@ TEST_F(EveningTest, WinnersByPrizeCountsTheRecordAndTheWaitingWithoutVoids) {
 
   Evening restarted;
   restarted.SetRecord(evening_.Record());
+  restarted.ReadRecord();
   EXPECT_EQ(restarted.WinnersByPrize(),
             (std::map<std::string, std::size_t>{{"三等奖", 2}, {"二等奖", 1}}));
 
@@ -103,7 +104,81 @@ TEST_F(EveningTest, WinnersByPrizeCountsTheRecordAndTheWaitingWithoutVoids) {
 
   Evening fresh;
   fresh.SetRecord(temp_.Path() / "missing.csv");
+  fresh.ReadRecord();  // a record that is not there is a new evening
   EXPECT_TRUE(fresh.WinnersByPrize().empty());
+}
+
+TEST(StandingWinners, AVoidTakesBackItsWinnersRowOnly) {
+  WinnerRow voided = Row("王芳");
+  voided.Note = kAbsentNote;
+  WinnerRow otherPrize = Row("王芳");
+  otherPrize.Prize = "一等奖";
+  EXPECT_EQ(StandingWinners({Row("林晓"), otherPrize, Row("王芳"), voided, Row("周雨桐")}),
+            (std::vector<WinnerRow>{Row("林晓"), otherPrize, Row("周雨桐")}));
+  EXPECT_TRUE(StandingWinners({voided}).empty());
+}
+
+TEST_F(EveningTest, ARecordThatCannotBeReadIsSaidAndWhatWasKnownStays) {
+  ASSERT_TRUE(evening_.AddWinners({Row("林晓"), Row("王芳")}));
+  fs::rename(evening_.Record(), temp_.Path() / "aside.csv");
+  fs::create_directory(evening_.Record());
+  EXPECT_THROW(evening_.ReadRecord(), FileError);
+  EXPECT_EQ(evening_.WinnersByPrize(), (std::map<std::string, std::size_t>{{"三等奖", 2}}));
+}
+
+// The operator's count of winners still waiting is of people: a void and the row of the
+// winner it voids are one person.
+TEST_F(EveningTest, WaitingPeopleCountsAVoidAndItsWinnerOnce) {
+  fs::create_directory(evening_.Record());
+  WinnerRow voided = Row("王芳");
+  voided.Note = kAbsentNote;
+  ASSERT_FALSE(evening_.AddWinners({Row("林晓"), Row("王芳"), Row("周雨桐")}));
+  ASSERT_FALSE(evening_.AddWinners({voided, Row("李雷")}));
+  EXPECT_EQ(evening_.Waiting().size(), 5u);
+  EXPECT_EQ(evening_.WaitingPeople(), 4u);
+}
+
+TEST_F(EveningTest, ARowNamesThePrizeItIsGivenAndTheDrawsList) {
+  evening_.SetDrawList("D:\\年会\\名单.txt", [](std::string_view bytes) {
+    return std::string(bytes == "Lin" ? "林晓" : bytes);
+  });
+  EXPECT_EQ(evening_.RowOf({"Lin", "市场部"}, "一等奖", "2026-12-31 20:31:05", kAbsentNote),
+            (WinnerRow{"2026-12-31 20:31:05", "一等奖", "林晓", "市场部", "D:\\年会\\名单.txt",
+                       kAbsentNote}));
+}
+
+// With a plan, a prize's own winners (and voided absentees) never roll again for it, even
+// when earlier winners take part: the record says who they are, after a restart too. Other
+// prizes' winners may roll; without a plan only the eligibility counts.
+TEST_F(EveningTest, APrizesOwnWinnersAreNotEligibleForItAgain) {
+  WinnerRow second = Row("赵六", "技术部");
+  second.Prize = "二等奖";
+  WinnerRow voided = Row("钱七", "技术部");
+  voided.Note = kAbsentNote;
+  ASSERT_TRUE(evening_.AddWinners({Row("林晓", "市场部"), voided, second}));
+  EntryPool pool;
+  pool.Entries = {{"林晓", "市场部"},
+                  {"钱七", "技术部"},
+                  {"赵六", "技术部"},
+                  {"王芳", "市场部"},
+                  {"孙八", "总经办"}};
+  pool.Drawn.assign(pool.Entries.size(), false);
+  const PrizePlan plan = {{"三等奖", 10, 2, ""}, {"二等奖", 5, 1, "-总经办"}};
+  auto same = [](std::string_view bytes) { return std::string(bytes); };
+
+  Evening restarted;
+  restarted.SetRecord(evening_.Record());
+  restarted.ReadRecord();
+  restarted.Run() = PrizeRun(plan, restarted.WinnersByPrize(), 0);
+  EXPECT_EQ(restarted.EligibleFor(pool, plan[0], same),
+            (std::vector<bool>{false, false, true, true, true}));
+  EXPECT_EQ(restarted.EligibleFor(pool, plan[1], same),
+            (std::vector<bool>{true, true, false, true, false}));
+
+  restarted.Run() = PrizeRun();
+  EXPECT_TRUE(restarted.EligibleFor(pool, {"三等奖", 1, 1, ""}, same).empty());
+  EXPECT_EQ(restarted.EligibleFor(pool, {"三等奖", 1, 1, "市场部"}, same),
+            (std::vector<bool>{true, false, false, true, false}));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(PrizeRun, GoesOnWhereTheRecordLeftOff) {
   run.Won(5);
   EXPECT_TRUE(run.CurrentDone());
   EXPECT_EQ(run.NextUndone(), 2u);
-  run.Voided();  // one of them was not in the room
+  run.Voided(1);  // one of them was not in the room
   EXPECT_FALSE(run.CurrentDone());
   EXPECT_EQ(run.NextBatch(), 1u);
 }
@@ -75,6 +75,55 @@ TEST(PrizeRun, TheNextPrizeIsTheNextWithSomeLeftThenAnEarlierOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(PrizeRun(FourPrizes(), c.Won, c.Current).NextUndone(), c.Next);
+  }
+}
+
+// A void counts against the voided winner's own prize, whichever prize is drawn now.
+TEST(PrizeRun, AVoidTakesBackAWinnerOfItsOwnPrize) {
+  PrizeRun run(FourPrizes(), {{"三等奖", 30}, {"二等奖", 2}}, 1);
+  run.Voided(0);
+  EXPECT_EQ(run.Drawn(0), 29u);
+  EXPECT_EQ(run.Drawn(1), 2u);
+  run.Voided(9);  // past the plan: nothing
+  EXPECT_EQ(run.Drawn(1), 2u);
+}
+
+// A prize with nobody it lets in left is done for the flow: the next press goes on to the
+// next prize, and the flow never comes back to it.
+TEST(PrizeRun, APrizeWithNobodyEligibleLeftGivesWayToTheNext) {
+  PrizeRun run(FourPrizes(), {{"三等奖", 30}}, 1);
+  EXPECT_FALSE(run.CurrentClosed());
+  run.NoneEligibleLeft();
+  EXPECT_TRUE(run.CurrentClosed());
+  EXPECT_FALSE(run.CurrentDone());  // its winners are still not all drawn
+  EXPECT_EQ(run.NextUndone(), 2u);
+  run.MoveTo(2);
+  run.Won(3);
+  run.MoveTo(3);
+  run.Won(1);
+  EXPECT_EQ(run.NextUndone(), std::nullopt);
+}
+
+TEST(PrizeToDraw, TheChosenPrizeWhileSomeIsLeftElseTheNextWithSomeLeft) {
+  struct Case {
+    const char* Name;
+    std::map<std::string, std::size_t> Won;
+    std::string Chosen;
+    std::size_t Prize;
+  } cases[] = {
+      {"the chosen one", {}, "一等奖", 2},
+      {"a chosen one all drawn gives way", {{"二等奖", 10}}, "二等奖", 2},
+      {"round to an earlier one", {{"特等奖", 1}, {"一等奖", 3}}, "一等奖", 0},
+      {"a name not in the plan", {}, "四等奖", 0},
+      {"a name not in the plan, the first drawn", {{"三等奖", 30}}, "", 1},
+      {"all drawn stays",
+       {{"三等奖", 30}, {"二等奖", 10}, {"一等奖", 3}, {"特等奖", 1}},
+       "一等奖",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(PrizeToDraw(FourPrizes(), c.Won, c.Chosen), c.Prize);
   }
 }
 

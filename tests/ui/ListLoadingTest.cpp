@@ -44,7 +44,7 @@ class ListLoadingTest : public ::testing::Test {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("林晓 市场部\r\n王芳\r\n");
     file.close();
-    stage_ = std::make_unique<StageWindow>(pool_, engine_);
+    stage_ = std::make_unique<StageWindow>(pool_, engine_, evening_);
     settings_ = std::make_unique<SettingsWindow>(pool_, evening_, *stage_);
     settings_->ListPath->setText(list_);
   }

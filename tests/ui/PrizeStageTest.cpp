@@ -25,13 +25,18 @@ class PrizeStageTest : public StageTest {
   StageWindow& ShowPlan(PrizePlan plan, std::map<std::string, std::size_t> won = {}) {
     StageWindow& stage = Show();
     stage.SetRun(PrizeRun(std::move(plan), won, 0));
-    stage.OnWinners = [this, &stage](const std::vector<const Entry*>& winners) {
+    stage.OnWinners = [this, &stage](const std::vector<const Entry*>& winners,
+                                     const std::string& prize) {
       batches_.push_back(winners);
+      prizes_.push_back(prize);
       // Written down before the stage shows them: no remark and no moment yet.
       remarksAtStop_.push_back(stage.Grid->RemarksShown() || stage.RemarkLabel->isVisible());
       EXPECT_FALSE(stage.CelebrationTimer->isActive());
     };
-    stage.OnVoid = [this](const Entry& voided) { voided_.push_back(&voided); };
+    stage.OnVoid = [this](const Entry& voided, const std::string& prize) {
+      voided_.push_back(&voided);
+      voidPrizes_.push_back(prize);
+    };
     return stage;
   }
 
@@ -51,6 +56,8 @@ class PrizeStageTest : public StageTest {
 
   std::vector<std::vector<const Entry*>> batches_;
   std::vector<const Entry*> voided_;
+  std::vector<std::string> prizes_;      // the prize of each stop
+  std::vector<std::string> voidPrizes_;  // the prize of each void
   std::vector<bool> remarksAtStop_;
 };
 
@@ -89,7 +96,7 @@ TEST_F(PrizeStageTest, APlanIsDrawnInBatchesAndThenAnnouncesTheNextPrize) {
   EXPECT_TRUE(stage.NameLabel->isVisible());
   EXPECT_FALSE(stage.Grid->isVisible());
   EXPECT_EQ(stage.NameLabel->Text(), "下一项：二等奖");
-  EXPECT_EQ(stage.RemarkLabel->Text(), "共 2 名 · 每次抽取 2 名");
+  EXPECT_EQ(stage.RemarkLabel->Text(), "还有 2 名 · 每次抽取 2 名");
   EXPECT_EQ(stage.Plaque->Title(), "二等奖");
   EXPECT_EQ(stage.PrizeName(), "二等奖");
   DrawOne();
@@ -193,6 +200,115 @@ TEST_F(PrizeStageTest, ASingleWinnerIsVoidedAndRedrawnInTheNamesPlace) {
   EXPECT_EQ(NamesOf(batches_[1]), QStringList{stage.NameLabel->Text()});
   EXPECT_EQ(stage.Plaque->Progress(), "特等奖 已全部抽出 · 全部奖项已抽完");
   EXPECT_EQ(DrawnCount(), 2u);
+}
+
+// No one left to replace a voided winner: the cell is empty on the screen as in the
+// evening, Tab passes over it and frames exactly the winner a Delete then voids.
+TEST_F(PrizeStageTest, AVoidWithNoOneLeftEmptiesTheCellAndTabFramesWhatDeleteVoids) {
+  Fill(EntriesOf({"甲", "乙", "丙", "丁"}));
+  StageWindow& stage = ShowPlan({{"三等奖", 4, 4, ""}});
+  DrawOne();
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Tab);
+  const QStringList before = CellNames(stage);
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_EQ(stage.VoidQuestion->text(), "已无人可重抽");
+  EXPECT_EQ(stage.Grid->Name(1), QString());
+  EXPECT_EQ(evening_.Last().At(1).Entry, -1);
+  EXPECT_EQ(stage.Plaque->Progress(), "第 1 批 · 3 / 4");
+  for (const int expected : {0, 2, 3, 0, 2}) {
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(stage.SelectedWinner(), expected);
+    EXPECT_EQ(stage.Grid->Selected(), expected);
+  }
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  ASSERT_EQ(voided_.size(), 2u);
+  EXPECT_EQ(QString::fromStdString(voided_[1]->Name), before[2]);
+  EXPECT_EQ(CellNames(stage), (QStringList{before[0], QString(), QString(), before[3]}));
+}
+
+// Esc during a replacement's roll: the stage closes, and nothing of the draw is left to
+// select or void.
+TEST_F(PrizeStageTest, EscDuringAReplacementLeavesNothingToVoid) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
+  DrawOne();
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  ASSERT_TRUE(engine_.Running());
+  Esc();
+  EXPECT_TRUE(evening_.Last().Empty());
+  EXPECT_EQ(batches_.size(), 1u);
+  Show();
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(stage.SelectedWinner(), -1);
+}
+
+// The black screen hides the stage from the audience: nothing is selected, asked or
+// rolled behind it.
+TEST_F(PrizeStageTest, TabDeleteAndClicksDoNothingBehindTheBlackScreen) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
+  DrawOne();
+  Press(Qt::Key_B, QStringLiteral("b"));
+  ASSERT_TRUE(stage.BlackedOut());
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(stage.SelectedWinner(), -1);
+  const QPoint inThird = stage.Grid->CellRect(2).center() + stage.Grid->pos();
+  QMouseEvent click(QEvent::MouseButtonPress, inThird, stage.mapToGlobal(inThird), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&stage, &click);
+  EXPECT_EQ(stage.SelectedWinner(), -1);
+  Press(Qt::Key_B, QStringLiteral("b"));
+  Press(Qt::Key_Tab);
+  ASSERT_EQ(stage.SelectedWinner(), 0);
+  Press(Qt::Key_B, QStringLiteral("b"));
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  EXPECT_FALSE(stage.VoidQuestion->isVisible());
+  EXPECT_TRUE(voided_.empty());
+  EXPECT_FALSE(engine_.Running());
+}
+
+// While a replacement rolls, the plaque counts the batch it completes and its cell keeps
+// the remark back until the stop.
+TEST_F(PrizeStageTest, AReplacementCompletesItsBatchAndHidesItsRemarkWhileItRolls) {
+  StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
+  DrawOne();
+  DrawOne();
+  ASSERT_EQ(stage.Plaque->Progress(), "第 2 批 · 8 / 10");
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Delete);
+  Press(Qt::Key_Delete);
+  ASSERT_TRUE(engine_.Running());
+  EXPECT_EQ(stage.Plaque->Progress(), "第 2 批 · 7 / 10");
+  Ticks(3);
+  EXPECT_FALSE(stage.Grid->Name(0).isEmpty());
+  EXPECT_EQ(stage.Grid->Remark(0), QString());
+  EXPECT_FALSE(stage.Grid->Remark(1).isEmpty());
+  Space();
+  EXPECT_FALSE(stage.Grid->Remark(0).isEmpty());
+  EXPECT_EQ(stage.Plaque->Progress(), "第 2 批 · 8 / 10");
+  EXPECT_EQ(prizes_.back(), "三等奖");
+  EXPECT_EQ(voidPrizes_, std::vector<std::string>{"三等奖"});
+}
+
+// A prize that nobody it lets in is left for is done for the flow: said once, then the
+// next prize, and at the end that all are drawn.
+TEST_F(PrizeStageTest, APrizeWithNobodyEligibleLeftGivesWayToTheNext) {
+  StageWindow& stage = ShowPlan({{"特别奖", 2, 1, "外宾"}, {"三等奖", 1, 1, ""}});
+  Space();
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_EQ(stage.NameLabel->Text(), "参与范围内已无人可抽");
+  Space();
+  EXPECT_EQ(stage.NameLabel->Text(), "下一项：三等奖");
+  DrawOne();
+  ASSERT_EQ(batches_.size(), 1u);
+  Space();
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_EQ(stage.NameLabel->Text(), "全部奖项已抽完");
 }
 
 TEST_F(PrizeStageTest, TheVoidsQuestionGoesUnansweredAfterItsTime) {

@@ -58,7 +58,7 @@ class ScaledStageTest : public ::testing::Test {
     SetScreenSizeForTests(QSize(1024, 768));
     pool_.Entries = {{"林晓明", "市场部"}};
     pool_.Drawn.assign(1, false);
-    stage_.emplace(pool_, engine_);
+    stage_.emplace(pool_, engine_, evening_);
     stage_->show();
     QApplication::processEvents();
     ASSERT_EQ(stage_->devicePixelRatioF(), 2.0) << "to be run with QT_SCALE_FACTOR=2";
@@ -70,6 +70,7 @@ class ScaledStageTest : public ::testing::Test {
 
   EntryPool pool_;
   DrawEngine engine_{pool_};
+  Evening evening_;
   std::optional<StageWindow> stage_;
 };
 

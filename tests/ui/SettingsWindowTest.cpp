@@ -137,7 +137,7 @@ class SettingsWindowTest : public ::testing::Test {
   // as it is created.
   SettingsWindow& Open() {
     evening_ = std::make_unique<Evening>();
-    stage_ = std::make_unique<StageWindow>(pool_, engine_);
+    stage_ = std::make_unique<StageWindow>(pool_, engine_, *evening_);
     settings_ = std::make_unique<SettingsWindow>(pool_, *evening_, *stage_);
     return *settings_;
   }
@@ -1395,13 +1395,9 @@ TEST_F(WinnersRecordWindowTest, ABatchThatCannotBeWrittenWaitsWholeAndGoesInWith
     return true;
   };
   settings.PlanButton->click();
-  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
   Start();
-  // The record cannot be read either: the organiser hears so, and the draw goes on.
-  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(Path(QStringLiteral("中奖记录.csv"))));
-  dialogs_.Boxes.clear();
   ASSERT_TRUE(stage_->isVisible());
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
   Roll();
   QStringList first;
   for (int i = 0; i < 4; ++i) first << stage_->Grid->Name(i);
@@ -1686,12 +1682,195 @@ TEST_F(WinnersRecordWindowTest, LeftAloneTheNewControlsChangeNothingOfTheDraw) {
       "[Option]\r\nDict=" + IniText(Path(QStringLiteral("名单.txt"))) + "\r\nBackground=\r\n");
 }
 
+// After Esc and 开始抽奖 the plan stands on the next prize: the earlier grid is gone and
+// cannot be voided under it; a void on the screen names its own winner's prize.
+TEST_F(WinnersRecordWindowTest, AVoidReachesOnlyThisShowingsWinnersUnderTheirOwnPrize) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  settings.PlanEditor = [](PrizePlan& edited) {
+    edited = {{"三等奖", 3, 3, ""}, {"二等奖", 2, 2, ""}};
+    return true;
+  };
+  settings.PlanButton->click();
+  Start();
+  Roll();
+  const QStringList third = {stage_->Grid->Name(0), stage_->Grid->Name(1), stage_->Grid->Name(2)};
+  LeaveStage();
+  EXPECT_EQ(settings.PrizeChoice->currentText(), "二等奖（0/2）");
+  Start();
+  stage_->SelectNextWinner(1);
+  stage_->VoidPressed();
+  stage_->VoidPressed();
+  EXPECT_EQ(stage_->SelectedWinner(), -1);
+  EXPECT_FALSE(engine_.Running());
+  EXPECT_EQ(Recorded().size(), 3u);
+  EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（3/3）");
+
+  Roll();  // 二等奖, two of them
+  stage_->SelectWinner(1);
+  const QString absent = stage_->Grid->Name(1);
+  stage_->VoidPressed();
+  stage_->VoidPressed();
+  for (int i = 0; i < 3; ++i) stage_->RollTick();
+  EXPECT_FALSE(third.contains(stage_->Grid->Name(1))) << "a winner of the earlier prize";
+  stage_->DrawPressed();
+  LeaveStage();
+  const std::vector<WinnerRow> rows = Recorded();
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(QString::fromStdString(rows[5].Name), absent);
+  EXPECT_EQ(rows[5].Prize, "二等奖");
+  EXPECT_EQ(rows[5].Note, "作废：未到场");
+  EXPECT_EQ(rows[6].Prize, "二等奖");
+  EXPECT_EQ(settings.PrizeChoice->itemText(1), "二等奖（2/2）");
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+// With earlier winners taking part, a prize's own winners still never roll for it again:
+// not after Esc and 开始抽奖, nor after a restart.
+TEST_F(WinnersRecordWindowTest, APrizesWinnersNeverRollForItAgain) {
+  QStringList won;
+  {
+    SettingsWindow& settings = Open();
+    UseList(kTwelve);
+    ASSERT_FALSE(settings.SkipWinners->isChecked());
+    settings.PlanEditor = [](PrizePlan& edited) {
+      edited = {{"三等奖", 12, 4, ""}};
+      return true;
+    };
+    settings.PlanButton->click();
+    for (int showing = 0; showing < 2; ++showing) {
+      Start();
+      Roll();
+      for (int i = 0; i < 4; ++i) won << stage_->Grid->Name(i);
+      LeaveStage();
+    }
+    settings.close();
+  }
+  TearDown();
+  SetUp();
+  Open();
+  Start();
+  Roll();
+  for (int i = 0; i < 4; ++i) won << stage_->Grid->Name(i);
+  won.removeDuplicates();
+  EXPECT_EQ(won.size(), 12);
+}
+
+// A plan goes on from the record: a record that is there but cannot be read stops the draw
+// with a word on what to do, instead of starting every prize again from zero.
+TEST_F(WinnersRecordWindowTest, ARecordThatCannotBeReadStopsAPlansDraw) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  settings.PlanEditor = [](PrizePlan& edited) {
+    edited = {{"三等奖", 8, 4, ""}};
+    return true;
+  };
+  settings.PlanButton->click();
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
+  Start();
+  EXPECT_FALSE(stage_->isVisible());
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(Path(QStringLiteral("中奖记录.csv"))));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("再按“开始抽奖”")));
+}
+
+// Winners that wait are tried again as the stage closes; 新的一场 refuses while any still
+// wait, saying who; the counts are of people, and a waiting void shows as a void.
+TEST_F(WinnersRecordWindowTest, WaitingWinnersAreTriedAgainAndHoldBackANewEvening) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  settings.SkipWinners->setChecked(true);
+  settings.PlanEditor = [](PrizePlan& edited) {
+    edited = {{"三等奖", 8, 4, ""}};
+    return true;
+  };
+  settings.PlanButton->click();
+  Start();
+  Roll();
+  // The record in the way: winners wait.
+  ASSERT_TRUE(
+      QFile::rename(Path(QStringLiteral("中奖记录.csv")), Path(QStringLiteral("aside.csv"))));
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
+  Roll();
+  stage_->SelectWinner(2);
+  const QString absent = stage_->Grid->Name(2);
+  stage_->VoidPressed();
+  stage_->VoidPressed();
+  stage_->RollTick();
+  stage_->DrawPressed();
+  EXPECT_EQ(settings.UnsavedWinners().size(), 6u);
+  EXPECT_EQ(stage_->WaitingNotice->Text(), "中奖记录未写入：5 人");
+  LeaveStage();
+  QApplication::processEvents();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  const QString report = dialogs_.Boxes[0].Text;
+  EXPECT_TRUE(report.startsWith(QStringLiteral("下面 5 位中奖者"))) << report.toStdString();
+  EXPECT_TRUE(report.contains(QRegularExpression(absent + QStringLiteral(" \\S+（作废：未到场）"))))
+      << report.toStdString();
+  dialogs_.Boxes.clear();
+
+  settings.NewEventButton->click();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("新的一场还不能开始")));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(absent));
+  EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("aside.csv"))));
+  dialogs_.Boxes.clear();
+
+  // The way clear again, closing the stage writes them in.
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  ASSERT_TRUE(
+      QFile::rename(Path(QStringLiteral("aside.csv")), Path(QStringLiteral("中奖记录.csv"))));
+  Start();
+  LeaveStage();
+  QApplication::processEvents();
+  EXPECT_TRUE(settings.UnsavedWinners().empty());
+  EXPECT_EQ(Recorded().size(), 10u);
+  // Eight winners kept out, the voided absentee too, but not counted as a winner.
+  EXPECT_TRUE(ListSummaryShown().contains(QStringLiteral("已中奖 8 人")))
+      << ListSummaryShown().toStdString();
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
+// The program ends: winners still waiting get a last try, and those the record still
+// cannot take are shown so that nobody is lost.
+TEST_F(WinnersRecordWindowTest, WaitingWinnersAreTriedAgainWhenTheProgramEnds) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  Start();
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
+  const QString first = Roll();
+  LeaveStage();
+  QApplication::processEvents();
+  dialogs_.Boxes.clear();
+  Start();
+  const QString second = Roll();
+  LeaveStage();
+  QApplication::processEvents();
+  dialogs_.Boxes.clear();
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  ASSERT_TRUE(QDir().mkdir(Path(QStringLiteral("中奖记录.csv"))));
+  settings.close();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(first));
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(second));
+  dialogs_.Boxes.clear();
+
+  ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
+  settings.close();
+  EXPECT_EQ(RecordedNames(), (QStringList{first, second}));
+  EXPECT_TRUE(settings.UnsavedWinners().empty());
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+}
+
 TEST(UnsavedWinnersNotice, ListsEveryWinnerWithTimeAndPrize) {
   EXPECT_EQ(UnsavedWinnersNotice("/x/中奖记录.csv", "磁盘空间不足",
                                  {{"2026-12-15 20:00:01", "三等奖", "张三", "市场部", ""},
                                   {"2026-12-15 20:00:09", "", "李四", "", ""}}),
             "下面 2 位中奖者没能写入中奖记录“/x/中奖记录.csv”（磁盘空间不足），请记下来：\r\n"
             "2026-12-15 20:00:01 三等奖 张三 市场部\r\n2026-12-15 20:00:09 李四 ");
+  EXPECT_TRUE(UnsavedWinnersNotice("/x/中奖记录.csv", "磁盘空间不足",
+                                   {{"t", "三等奖", "张三", "市场部", "", kAbsentNote}})
+                  .endsWith(QStringLiteral("张三 市场部（作废：未到场）")));
 }
 
 TEST(ArchiveName, CarriesTheDateAndTimeToTheSecond) {

@@ -125,7 +125,7 @@ class StageTest : public ::testing::Test {
 
   StageWindow& Show() {
     if (!stage_) {
-      stage_ = std::make_unique<StageWindow>(pool_, engine_);
+      stage_ = std::make_unique<StageWindow>(pool_, engine_, evening_);
       stage_->SetClockForTests([this] { return now_; });
     }
     stage_->show();
@@ -193,6 +193,7 @@ class StageTest : public ::testing::Test {
   qint64 now_ = 0;
   EntryPool pool_;
   DrawEngine engine_{pool_};
+  Evening evening_;
   std::unique_ptr<StageWindow> stage_;
 
   // Space and Enter on a stage that has nobody to draw: the notice stands, nothing rolls,

@@ -26,7 +26,7 @@ struct Show {
     for (const char* name : {"张三", "李四", "王五", "赵六", "钱七"})
       pool.Entries.push_back({name, std::string(name) + "的备注"});
     pool.Drawn.assign(pool.Entries.size(), false);
-    stage = std::make_unique<StageWindow>(pool, engine);
+    stage = std::make_unique<StageWindow>(pool, engine, evening);
     stage->SetClockForTests([this] { return now; });
     stage->SetSound(sound);
     stage->ShowStage();
@@ -56,6 +56,7 @@ struct Show {
   qint64 now = 0;
   EntryPool pool;
   DrawEngine engine{pool};
+  Evening evening;
   std::unique_ptr<StageWindow> stage;
 };
 
@@ -93,7 +94,7 @@ TEST_F(StageSoundTest, TheHitSoundsAtTheStopBeforeTheWinnerIsWrittenDown) {
   Show show(&sound_);
   int winnersAtHit = -1;
   int winners = 0;
-  show.stage->OnWinners = [&](const std::vector<const Entry*>&) { ++winners; };
+  show.stage->OnWinners = [&](const std::vector<const Entry*>&, const std::string&) { ++winners; };
   sound_.WhenHitPlays = [&] { winnersAtHit = winners; };
   show.DrawOne();
   EXPECT_EQ(winnersAtHit, 0);

@@ -750,20 +750,27 @@ TEST_F(StageTest, ANoticeIsGoneAtTheNextShowing) {
   }
 }
 
-TEST_F(StageTest, AWinnerStaysOnTheScreenAtTheNextShowing) {
+// The stage may come up again over a new list: nothing of the last draw stays on the
+// screen or may be selected and voided there.
+TEST_F(StageTest, ClosingTheStageClearsTheLastDraw) {
   Fill(EntriesOf({"张三", "李四", "王五"}));
   StageWindow& stage = Show();
   DrawOne();
-  const int32_t winner = engine_.Position();
+  Press(Qt::Key_Tab);
+  ASSERT_EQ(stage.SelectedWinner(), 0);
   Esc();
+  EXPECT_TRUE(evening_.Last().Empty());
   Show();
-  EXPECT_EQ(stage.NameLabel->Text(), NameAt(winner));
-  EXPECT_EQ(stage.RemarkLabel->Text(), RemarkAt(winner));
-  EXPECT_TRUE(stage.RemarkLabel->isVisible());
-  // Until the first Space, which starts the next roll.
+  EXPECT_EQ(stage.NameLabel->Text(), QString());
+  EXPECT_FALSE(stage.RemarkLabel->isVisible());
+  EXPECT_FALSE(stage.SelectionFrame->isVisible());
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(stage.SelectedWinner(), -1);
+  EXPECT_FALSE(stage.VoidQuestion->isVisible());
+  // The first Space starts the next roll.
   Space();
   EXPECT_TRUE(engine_.Running());
-  EXPECT_FALSE(stage.RemarkLabel->isVisible());
 }
 
 TEST_F(StageTest, NamesAndRemarksAreDecodedByTheListEncoding) {
@@ -855,8 +862,11 @@ TEST_F(StageTest, ANameWiderThanTheScreenIsDrawnSmallerWholeCentredAndOnTheSameB
   const Ink whole = InkOf(Grab(wide.NameLabel));
   wide.close();
 
+  // Closing cleared the screen: the same winner is drawn again on a smaller one.
   SetScreenSizeForTests(QSize(1024, 768));
   StageWindow& stage = Show();
+  pool_.Drawn.assign(1, false);
+  DrawOne();
   for (StageLabel* label : {stage.NameLabel, stage.RemarkLabel}) {
     SCOPED_TRACE(label == stage.NameLabel ? "name" : "remark");
     const int designed = label == stage.NameLabel ? 173 : 64;
@@ -897,6 +907,8 @@ TEST_F(StageTest, ANameTooWideEvenAtTheReadableFloorIsDrawnThereCentredAndCutAtB
 
   SetScreenSizeForTests(QSize(1024, 768));
   StageWindow& narrow = Show();
+  pool_.Drawn.assign(1, false);
+  DrawOne();
   EXPECT_EQ(narrow.NameLabel->ShownPixelSize(), 70);
   const QImage cut = Grab(narrow.NameLabel);
   const Ink cutInk = InkOf(cut);

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsNotices.h"
 
 #include <QStringList>
+#include <set>
 
 #include "platform/TextCodec.h"
 
@@ -69,15 +70,33 @@ QString AllWonNotice(const QString& listFile, const QString& recordFile) {
 
 QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
                              const std::vector<WinnerRow>& winners) {
+  // People, not rows: a void and the winner's row it takes back are one person.
+  std::set<std::string> people;
+  for (const WinnerRow& w : winners) people.insert(WinnerKey(w.Name, w.Remark));
   QString text = QStringLiteral("下面 %1 位中奖者没能写入中奖记录“%2”（%3），请记下来：")
-                     .arg(winners.size())
+                     .arg(people.size())
                      .arg(recordFile, reason);
   for (const WinnerRow& w : winners) {
     text += QStringLiteral("\r\n") + QString::fromStdString(w.Time) + u' ';
     if (!w.Prize.empty()) text += QString::fromStdString(w.Prize) + u' ';
     text += QString::fromStdString(w.Name) + u' ' + QString::fromStdString(w.Remark);
+    if (!w.Note.empty()) text += QStringLiteral("（%1）").arg(QString::fromStdString(w.Note));
   }
   return text;
+}
+
+QString WaitingBeforeNewEventNotice(const QString& unsaved) {
+  return QStringLiteral(
+             "新的一场还不能开始：这一场还有中奖者没写入中奖记录，换成新的记录后他们就会丢失。"
+             "请先让中奖记录可以写入（例如关闭正在打开它的 Excel），再按“新的一场”。\r\n") +
+         unsaved;
+}
+
+QString UnreadableRecordNotice(const QString& problem) {
+  return problem + QStringLiteral(
+                       "\r\n奖项的进度和谁已中过哪个奖都记在中奖记录里，读不出来就无法接着抽。"
+                       "请关闭正在打开它的程序（如 Excel、WPS），或把它恢复成能打开的文件，"
+                       "再按“开始抽奖”；如果要从头开始，可以把它移走或改名。");
 }
 
 std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files) {

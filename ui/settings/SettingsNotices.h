@@ -38,9 +38,16 @@ QString EmptyListNotice(const QString& listFile);
 QString AllWonNotice(const QString& listFile, const QString& recordFile);
 
 // The report of winners that could not go into the record: the file, the reason, and each
-// winner, so that nobody is lost.
+// winner, so that nobody is lost; a void is shown as one, with its 说明.
 QString UnsavedWinnersNotice(const QString& recordFile, const QString& reason,
                              const std::vector<WinnerRow>& winners);
+
+// Why 新的一场 does not start while winners still wait: `unsaved` is their report.
+QString WaitingBeforeNewEventNotice(const QString& unsaved);
+
+// Why a plan's draw does not start when the record is there but cannot be read: `problem`
+// names the file and the reason (platform/FileMessages), and what to do follows.
+QString UnreadableRecordNotice(const QString& problem);
 
 // The notice (UTF-8) that these chosen files cannot be remembered: the settings file holds
 // paths in code page 936 on Windows, and theirs have characters outside it.

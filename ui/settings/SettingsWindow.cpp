@@ -36,6 +36,11 @@ const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
 const QString kMusicFilter = QStringLiteral("音乐文件|*.mp3;*.wav;*.ogg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 
+// The time of a winner's row, local, to the second.
+std::string Now() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
 }  // namespace
 
 SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& stage)
@@ -50,175 +55,6 @@ SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& s
 SettingsWindow::~SettingsWindow() {
   // A reading still under way finishes before the window goes; its answer is dropped.
   summaryReader_.waitForDone();
-}
-
-void SettingsWindow::CreateControls() {
-  setObjectName(QStringLiteral("SettingsWindow"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(522, 434);
-  setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
-  setSizeGripEnabled(false);
-  setAutoFillBackground(true);
-  QPalette menu = palette();
-  menu.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));  // the system's menu colour
-  setPalette(menu);
-
-  StartButton = new QPushButton(QStringLiteral("开始抽奖"), this);
-  StartButton->setObjectName(QStringLiteral("StartButton"));
-  StartButton->setGeometry(211, 395, 98, 32);
-  StartButton->setFont(FontOf(QStringLiteral("MS Sans Serif"), 12));
-  StartButton->setDefault(true);
-
-  Frame = new QGroupBox(this);
-  Frame->setObjectName(QStringLiteral("Frame"));
-  Frame->setGeometry(0, 0, 522, 393);
-
-  ExitButton = new QPushButton(QStringLiteral("退出"), this);
-  ExitButton->setObjectName(QStringLiteral("ExitButton"));
-  ExitButton->setGeometry(440, 400, 75, 25);
-
-  ListLabel = new QLabel(QStringLiteral("抽奖名单："), Frame);
-  ListLabel->setGeometry(13, 25, 73, 13);
-
-  ListPath = new PathEdit(Frame);
-  ListPath->setObjectName(QStringLiteral("ListPath"));
-  ListPath->setGeometry(24, 43, 383, 21);
-  ListPath->setReadOnly(true);
-
-  ChooseListButton = new QPushButton(QStringLiteral("导入"), Frame);
-  ChooseListButton->setObjectName(QStringLiteral("ChooseListButton"));
-  ChooseListButton->setGeometry(408, 43, 53, 22);
-
-  ListSummaryLine = new QLabel(Frame);
-  ListSummaryLine->setObjectName(QStringLiteral("ListSummaryLine"));
-  ListSummaryLine->setGeometry(24, 65, 437, 14);
-  ListSummaryLine->setTextFormat(Qt::PlainText);
-
-  ListHelp = new QLabel(
-      QStringLiteral(
-          "说明：每行一人，名字 + 空格 + 备注；Excel 表格（.xlsx、.csv）可直接导入。如："),
-      Frame);
-  ListHelp->setGeometry(24, 80, 465, 14);
-
-  SampleList = new QLabel(Frame);
-  SampleList->setObjectName(QStringLiteral("SampleList"));
-  SampleList->setPixmap(QPixmap(QStringLiteral(":/sample-list.png")));
-  SampleList->setGeometry(160, 97, 220, 100);
-  SampleList->adjustSize();
-
-  PictureLabel = new QLabel(QStringLiteral("背景图片："), Frame);
-  PictureLabel->setGeometry(16, 233, 60, 13);
-
-  BuiltInPicture = new QRadioButton(QStringLiteral("默认"), Frame);
-  BuiltInPicture->setObjectName(QStringLiteral("BuiltInPicture"));
-  BuiltInPicture->setGeometry(32, 257, 57, 17);
-  BuiltInPicture->setChecked(true);
-
-  OwnPicture = new QRadioButton(QStringLiteral("自定义"), Frame);
-  OwnPicture->setObjectName(QStringLiteral("OwnPicture"));
-  OwnPicture->setGeometry(32, 281, 65, 17);
-
-  PicturePath = new PathEdit(Frame);
-  PicturePath->setObjectName(QStringLiteral("PicturePath"));
-  PicturePath->setGeometry(96, 281, 337, 21);
-  PicturePath->setReadOnly(true);
-
-  ChoosePictureButton = new QPushButton(QStringLiteral("选择"), Frame);
-  ChoosePictureButton->setObjectName(QStringLiteral("ChoosePictureButton"));
-  ChoosePictureButton->setGeometry(434, 278, 59, 25);
-
-  Lantern = new QLabel(Frame);
-  Lantern->setObjectName(QStringLiteral("Lantern"));
-  Lantern->setPixmap(QPixmap(QStringLiteral(":/lantern.png")));
-  Lantern->setGeometry(460, 2, 60, 65);
-  Lantern->setAttribute(Qt::WA_TranslucentBackground);
-  Lantern->adjustSize();
-
-  // The evening's rounds, in the band between the sample picture and 背景图片.
-  PrizeLabel = new QLabel(QStringLiteral("奖项："), Frame);
-  PrizeLabel->setGeometry(16, 206, 40, 13);
-
-  PrizeChoice = new QComboBox(Frame);
-  PrizeChoice->setObjectName(QStringLiteral("PrizeChoice"));
-  PrizeChoice->setGeometry(56, 202, 150, 22);
-  PrizeChoice->setInsertPolicy(QComboBox::NoInsert);
-
-  PlanButton = new QPushButton(QStringLiteral("奖项设置…"), Frame);
-  PlanButton->setObjectName(QStringLiteral("PlanButton"));
-  PlanButton->setGeometry(212, 201, 84, 24);
-
-  SkipWinners = new QCheckBox(QStringLiteral("已中奖者不再参与"), Frame);
-  SkipWinners->setObjectName(QStringLiteral("SkipWinners"));
-  SkipWinners->setGeometry(340, 231, 140, 17);
-
-  RecordButton = new QPushButton(QStringLiteral("中奖记录"), Frame);
-  RecordButton->setObjectName(QStringLiteral("RecordButton"));
-  RecordButton->setGeometry(330, 201, 76, 24);
-
-  NewEventButton = new QPushButton(QStringLiteral("新的一场"), Frame);
-  NewEventButton->setObjectName(QStringLiteral("NewEventButton"));
-  NewEventButton->setGeometry(412, 201, 76, 24);
-
-  CreateSoundControls();
-}
-
-void SettingsWindow::CreateSoundControls() {
-  SoundLabel = new QLabel(QStringLiteral("声音："), Frame);
-  SoundLabel->setGeometry(16, 313, 60, 13);
-
-  SoundEffects = new QCheckBox(QStringLiteral("音效"), Frame);
-  SoundEffects->setObjectName(QStringLiteral("SoundEffects"));
-  SoundEffects->setGeometry(32, 334, 57, 17);
-  SoundEffects->setChecked(true);
-  SoundEffects->setToolTip(QStringLiteral("滚动时的鼓声和停下时的音效；抽奖现场按 M 键可随时静音"));
-
-  auto* volumeLabel = new QLabel(QStringLiteral("音量："), Frame);
-  volumeLabel->setGeometry(100, 336, 40, 13);
-
-  VolumeSlider = new QSlider(Qt::Horizontal, Frame);
-  VolumeSlider->setObjectName(QStringLiteral("VolumeSlider"));
-  VolumeSlider->setGeometry(140, 333, 180, 20);
-  VolumeSlider->setRange(0, 100);
-  VolumeSlider->setSingleStep(5);
-  VolumeSlider->setPageStep(10);
-  VolumeSlider->setValue(kDefaultVolume);
-
-  VolumeValue = new QLabel(Frame);
-  VolumeValue->setObjectName(QStringLiteral("VolumeValue"));
-  VolumeValue->setGeometry(326, 336, 40, 13);
-  ShowVolume();
-
-  auto* musicLabel = new QLabel(QStringLiteral("背景音乐："), Frame);
-  musicLabel->setGeometry(32, 364, 64, 13);
-
-  MusicPath = new PathEdit(Frame);
-  MusicPath->setObjectName(QStringLiteral("MusicPath"));
-  MusicPath->setGeometry(96, 360, 280, 21);
-  MusicPath->setReadOnly(true);
-  MusicPath->setPlaceholderText(QStringLiteral("不播放（可选 MP3、WAV、OGG）"));
-
-  ChooseMusicButton = new QPushButton(QStringLiteral("选择"), Frame);
-  ChooseMusicButton->setObjectName(QStringLiteral("ChooseMusicButton"));
-  ChooseMusicButton->setGeometry(377, 358, 56, 25);
-
-  ClearMusicButton = new QPushButton(QStringLiteral("清除"), Frame);
-  ClearMusicButton->setObjectName(QStringLiteral("ClearMusicButton"));
-  ClearMusicButton->setGeometry(434, 358, 59, 25);
-}
-
-void SettingsWindow::SetTabOrder() {
-  // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
-  // radio buttons, the picture edit, 选择, 导入.
-  const QList<QWidget*> order = {
-      StartButton,         ListPath,         PrizeChoice,    PlanButton, RecordButton,
-      NewEventButton,      SkipWinners,      BuiltInPicture, OwnPicture, PicturePath,
-      ChoosePictureButton, ChooseListButton, ExitButton};
-  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
-  // The sound's controls, the last in the frame, come after 导入 and before 退出.
-  const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,
-                                 ChooseMusicButton, ClearMusicButton, ExitButton};
-  for (qsizetype i = 0; i + 1 < sound.size(); ++i) setTabOrder(sound[i], sound[i + 1]);
 }
 
 void SettingsWindow::ConnectHandlers() {
@@ -303,16 +139,26 @@ void SettingsWindow::StartDraw() {
     InfoMessage(this, kNoListNotice);
     return;
   }
-  // The pool is replaced only once the list has been read; a failure or 取消 leaves the old one.
   const std::filesystem::path list = ListPath->Path();
+  if (!ReadDrawList(list)) return;
+  if (!ReadEveningRecord()) return;
+  if (!KeepEarlierWinnersOut(list)) return;
+  ShowOwnPicture();
+  ConnectStage(list);
+  StartStageSound();
+  stage_.ShowStage(this);
+}
+
+bool SettingsWindow::ReadDrawList(const std::filesystem::path& list) {
+  // The pool is replaced only once the list has been read; a failure or 取消 leaves the old one.
   std::optional<PoolBuild> loaded = DrawListLoader.Load(list);
-  if (!loaded) return;
+  if (!loaded) return false;
   PoolBuild build = std::move(*loaded);
   pool_ = std::move(build.Pool);
   // The audience never sees an empty stage: the organiser hears of it here.
   if (pool_.Entries.empty()) {
     InfoMessage(this, EmptyListNotice(DisplayPath(list)));
-    return;
+    return false;
   }
   if (!build.UnreadableLines.empty())
     InfoMessage(this, UnreadableLinesNotice(DisplayPath(list), build.UnreadableLines));
@@ -320,76 +166,77 @@ void SettingsWindow::StartDraw() {
     InfoMessage(this, NamelessRowsNotice(DisplayPath(list), build.NamelessRows));
   for (const QString& notice : DuplicateNotices(build.Duplicates, pool_.Encoding))
     InfoMessage(this, notice);
-  if (SkipWinners->isChecked()) {
-    // The evening goes on where it stopped, a restart or a crash in between; winners still
-    // waiting to be written are out as well.
-    evening_.MarkWinners(pool_, [&](const std::string& bytes) {
-      return DecodeText(bytes, pool_.Encoding).toStdString();
-    });
-    if (std::find(pool_.Drawn.begin(), pool_.Drawn.end(), false) == pool_.Drawn.end()) {
-      InfoMessage(this, AllWonNotice(DisplayPath(list), DisplayPath(WinnersRecord())));
-      return;
-    }
-  }
+  return true;
+}
 
+bool SettingsWindow::ReadEveningRecord() {
+  // A plan goes on from each prize's winners in the record, and keeps them from winning it
+  // again: a record that is there but cannot be read would start every prize from zero.
+  if (plan_.empty()) return true;
+  try {
+    evening_.ReadRecord();
+  } catch (const FileError& error) {
+    InfoMessage(this, UnreadableRecordNotice(DescribeFileError(error)));
+    return false;
+  }
+  return true;
+}
+
+bool SettingsWindow::KeepEarlierWinnersOut(const std::filesystem::path& list) {
+  if (!SkipWinners->isChecked()) return true;
+  // The evening goes on where it stopped, a restart or a crash in between; winners still
+  // waiting to be written are out as well.
+  evening_.MarkWinners(pool_, [&](const std::string& bytes) {
+    return DecodeText(bytes, pool_.Encoding).toStdString();
+  });
+  if (std::find(pool_.Drawn.begin(), pool_.Drawn.end(), false) != pool_.Drawn.end()) return true;
+  InfoMessage(this, AllWonNotice(DisplayPath(list), DisplayPath(WinnersRecord())));
+  return false;
+}
+
+void SettingsWindow::ShowOwnPicture() {
   const std::filesystem::path picture = PicturePath->Path();
   if (OwnPicture->isChecked() && RegularFileExists(picture))
     // Decoded for the stage's screen in device pixels, so a 200% screen gets a sharp picture.
     stage_.Picture->SetPicture(LoadPicture(picture, ScreenSize(this) * devicePixelRatioF()));
-  drawList_ = list;
+}
+
+void SettingsWindow::ConnectStage(const std::filesystem::path& list) {
+  const TextEncoding encoding = pool_.Encoding;
+  evening_.SetDrawList(DisplayPath(list).toStdString(), [encoding](std::string_view bytes) {
+    return DecodeText(bytes, encoding).toStdString();
+  });
   if (plan_.empty()) {
     stage_.SetRun(PrizeRun(), ChosenPrize());
   } else {
     // Each prize goes on from its winners in the record, a restart in between or not.
-    stage_.SetRun(PrizeRun(plan_, PrizeCounts(true),
+    stage_.SetRun(PrizeRun(plan_, evening_.WinnersByPrize(),
                            static_cast<std::size_t>(std::max(0, PrizeChoice->currentIndex()))));
   }
-  stage_.OnWinners = [this](const std::vector<const Entry*>& winners) { RecordWinners(winners); };
-  stage_.OnVoid = [this](const Entry& voided) { RecordVoid(voided); };
+  stage_.OnWinners = [this](const std::vector<const Entry*>& winners, const std::string& prize) {
+    RecordWinners(winners, prize);
+  };
+  stage_.OnVoid = [this](const Entry& voided, const std::string& prize) {
+    RecordVoid(voided, prize);
+  };
   stage_.OnClosed = [this] { StageClosed(); };
-  stage_.ShowWaitingWinners(evening_.Waiting().size());
-  StartStageSound();
-  stage_.ShowStage(this);
+  stage_.ShowWaitingWinners(evening_.WaitingPeople());
 }
 
-WinnerRow SettingsWindow::RowOf(const Entry& winner, const std::string& note) const {
-  return {
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
-      stage_.PrizeName().toStdString(),
-      DecodeText(winner.Name, pool_.Encoding).toStdString(),
-      DecodeText(winner.Remark, pool_.Encoding).toStdString(),
-      DisplayPath(drawList_).toStdString(),
-      note};
-}
-
-std::map<std::string, std::size_t> SettingsWindow::PrizeCounts(bool report) {
-  try {
-    prizeCounts_ = evening_.WinnersByPrize();
-  } catch (const FileError& error) {
-    // A record that cannot be read (a folder in its place, a file another program holds)
-    // must not keep the evening from going on: the counts this run has seen stand in.
-    if (report)
-      InfoMessage(this, DescribeFileError(error) +
-                            QStringLiteral("\n各奖项已抽出的人数按本次运行中记下的继续。"));
-  }
-  return prizeCounts_;
-}
-
-void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners) {
+void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners,
+                                   const std::string& prize) {
   std::vector<WinnerRow> rows;
-  for (const Entry* winner : winners) rows.push_back(RowOf(*winner));
-  for (const WinnerRow& row : rows) ++prizeCounts_[row.Prize];
+  const std::string time = Now();
+  for (const Entry* winner : winners) rows.push_back(evening_.RowOf(*winner, prize, time));
   evening_.AddWinners(std::move(rows));
-  stage_.ShowWaitingWinners(evening_.Waiting().size());
+  stage_.ShowWaitingWinners(evening_.WaitingPeople());
 }
 
-void SettingsWindow::RecordVoid(const Entry& voided) {
+void SettingsWindow::RecordVoid(const Entry& voided, const std::string& prize) {
   // A row of its own, so the record shows who was drawn and why they did not win; it keeps
   // the entrant out of later draws as a winner's row does.
-  const WinnerRow row = RowOf(voided, kAbsentNote);
-  if (prizeCounts_[row.Prize] > 0) --prizeCounts_[row.Prize];
-  evening_.AddWinner(row);
-  stage_.ShowWaitingWinners(evening_.Waiting().size());
+  evening_.AddWinner(evening_.RowOf(voided, prize, Now(), kAbsentNote));
+  stage_.ShowWaitingWinners(evening_.WaitingPeople());
 }
 
 QString SettingsWindow::ChosenPrize() const {
@@ -411,26 +258,19 @@ void SettingsWindow::RefreshPrizeChoice(const QString& current) {
     return;
   }
   PrizeChoice->setEditable(false);
-  const std::map<std::string, std::size_t> won = PrizeCounts(false);
+  try {
+    evening_.ReadRecord();
+  } catch (const FileError&) {
+    // The counts the evening knows stand; 开始抽奖 says what is wrong with the record.
+  }
+  const std::map<std::string, std::size_t> won = evening_.WinnersByPrize();
   const PrizeRun run(plan_, won, 0);
-  int selected = -1;
   for (std::size_t i = 0; i < plan_.size(); ++i) {
     const QString name = QString::fromStdString(plan_[i].Name);
     PrizeChoice->addItem(
         QStringLiteral("%1（%2/%3）").arg(name).arg(run.Drawn(i)).arg(plan_[i].Total), name);
-    if (selected < 0 && name == current) selected = static_cast<int>(i);
   }
-  // A prize that is all drawn (the stage was left on it, or the program ended before it
-  // could remember the next) gives way to the next with some left; a prize no longer in
-  // the plan to the first with some left.
-  if (selected < 0) {
-    selected = 0;
-    if (run.Left(0) == 0) selected = static_cast<int>(run.NextUndone().value_or(0));
-  } else if (run.Left(static_cast<std::size_t>(selected)) == 0) {
-    PrizeRun from(plan_, won, static_cast<std::size_t>(selected));
-    selected = static_cast<int>(from.NextUndone().value_or(static_cast<std::size_t>(selected)));
-  }
-  PrizeChoice->setCurrentIndex(selected);
+  PrizeChoice->setCurrentIndex(static_cast<int>(PrizeToDraw(plan_, won, current.toStdString())));
 }
 
 void SettingsWindow::EditPlan() {
@@ -476,8 +316,10 @@ void SettingsWindow::RefreshListSummary() {
         summary.RemarkColumns << DecodeText(column, build.Pool.Encoding);
       summary.LeftOutColumns = build.LeftOutColumns;
       if (countWon) {
-        std::vector<WinnerRow> winners = ReadWinners(record);
-        winners.insert(winners.end(), waiting.begin(), waiting.end());
+        // Winners only: a voided absentee is kept out too, but did not win.
+        std::vector<WinnerRow> rows = ReadWinners(record);
+        rows.insert(rows.end(), waiting.begin(), waiting.end());
+        const std::vector<WinnerRow> winners = StandingWinners(rows);
         summary.Won = MarkEarlierWinners(build.Pool, winners, [&](const std::string& bytes) {
           return DecodeText(bytes, build.Pool.Encoding).toStdString();
         });
@@ -507,13 +349,18 @@ void SettingsWindow::ShowListSummary(unsigned generation, const QString& text, b
 }
 
 void SettingsWindow::StageClosed() {
+  // The record may take them now (another program let go of it while the stage was up).
+  evening_.WriteWaiting();
   RefreshListSummary();  // who has won now
   // The prize where the stage left off, with the progress the record now has.
   if (!plan_.empty()) RefreshPrizeChoice(stage_.PrizeName());
   if (evening_.Waiting().empty()) return;
-  ReportErrorLater(UnsavedWinnersNotice(DisplayPath(WinnersRecord()),
-                                        DescribeWriteReason(evening_.WaitReason()),
-                                        evening_.Waiting()));
+  ReportErrorLater(UnsavedWinnersText());
+}
+
+QString SettingsWindow::UnsavedWinnersText() const {
+  return UnsavedWinnersNotice(DisplayPath(WinnersRecord()),
+                              DescribeWriteReason(evening_.WaitReason()), evening_.Waiting());
 }
 
 void SettingsWindow::OpenRecord() {
@@ -541,6 +388,12 @@ void SettingsWindow::OpenRecord() {
 }
 
 void SettingsWindow::StartNewEvent() {
+  // Rows still waiting belong to this evening: they go into its record before it is put
+  // aside, or the new evening waits for them, so they never land in the new record.
+  if (!evening_.WriteWaiting()) {
+    InfoMessage(this, WaitingBeforeNewEventNotice(UnsavedWinnersText()));
+    return;
+  }
   const std::filesystem::path record = WinnersRecord();
   if (!RegularFileExists(record)) {
     InfoMessage(this, QStringLiteral("还没有中奖记录，新的一场可以直接开始。"));
@@ -553,6 +406,7 @@ void SettingsWindow::StartNewEvent() {
     return;
   // A failure is reported in the words of platform/FileMessages, with the file and the reason.
   ArchiveRecord(record, archive);
+  evening_.Last().Clear();
   RefreshListSummary();               // everyone is in again
   RefreshPrizeChoice(ChosenPrize());  // every prize starts again at zero
 }
@@ -602,6 +456,11 @@ void SettingsWindow::closeEvent(QCloseEvent* event) {
   // A settings file that cannot be written is reported, and the program still ends: only
   // the remembered paths are lost.
   Guarded([&] { SaveRemembered(); });
+  // A last try for winners still waiting; those the record still cannot take are shown,
+  // so that nobody is lost.
+  Guarded([&] {
+    if (!evening_.WriteWaiting()) InfoMessage(this, UnsavedWinnersText());
+  });
   event->accept();
   QCoreApplication::quit();
 }

@@ -101,12 +101,14 @@ class SettingsWindow : public QDialog {
   // The prize the next draw is for: the chosen one of the plan, or the typed one.
   QString ChosenPrize() const;
 
-  // A stop on the stage: the winner goes into the record at once. A record that cannot be
-  // written never stops the show; the winner waits, and is tried again at the next stop.
-  void RecordWinners(const std::vector<const Entry*>& winners);
-  // A winner voided on the stage as not in the room: a row with 说明 作废：未到场.
-  void RecordVoid(const Entry& voided);
-  // The stage has gone: winners that are still not in the record are reported.
+  // A stop on the stage: the winners of `prize` go into the record at once. A record that
+  // cannot be written never stops the show; the winners wait, and are tried again at the
+  // next stop.
+  void RecordWinners(const std::vector<const Entry*>& winners, const std::string& prize);
+  // A winner of `prize` voided on the stage as not in the room: a row with 说明 作废：未到场.
+  void RecordVoid(const Entry& voided, const std::string& prize);
+  // The stage has gone: winners still waiting are tried again, and those the record still
+  // cannot take are reported.
   void StageClosed();
   // Reads the list again, away from the window, for the line under its path.
   void RefreshListSummary();
@@ -131,11 +133,18 @@ class SettingsWindow : public QDialog {
   void ConnectHandlers();
 
   void ShowListSummary(unsigned generation, const QString& text, bool problem);
-  // How many winners each prize has: from the record, or, when it cannot be read, as this
-  // run has counted them (said to the organiser when `report`).
-  std::map<std::string, std::size_t> PrizeCounts(bool report);
-  // The record's row for an entrant of the draw on the stage now.
-  WinnerRow RowOf(const Entry& winner, const std::string& note = {}) const;
+  // The steps of 开始抽奖, in order; each returns false when the draw must not start, the
+  // organiser told why. The list is read into the pool.
+  bool ReadDrawList(const std::filesystem::path& list);
+  // With a plan, the record is read again: where each prize stands, and who won it.
+  bool ReadEveningRecord();
+  // With 已中奖者不再参与, the evening's winners are out of the pool.
+  bool KeepEarlierWinnersOut(const std::filesystem::path& list);
+  void ShowOwnPicture();
+  // The stage draws by the plan (or the typed prize) and tells this window of each stop.
+  void ConnectStage(const std::filesystem::path& list);
+  // The report of winners still waiting, who they are and why.
+  QString UnsavedWinnersText() const;
   // The sound's choices go to the stage's sound, and the music starts, as the stage comes up.
   void StartStageSound();
   void RememberSound(RememberedFiles& files) const;
@@ -151,9 +160,7 @@ class SettingsWindow : public QDialog {
   QString programFolder_;
   QString settingsFolder_;
   bool centred_ = false;
-  std::filesystem::path drawList_;  // the list of the draw on the stage
   PrizePlan plan_;
-  std::map<std::string, std::size_t> prizeCounts_;  // as last read, and counted since
 };
 
 }  // namespace tovrani

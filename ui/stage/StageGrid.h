@@ -90,9 +90,8 @@ class StageGrid : public QWidget {
   std::vector<Cell> cells_;
   bool remarksShown_ = true;
   int selected_ = -1;
-  qreal ratio_ = 1;
-  QRect unpainted_;  // around what changed since the last paint  // the device pixel ratio the
-                     // lines were composed for
+  qreal ratio_ = 1;  // the device pixel ratio the lines were composed for
+  QRect unpainted_;  // around what changed since the last paint
 };
 
 }  // namespace tovrani

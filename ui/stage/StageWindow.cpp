@@ -30,8 +30,6 @@ const QString kAllDrawnName = QStringLiteral("名单已全部抽完");
 const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
 // Said when a prize for some entrants only has none of them left.
 const QString kNoneEligibleName = QStringLiteral("参与范围内已无人可抽");
-// Said once every prize of the plan is drawn.
-const QString kAllPrizesDrawn = QStringLiteral("全部奖项已抽完");
 
 // A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a
 // longer line (a whole file without line breaks is one name) only its first characters are
@@ -56,8 +54,8 @@ QString StageText(std::string_view bytes, TextEncoding encoding) {
 
 }  // namespace
 
-StageWindow::StageWindow(EntryPool& pool, DrawEngine& engine)
-    : pool_(pool), engine_(engine), clock_(SteadyMilliseconds) {
+StageWindow::StageWindow(EntryPool& pool, DrawEngine& engine, Evening& evening)
+    : pool_(pool), engine_(engine), evening_(evening), clock_(SteadyMilliseconds) {
   CreateControls();
   ConnectHandlers();
 }
@@ -176,6 +174,8 @@ void StageWindow::ShowStage(const QWidget* over) {
     windowHandle()->setScreen(screen);
     setGeometry(screen->geometry());
   }
+  // A new showing starts with nothing of an earlier draw on the screen.
+  ClearLastDraw();
   sound_->Prepare();
   showFullScreen();
   raise();
@@ -202,25 +202,17 @@ void StageWindow::LayOutStage() {
   Plaque->setGeometry(PlaqueBandFor(screen));
   Grid->setGeometry(QRect(QPoint(0, 0), screen));
   // A grid not on the screen is laid out for the next batch, so its glyphs warm up below.
-  if (!gridShown_ && run_.NextBatch() > 1) Grid->SetCount(static_cast<int>(run_.NextBatch()));
+  if (!gridShown_ && Run().NextBatch() > 1) Grid->SetCount(static_cast<int>(Run().NextBatch()));
   Blackout->setGeometry(QRect(QPoint(0, 0), screen));
   Blackout->raise();
   PlaceVoidQuestion();
-  SelectWinner(selected_);  // the frame follows its cell
+  ShowSelection();  // the frame follows its cell
   // The built-in picture is decoded only when the stage is first needed, and again only
   // for a screen of another shape; the organiser's own picture stays.
   const QString builtIn = BuiltInPictureFor(screen);
   if (!Picture->HasPicture() || (!Picture->BuiltIn().isEmpty() && Picture->BuiltIn() != builtIn))
     Picture->SetBuiltInPicture(builtIn, screen);
   Picture->PrepareScaled();
-  // A notice was about the list of that moment; a new showing may follow a new list. An
-  // earlier winner stays on the screen until the first Space, as the audience last saw it.
-  if (noticeShown_) {
-    RemarkLabel->hide();
-    NameLabel->SetText(QString());
-    RemarkLabel->SetText(QString());
-    noticeShown_ = false;
-  }
   // No pointer over the stage until someone moves the mouse.
   setCursor(Qt::BlankCursor);
   PointerTimer->stop();
@@ -266,12 +258,13 @@ void StageWindow::RollTick() {
     return;
   }
   const std::vector<int32_t>& shown = engine_.Positions();
-  // A replacement rolls in its one cell; the others keep their winners.
-  const int first = rollCell_ >= 0 ? rollCell_ : 0;
+  // A replacement rolls in its one cell, its remark hidden until it stops; the others keep
+  // their winners.
+  const int rolling = evening_.Last().Rolling();
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const Entry& e = pool_.Entries[static_cast<std::size_t>(shown[i])];
-    Grid->SetCell(first + static_cast<int>(i), StageText(e.Name, pool_.Encoding),
-                  StageText(e.Remark, pool_.Encoding));
+    Grid->SetCell(rolling >= 0 ? rolling : static_cast<int>(i), StageText(e.Name, pool_.Encoding),
+                  rolling >= 0 ? QString() : StageText(e.Remark, pool_.Encoding));
   }
 }
 
@@ -284,14 +277,13 @@ void StageWindow::DrawPressed() {
     return;
   }
   CancelVoidQuestion();
-  SelectWinner(-1);
-  winners_.clear();
-  rollCell_ = -1;
-  if (run_.CurrentDone()) {
+  evening_.Last().Clear();
+  ShowSelection();
+  if (Run().CurrentClosed()) {
     ShowNextPrize();
     return;
   }
-  engine_.SetBatch(run_.NextBatch());
+  engine_.SetBatch(Run().NextBatch());
   engine_.SetEligible(eligible_);
   if (engine_.ToggleDraw()) {
     keys_.RollStarted = clock_();
@@ -299,11 +291,14 @@ void StageWindow::DrawPressed() {
     ShowCells(engine_.RollSize());
     RollTimer->start();
     sound_->StartRoll();
-    ShowPlaque(true);
+    ShowPlaque(PlaqueRoll::kBatch);
   } else if (pool_.Entries.empty()) {
     ShowNotice(kEmptyListName, kEmptyListRemark);
   } else if (engine_.Remaining() > 0) {
-    ShowNotice(kNoneEligibleName, EligibilityNote(run_.Current().Eligibility));
+    // Said once: the next press goes on to the next prize.
+    ShowNotice(kNoneEligibleName,
+               Run().HasPlan() ? EligibilityNote(Run().Current().Eligibility) : QString());
+    evening_.Run().NoneEligibleLeft();
   } else {
     ShowNotice(kAllDrawnName, kAllDrawnRemark);
   }
@@ -318,16 +313,21 @@ void StageWindow::StopRoll() {
   std::vector<const Entry*> winners;
   for (const int32_t position : engine_.Positions())
     winners.push_back(&pool_.Entries.at(static_cast<std::size_t>(position)));
+  LastDraw& last = evening_.Last();
+  const int replaced = last.Rolling();
+  // A replacement wins the voided winner's prize, whichever prize is drawn now.
+  const std::string prize =
+      replaced >= 0 ? last.At(static_cast<std::size_t>(replaced)).Prize : PrizeName().toStdString();
+  const std::size_t prizeIndex =
+      replaced >= 0 ? last.At(static_cast<std::size_t>(replaced)).PrizeIndex : Run().CurrentIndex();
   // The winners are written down before anything else happens on the stage.
-  if (OnWinners) OnWinners(winners);
-  run_.Won(winners.size());
-  if (rollCell_ >= 0) {
-    // A replacement: its cell has the new winner, the others keep theirs.
-    if (static_cast<std::size_t>(rollCell_) < winners_.size())
-      winners_[static_cast<std::size_t>(rollCell_)] = engine_.Positions().front();
-    rollCell_ = -1;
+  if (OnWinners) OnWinners(winners, prize);
+  evening_.Run().Won(winners.size(), prizeIndex);
+  if (replaced >= 0) {
+    last.ReplacementStopped(engine_.Positions().front());
+    ShowCell(replaced);
   } else {
-    winners_ = engine_.Positions();
+    last.Stopped(engine_.Positions(), prize, prizeIndex);
   }
   if (gridShown_) {
     Grid->SetRemarksShown(true);
@@ -339,106 +339,13 @@ void StageWindow::StopRoll() {
   ShowPlaque();
 }
 
-void StageWindow::SelectWinner(int cell) {
-  SelectionFrame->hide();
-  Grid->SetSelected(-1);
-  if (cell < 0 || static_cast<std::size_t>(cell) >= winners_.size() || engine_.Running()) {
-    selected_ = -1;
-    return;
-  }
-  selected_ = cell;
-  if (gridShown_) {
-    Grid->SetSelected(cell);  // the grid draws its own frame
-    return;
-  }
-  SelectionFrame->setGeometry(NameLabel->geometry().adjusted(-6, -6, 6, 6) & rect());
-  SelectionFrame->show();
-  SelectionFrame->raise();
-  Blackout->raise();
-}
-
-void StageWindow::SelectNextWinner(int step) {
-  const int count = static_cast<int>(winners_.size());
-  if (count == 0 || engine_.Running()) return;
-  if (selected_ < 0) {
-    SelectWinner(step > 0 ? 0 : count - 1);
-  } else {
-    SelectWinner(((selected_ + step) % count + count) % count);
-  }
-}
-
-void StageWindow::VoidPressed() {
-  if (selected_ < 0 || engine_.Running()) return;
-  const Entry& entry = pool_.Entries.at(static_cast<std::size_t>(winners_.at(selected_)));
-  if (!VoidQuestion->isVisible()) {
-    VoidQuestion->setText(QStringLiteral("再按 Delete 确认：%1 未到场，重抽一位")
-                              .arg(StageText(entry.Name, pool_.Encoding)));
-    PlaceVoidQuestion();
-    VoidQuestion->show();
-    VoidQuestion->raise();
-    Blackout->raise();
-    VoidTimer->start();
-    return;
-  }
-  CancelVoidQuestion();
-  EndCelebration();
-  // The void is in the record before the replacement rolls; the voided entrant stays out.
-  if (OnVoid) OnVoid(entry);
-  run_.Voided();
-  const int cell = selected_;
-  SelectWinner(-1);
-  engine_.SetBatch(1);
-  engine_.SetEligible(eligible_);
-  if (!engine_.ToggleDraw()) {
-    // No one left who may win: the cell says so, and the plan counts one fewer.
-    winners_.erase(winners_.begin() + cell);
-    VoidQuestion->setText(QStringLiteral("已无人可重抽"));
-    VoidQuestion->show();
-    VoidTimer->start();
-    ShowPlaque();
-    return;
-  }
-  rollCell_ = gridShown_ ? cell : -1;
-  keys_.RollStarted = clock_();
-  if (!gridShown_) RemarkLabel->hide();
-  RollTimer->start();
-  sound_->StartRoll();
-  ShowPlaque(true);
-}
-
-void StageWindow::CancelVoidQuestion() {
-  VoidTimer->stop();
-  VoidQuestion->hide();
-}
-
-void StageWindow::PlaceVoidQuestion() {
-  VoidQuestion->adjustSize();
-  const QSize size = VoidQuestion->size().boundedTo(this->size());
-  VoidQuestion->setGeometry(
-      QRect(QPoint((width() - size.width()) / 2, height() - size.height() - 40), size));
-}
-
 void StageWindow::ToggleBlackout() {
   Blackout->setVisible(!Blackout->isVisible());
   Blackout->raise();
 }
 
-void StageWindow::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
-  Guarded([&] {
-    if (BlackedOut() || engine_.Running() || winners_.empty()) return;
-    int cell = -1;
-    if (gridShown_) {
-      cell = Grid->CellAt(Grid->mapFrom(this, at));
-    } else if (NameLabel->geometry().contains(at)) {
-      cell = 0;
-    }
-    if (cell >= 0) {
-      CancelVoidQuestion();
-      SelectWinner(cell);
-    }
-  });
-  DrawButton->setFocus(Qt::MouseFocusReason);
+QString StageWindow::ShownText(const std::string& bytes) const {
+  return StageText(bytes, pool_.Encoding);
 }
 
 void StageWindow::ShowCells(std::size_t names) {
@@ -454,75 +361,6 @@ void StageWindow::ShowCells(std::size_t names) {
   Grid->SetRemarksShown(false);
   Grid->SetCount(static_cast<int>(names));
   Grid->show();
-}
-
-void StageWindow::ShowNextPrize() {
-  const std::optional<std::size_t> next = run_.NextUndone();
-  if (!next) {
-    ShowNotice(kAllPrizesDrawn, kAllDrawnRemark);
-    return;
-  }
-  run_.MoveTo(*next);
-  ReadEligible();
-  // The next prize's batches: their grid is laid out now, and its glyphs warm up.
-  if (run_.NextBatch() > 1) Grid->SetCount(static_cast<int>(run_.NextBatch()));
-  warmedEntries_ = 0;
-  warmUp_->start();
-  const Prize& prize = run_.Current();
-  ShowNotice(QStringLiteral("下一项：%1").arg(QString::fromStdString(prize.Name)),
-             QStringLiteral("共 %1 名 · 每次抽取 %2 名")
-                 .arg(prize.Total)
-                 .arg(std::min(prize.PerDraw, prize.Total)));
-  ShowPlaque();
-}
-
-void StageWindow::ShowPlaque(bool rolling) {
-  if (!run_.HasPlan()) {
-    Plaque->SetTitle(typedPrize_);
-    Plaque->SetProgress(QString());
-    Plaque->SetNote(QString());
-    Plaque->setVisible(!typedPrize_.isEmpty());
-    return;
-  }
-  const Prize& prize = run_.Current();
-  const QString name = QString::fromStdString(prize.Name);
-  const std::size_t index = run_.CurrentIndex();
-  QString progress;
-  if (run_.CurrentDone()) {
-    progress = QStringLiteral("%1 已全部抽出").arg(name);
-    if (!run_.NextUndone()) progress += QStringLiteral(" · ") + kAllPrizesDrawn;
-  } else {
-    const std::size_t batch = run_.BatchesDrawn() + (rolling ? 1 : 0);
-    progress = batch == 0 ? QStringLiteral("共 %1 名").arg(prize.Total)
-                          : QStringLiteral("第 %1 批 · %2 / %3")
-                                .arg(batch)
-                                .arg(run_.Drawn(index))
-                                .arg(prize.Total);
-  }
-  Plaque->SetTitle(name);
-  Plaque->SetProgress(progress);
-  Plaque->SetNote(EligibilityNote(prize.Eligibility));
-  Plaque->show();
-}
-
-void StageWindow::SetRun(PrizeRun run, const QString& typedPrize) {
-  run_ = std::move(run);
-  typedPrize_ = typedPrize;
-  ReadEligible();
-  ShowPlaque();
-}
-
-QString StageWindow::PrizeName() const {
-  return run_.HasPlan() ? QString::fromStdString(run_.Current().Name) : typedPrize_;
-}
-
-void StageWindow::ReadEligible() {
-  eligible_.clear();
-  if (!run_.HasPlan() || run_.Current().Eligibility.empty()) return;
-  const EligibilityRule rule = ParseEligibility(run_.Current().Eligibility);
-  eligible_.reserve(pool_.Entries.size());
-  for (const Entry& entry : pool_.Entries)
-    eligible_.push_back(EligibleFor(DecodeText(entry.Remark, pool_.Encoding).toStdString(), rule));
 }
 
 void StageWindow::ShowNotice(const QString& name, const QString& remark) {
@@ -550,12 +388,19 @@ void StageWindow::EndRoll() {
   sound_->StopRoll();
   EndCelebration();
   CancelVoidQuestion();
-  SelectWinner(-1);
   Blackout->hide();
-  // A replacement left rolling has no winner: its cell is empty, not an earlier winner.
-  if (rollCell_ >= 0 && static_cast<std::size_t>(rollCell_) < winners_.size())
-    winners_.erase(winners_.begin() + rollCell_);
-  rollCell_ = -1;
+  // The stage goes: nothing of this draw may be selected or voided at the next showing,
+  // which may follow a new list; a replacement left rolling has no winner.
+  ClearLastDraw();
+}
+
+void StageWindow::ClearLastDraw() {
+  evening_.Last().Clear();
+  ShowSelection();
+  ShowCells(1);
+  NameLabel->SetText(QString());
+  RemarkLabel->SetText(QString());
+  noticeShown_ = false;
 }
 
 void StageWindow::EndCelebration() {
@@ -615,6 +460,7 @@ void StageWindow::TakeKeyboardBack() {
 }
 
 void StageWindow::ShowWaitingWinners(std::size_t count) {
+  // People, not rows: a void and the winner it voids are one person.
   WaitingNotice->SetText(count == 0 ? QString()
                                     : QStringLiteral("中奖记录未写入：%1 人").arg(count));
   WaitingNotice->setVisible(count > 0);

@@ -8,7 +8,9 @@
 // keyboard and shows no mouse pointer unless the mouse moves.
 // With a plan of prizes the stage draws by it: the prize's plaque at the top with its
 // progress, several names at once in a grid when the prize draws more than one a press, and
-// the next prize announced once one is all drawn.
+// the next prize announced once one is all drawn (StagePrizes.cpp). After a stop, Tab or a
+// click selects a winner and two Deletes void them (StageSelection.cpp). The last draw and
+// the plan's progress are the evening's (core/Evening); the stage only draws them.
 #pragma once
 
 #include <QLabel>
@@ -22,6 +24,7 @@
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
+#include "core/Evening.h"
 #include "core/PrizeRun.h"
 #include "platform/StageSound.h"
 #include "ui/stage/DrawKeys.h"
@@ -35,7 +38,9 @@ namespace tovrani {
 
 class StageWindow : public QWidget {
  public:
-  StageWindow(EntryPool& pool, DrawEngine& engine);
+  // The stage draws the evening's last draw and plan, and tells the evening of each stop
+  // and void through the verbs of core/LastDraw and core/PrizeRun.
+  StageWindow(EntryPool& pool, DrawEngine& engine, Evening& evening);
 
   // Shows the stage over the whole screen on which `over` stands.
   void ShowStage(const QWidget* over = nullptr);
@@ -43,7 +48,7 @@ class StageWindow : public QWidget {
   // typed (none when empty), one name a press.
   void SetRun(PrizeRun run, const QString& typedPrize = QString());
   // Where the plan stands now (the settings window picks its prize up from here).
-  const PrizeRun& Run() const { return run_; }
+  const PrizeRun& Run() const;
   // The prize the names are drawn for now, as the record writes it.
   QString PrizeName() const;
   // Tells the operator, in the key hint's corner, how many winners wait to be written into
@@ -51,11 +56,12 @@ class StageWindow : public QWidget {
   void ShowWaitingWinners(std::size_t count);
 
   // Told of the winners at the moment of the stop (one, or a whole batch), before the
-  // stage shows their remarks.
-  std::function<void(const std::vector<const Entry*>&)> OnWinners;
-  // Told when a winner of the last draw is voided as not in the room, before the
-  // replacement rolls.
-  std::function<void(const Entry&)> OnVoid;
+  // stage shows their remarks, with the prize they won (UTF-8): a void's replacement wins
+  // the voided winner's prize.
+  std::function<void(const std::vector<const Entry*>&, const std::string& prize)> OnWinners;
+  // Told when a winner of the last draw is voided as not in the room, with the prize they
+  // had won, before the replacement rolls.
+  std::function<void(const Entry&, const std::string& prize)> OnVoid;
   // Told when the stage has closed.
   std::function<void()> OnClosed;
   // The clock that key presses are timed by, in milliseconds; tests put their own in place
@@ -94,12 +100,13 @@ class StageWindow : public QWidget {
   void DrawPressed();
   void LeaveOnEscape(int key);
   // The winner of the last draw in cell `cell` selected for a void (-1: none), and the
-  // next or previous one (Tab, Shift+Tab).
+  // next or previous one (Tab, Shift+Tab); nothing while the screen is black.
   void SelectWinner(int cell);
   void SelectNextWinner(int step);
-  int SelectedWinner() const { return selected_; }
+  int SelectedWinner() const { return evening_.Last().Selected(); }
   // Delete: the first asks on the stage, a second within the question's time voids the
-  // selected winner and rolls a replacement in the same cell.
+  // selected winner and rolls a replacement in the same cell, under the voided winner's
+  // prize. Nothing while the screen is black.
   void VoidPressed();
   void CancelVoidQuestion();
   void ToggleBlackout();
@@ -127,27 +134,35 @@ class StageWindow : public QWidget {
   // Once a prize is all drawn: the next one's title, without a roll; or, when every prize is
   // drawn, that all are.
   void ShowNextPrize();
-  // The plaque's lines for the prize and where it stands; `rolling` counts the batch on
-  // the screen as under way.
-  void ShowPlaque(bool rolling = false);
+  // What rolls while the plaque shows the prize's progress: nothing, a new batch, or a
+  // replacement that completes the batch of the winner it replaces.
+  enum class PlaqueRoll { kNone, kBatch, kReplacement };
+  void ShowPlaque(PlaqueRoll rolling = PlaqueRoll::kNone);
   // One name alone as before, or a grid of `names`.
   void ShowCells(std::size_t names);
-  // Who may win the current prize, from its eligibility and the remarks.
+  // Who may win the prize at `prizeIndex` of the plan (empty: everyone), and the current
+  // prize's flags kept for its batches.
+  std::vector<bool> EligibleFor(std::size_t prizeIndex) const;
   void ReadEligible();
   void PlaceVoidQuestion();
+  // The selection frame where the last draw's selected cell is (none: hidden).
+  void ShowSelection();
+  // A cell of the last draw as the evening holds it: its winner, or empty.
+  void ShowCell(int cell);
+  // Nothing of the last draw on the screen, nor in the evening.
+  void ClearLastDraw();
+  // The second Delete: the void goes into the record and the replacement rolls.
+  void VoidSelected();
+  QString ShownText(const std::string& bytes) const;
 
   EntryPool& pool_;
   DrawEngine& engine_;
+  Evening& evening_;
   // While the stage is up, the glyphs of the list's names are rendered a little at a time
   // between ticks, so a name showing a character for the first time stays cheap too.
   QTimer* warmUp_ = nullptr;
   std::size_t warmedEntries_ = 0;  // glyphs already rendered are found in the cache at once
   bool noticeShown_ = false;       // the name and remark labels hold a notice, not an entry
-  // The last draw's winners, one per cell, while they are on the screen (empty otherwise).
-  std::vector<int32_t> winners_;
-  int selected_ = -1;
-  int rollCell_ = -1;  // the one cell a replacement rolls in; -1: the whole draw rolls
-  PrizeRun run_;
   QString typedPrize_;
   std::vector<bool> eligible_;  // for the current prize; empty: everyone
   bool gridShown_ = false;      // a batch's names are in the grid, not the one name's label

@@ -1,0 +1,95 @@
+// The stage's prizes: the plaque with the prize drawn now and where it stands, the next
+// prize announced once one is done, and who may win each. Where the plan stands is the
+// evening's (core/PrizeRun); this file draws it.
+#include <algorithm>
+
+#include "platform/TextCodec.h"
+#include "ui/stage/StageWindow.h"
+
+namespace tovrani {
+namespace {
+
+// Said once every prize of the plan is drawn.
+const QString kAllPrizesDrawn = QStringLiteral("全部奖项已抽完");
+const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
+
+}  // namespace
+
+void StageWindow::ShowNextPrize() {
+  PrizeRun& run = evening_.Run();
+  const std::optional<std::size_t> next = run.NextUndone();
+  if (!next) {
+    ShowNotice(kAllPrizesDrawn, kAllDrawnRemark);
+    ShowPlaque();
+    return;
+  }
+  run.MoveTo(*next);
+  ReadEligible();
+  // The next prize's batches: their grid is laid out now, and its glyphs warm up.
+  if (run.NextBatch() > 1) Grid->SetCount(static_cast<int>(run.NextBatch()));
+  warmedEntries_ = 0;
+  warmUp_->start();
+  // What is left of it: a restart, or an evening begun before, may have drawn some.
+  ShowNotice(
+      QStringLiteral("下一项：%1").arg(QString::fromStdString(run.Current().Name)),
+      QStringLiteral("还有 %1 名 · 每次抽取 %2 名").arg(run.Left(*next)).arg(run.NextBatch()));
+  ShowPlaque();
+}
+
+void StageWindow::ShowPlaque(PlaqueRoll rolling) {
+  const PrizeRun& run = Run();
+  if (!run.HasPlan()) {
+    Plaque->SetTitle(typedPrize_);
+    Plaque->SetProgress(QString());
+    Plaque->SetNote(QString());
+    Plaque->setVisible(!typedPrize_.isEmpty());
+    return;
+  }
+  const Prize& prize = run.Current();
+  const QString name = QString::fromStdString(prize.Name);
+  const std::size_t index = run.CurrentIndex();
+  QString progress;
+  if (run.CurrentDone()) {
+    progress = QStringLiteral("%1 已全部抽出").arg(name);
+    if (!run.NextUndone()) progress += QStringLiteral(" · ") + kAllPrizesDrawn;
+  } else {
+    // A replacement completes the batch its voided winner was in; a new roll is the next.
+    const std::size_t per = static_cast<std::size_t>(std::max(prize.PerDraw, 1));
+    const std::size_t batch = rolling == PlaqueRoll::kReplacement
+                                  ? (run.Drawn(index) + per) / per
+                                  : run.BatchesDrawn() + (rolling == PlaqueRoll::kBatch ? 1 : 0);
+    progress = batch == 0 ? QStringLiteral("共 %1 名").arg(prize.Total)
+                          : QStringLiteral("第 %1 批 · %2 / %3")
+                                .arg(batch)
+                                .arg(run.Drawn(index))
+                                .arg(prize.Total);
+  }
+  Plaque->SetTitle(name);
+  Plaque->SetProgress(progress);
+  Plaque->SetNote(EligibilityNote(prize.Eligibility));
+  Plaque->show();
+}
+
+void StageWindow::SetRun(PrizeRun run, const QString& typedPrize) {
+  evening_.Run() = std::move(run);
+  typedPrize_ = typedPrize;
+  ReadEligible();
+  ShowPlaque();
+}
+
+QString StageWindow::PrizeName() const {
+  return Run().HasPlan() ? QString::fromStdString(Run().Current().Name) : typedPrize_;
+}
+
+const PrizeRun& StageWindow::Run() const { return evening_.Run(); }
+
+std::vector<bool> StageWindow::EligibleFor(std::size_t prizeIndex) const {
+  if (!Run().HasPlan()) return {};
+  return evening_.EligibleFor(pool_, Run().Plan().at(prizeIndex), [&](std::string_view bytes) {
+    return DecodeText(bytes, pool_.Encoding).toStdString();
+  });
+}
+
+void StageWindow::ReadEligible() { eligible_ = EligibleFor(Run().CurrentIndex()); }
+
+}  // namespace tovrani

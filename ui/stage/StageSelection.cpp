@@ -1,0 +1,141 @@
+// The stage's selection and voids: Tab and a click frame a winner of the last draw, two
+// Deletes void them as not in the room and roll a replacement in their cell. What is
+// selected, voided and replaced is the evening's (core/LastDraw); this file draws it and
+// maps the operator's keys and clicks to its verbs.
+#include <QMouseEvent>
+
+#include "platform/Application.h"
+#include "ui/stage/StageWindow.h"
+
+namespace tovrani {
+
+void StageWindow::SelectWinner(int cell) {
+  if (BlackedOut() || engine_.Running()) return;
+  evening_.Last().Select(cell);
+  ShowSelection();
+}
+
+void StageWindow::SelectNextWinner(int step) {
+  if (BlackedOut() || engine_.Running()) return;
+  evening_.Last().SelectNext(step);
+  ShowSelection();
+}
+
+void StageWindow::ShowSelection() {
+  const int cell = evening_.Last().Selected();
+  SelectionFrame->hide();
+  Grid->SetSelected(gridShown_ ? cell : -1);  // the grid draws its own frame
+  if (cell < 0 || gridShown_) return;
+  SelectionFrame->setGeometry(NameLabel->geometry().adjusted(-6, -6, 6, 6) & rect());
+  SelectionFrame->show();
+  SelectionFrame->raise();
+  Blackout->raise();
+}
+
+void StageWindow::ShowCell(int cell) {
+  const LastDraw& last = evening_.Last();
+  if (cell < 0 || static_cast<std::size_t>(cell) >= last.Count()) return;
+  const int32_t entry = last.At(static_cast<std::size_t>(cell)).Entry;
+  QString name, remark;
+  if (entry >= 0) {
+    const Entry& e = pool_.Entries.at(static_cast<std::size_t>(entry));
+    name = ShownText(e.Name);
+    remark = ShownText(e.Remark);
+  }
+  if (gridShown_) {
+    Grid->SetCell(cell, name, remark);
+  } else {
+    NameLabel->SetText(name);
+    RemarkLabel->SetText(remark);
+  }
+}
+
+void StageWindow::VoidPressed() {
+  // The audience sees a black screen: nothing may be asked or rolled behind it.
+  if (BlackedOut() || engine_.Running()) return;
+  const LastDraw& last = evening_.Last();
+  if (last.Selected() < 0) return;
+  if (VoidQuestion->isVisible()) {
+    VoidSelected();
+    return;
+  }
+  const Entry& entry = pool_.Entries.at(
+      static_cast<std::size_t>(last.At(static_cast<std::size_t>(last.Selected())).Entry));
+  VoidQuestion->setText(
+      QStringLiteral("再按 Delete 确认：%1 未到场，重抽一位").arg(ShownText(entry.Name)));
+  PlaceVoidQuestion();
+  VoidQuestion->show();
+  VoidQuestion->raise();
+  Blackout->raise();
+  VoidTimer->start();
+}
+
+void StageWindow::VoidSelected() {
+  CancelVoidQuestion();
+  EndCelebration();
+  LastDraw& last = evening_.Last();
+  const std::optional<LastDraw::Cell> voided = last.Void();
+  if (!voided) return;
+  const int cell = last.Rolling();
+  ShowSelection();
+  const Entry& entry = pool_.Entries.at(static_cast<std::size_t>(voided->Entry));
+  // The void is in the record before the replacement rolls; the voided entrant stays out.
+  if (OnVoid) OnVoid(entry, voided->Prize);
+  evening_.Run().Voided(voided->PrizeIndex);
+  // The replacement is drawn under the voided winner's prize, never from the screen.
+  std::vector<bool> eligible = EligibleFor(voided->PrizeIndex);
+  if (eligible.empty()) eligible.assign(pool_.Entries.size(), true);
+  for (const int32_t shown : last.Entries()) eligible.at(static_cast<std::size_t>(shown)) = false;
+  eligible.at(static_cast<std::size_t>(voided->Entry)) = false;
+  engine_.SetBatch(1);
+  engine_.SetEligible(std::move(eligible));
+  if (!engine_.ToggleDraw()) {
+    // No one left who may win: the cell stays empty, and the plan counts one fewer.
+    last.NoneLeftToRedraw();
+    ShowCell(cell);
+    if (!gridShown_) RemarkLabel->hide();
+    VoidQuestion->setText(QStringLiteral("已无人可重抽"));
+    PlaceVoidQuestion();
+    VoidQuestion->show();
+    VoidTimer->start();
+    ShowPlaque();
+    return;
+  }
+  keys_.RollStarted = clock_();
+  if (!gridShown_) RemarkLabel->hide();
+  RollTimer->start();
+  sound_->StartRoll();
+  ShowPlaque(PlaqueRoll::kReplacement);
+}
+
+void StageWindow::CancelVoidQuestion() {
+  VoidTimer->stop();
+  VoidQuestion->hide();
+}
+
+void StageWindow::PlaceVoidQuestion() {
+  VoidQuestion->adjustSize();
+  const QSize size = VoidQuestion->size().boundedTo(this->size());
+  VoidQuestion->setGeometry(
+      QRect(QPoint((width() - size.width()) / 2, height() - size.height() - 40), size));
+}
+
+void StageWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  Guarded([&] {
+    if (BlackedOut() || engine_.Running() || evening_.Last().Empty()) return;
+    int cell = -1;
+    if (gridShown_) {
+      cell = Grid->CellAt(Grid->mapFrom(this, at));
+    } else if (NameLabel->geometry().contains(at)) {
+      cell = 0;
+    }
+    if (cell >= 0) {
+      CancelVoidQuestion();
+      SelectWinner(cell);
+    }
+  });
+  DrawButton->setFocus(Qt::MouseFocusReason);
+}
+
+}  // namespace tovrani
