@@ -55,6 +55,12 @@ bool Evening::WriteWaiting() {
   }
 }
 
+std::vector<WinnerRow> Evening::Rows() const {
+  std::vector<WinnerRow> rows = written_;
+  rows.insert(rows.end(), waiting_.begin(), waiting_.end());
+  return rows;
+}
+
 std::size_t Evening::WaitingPeople() const {
   std::unordered_set<std::string> people;
   for (const WinnerRow& row : waiting_) people.insert(WinnerKey(row.Name, row.Remark));

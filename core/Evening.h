@@ -47,6 +47,10 @@ class Evening {
   // Tries again to write the winners that wait; returns whether none is left.
   bool WriteWaiting();
 
+  // Every row of the evening: the record as last read, the rows written since and those
+  // waiting, voids included.
+  std::vector<WinnerRow> Rows() const;
+
   // Winners not yet in the record, in the order they won.
   const std::vector<WinnerRow>& Waiting() const { return waiting_; }
   // How many people wait: a void and its winner's row are one person.

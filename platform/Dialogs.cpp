@@ -32,6 +32,7 @@ class RealDialogs final : public DialogSeam {
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
   }
+  int RunDialog(QDialog& dialog) override { return dialog.exec(); }
   bool OpenWithSystem(const QString& file) override {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
   }

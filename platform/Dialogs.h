@@ -2,6 +2,7 @@
 // them instead of a person.
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -22,6 +23,8 @@ class DialogSeam {
   virtual bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) = 0;
   // Opens a file with the program the system uses for its kind; false when none could.
   virtual bool OpenWithSystem(const QString& file) = 0;
+  // Runs one of the program's own dialogs modally; its result (QDialog::Accepted or not).
+  virtual int RunDialog(QDialog& dialog) = 0;
 };
 
 // The seam in use; the real dialogs unless a test has put its own in place.

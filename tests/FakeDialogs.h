@@ -54,6 +54,15 @@ class FakeDialogs : public DialogSeam {
     return OpenSucceeds;
   }
 
+  // A dialog of the program's own: recorded, driven by WhileDialogIsUp as a person would
+  // (a click on one of its buttons gives its result), and accepted when nothing drives it.
+  int RunDialog(QDialog& dialog) override {
+    DialogTitles << dialog.windowTitle();
+    dialog.setResult(QDialog::Accepted);
+    if (WhileDialogIsUp) WhileDialogIsUp(dialog);
+    return dialog.result();
+  }
+
   // Runs while each box is up, as the person would see the program at that moment.
   std::function<void()> WhileBoxIsUp;
 
@@ -62,6 +71,9 @@ class FakeDialogs : public DialogSeam {
     for (const Box& box : Boxes) texts << box.Text;
     return texts;
   }
+
+  std::function<void(QDialog&)> WhileDialogIsUp;
+  QStringList DialogTitles;
 
   std::vector<Box> Boxes;
   QStringList Filters;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -231,14 +232,125 @@ TEST_F(PrizePlanDialogTest, EnterInACellLeavesTheDialogOpen) {
   dialog.hide();
 }
 
-TEST_F(PrizePlanDialogTest, CancelLeavesWithoutThePlan) {
+// 取消 and Esc throw changes away only once the organiser says so; with nothing changed they
+// close at once.
+struct LeaveCase {
+  const char* Name;
+  bool ByEsc;
+  bool Change;
+  std::deque<bool> Answers;  // to 放弃对奖项设置的修改吗？
+  bool Asked;
+  bool Closed;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* out) { *out << c.Name; }
+
+class PrizePlanLeaveTest : public PrizePlanDialogTest,
+                           public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(PrizePlanLeaveTest, AsksBeforeThrowingChangesAway) {
+  const LeaveCase& c = GetParam();
   PrizePlanDialog dialog(kEvening, nullptr);
   dialog.show();
-  dialog.NameEdit(0)->setText(QStringLiteral("|"));  // a cancel asks for no fix
-  Click(dialog.CancelButton);
-  EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  EXPECT_FALSE(dialog.isVisible());
+  if (c.Change) dialog.NameEdit(0)->setText(QStringLiteral("|"));  // a leave asks for no fix
+  dialogs_.YesNoAnswers = c.Answers;
+  if (c.ByEsc) {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog.NameEdit(1), &esc);
+  } else {
+    Click(dialog.CancelButton);
+  }
+  ASSERT_EQ(dialogs_.Questions.size(), c.Asked ? 1u : 0u);
+  if (c.Asked) {
+    EXPECT_EQ(dialogs_.Questions[0].Text, QStringLiteral("放弃对奖项设置的修改吗？"));
+  }
+  EXPECT_EQ(dialog.isVisible(), !c.Closed);
+  if (c.Closed) {
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  } else {
+    EXPECT_EQ(dialog.NameEdit(0)->text(), QStringLiteral("|"));
+  }
   EXPECT_TRUE(dialog.ProblemLine->text().isEmpty());
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+  dialog.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, PrizePlanLeaveTest,
+    ::testing::Values(LeaveCase{"CancelUnchangedClosesAtOnce", false, false, {}, false, true},
+                      LeaveCase{"EscUnchangedClosesAtOnce", true, false, {}, false, true},
+                      LeaveCase{"CancelChangedAndYesThrowsAway", false, true, {true}, true, true},
+                      LeaveCase{"CancelChangedAndNoStays", false, true, {false}, true, false},
+                      LeaveCase{"EscChangedAndYesThrowsAway", true, true, {true}, true, true},
+                      LeaveCase{"EscChangedAndNoStays", true, true, {false}, true, false}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.Name); });
+
+// The keyboard alone: Enter goes from cell to cell and on to 确定, Tab leaves the table for
+// the buttons at once.
+TEST_F(PrizePlanDialogTest, EnterMovesFromCellToCellAndTabLeavesTheTable) {
+  PrizePlanDialog dialog({{"三等奖", 30, 10, ""}, {"二等奖", 10, 5, ""}}, nullptr);
+  dialog.show();
+  dialog.activateWindow();
+  QApplication::processEvents();
+  dialog.NameEdit(0)->setFocus();
+  QApplication::processEvents();
+  if (!dialog.NameEdit(0)->hasFocus()) GTEST_SKIP() << "this platform gave no focus";
+  auto press = [](Qt::Key key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &event);
+    QApplication::processEvents();
+  };
+  const std::vector<QWidget*> path = {
+      dialog.TotalBox(0), dialog.PerDrawBox(0), dialog.EligibilityEdit(0), dialog.NameEdit(1),
+      dialog.TotalBox(1), dialog.PerDrawBox(1), dialog.EligibilityEdit(1), dialog.OkButton};
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    press(i % 2 ? Qt::Key_Enter : Qt::Key_Return);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == path[i] || focused->parentWidget() == path[i])
+        << "step " << i << ": " << focused->metaObject()->className();
+  }
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.Table->currentRow(), 1);
+
+  for (QWidget* cell :
+       {static_cast<QWidget*>(dialog.NameEdit(1)), static_cast<QWidget*>(dialog.TotalBox(0))}) {
+    cell->setFocus();
+    QApplication::processEvents();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.AddButton);
+  }
+  press(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), dialog.RemoveButton);
+  EXPECT_FALSE(dialog.Table->tabKeyNavigation());
+  dialog.hide();
+}
+
+// Under 参与范围, as it is typed: how many of the current list the rule lets in, and which
+// word nobody has.
+TEST_F(PrizePlanDialogTest, SaysHowManyOfTheListTheRuleBeingTypedLetsIn) {
+  PrizePlanDialog dialog({{"特别奖", 2, 1, ""}, {"三等奖", 3, 1, "市场部"}}, nullptr);
+  EXPECT_TRUE(dialog.MatchLine->text().isEmpty());  // no list: no count
+  dialog.SetEntrants({{"张三", "技术部"}, {"李四", "技术部"}, {"王五", "市场部"}});
+  EXPECT_EQ(dialog.MatchLine->text(), QStringLiteral("参与范围：所有人，当前名单共 3 人"));
+  struct Typed {
+    QString Rule;
+    QString Shown;
+  };
+  const Typed typed[] = {
+      {QStringLiteral("技术部"), QStringLiteral("参与范围“技术部”：当前名单中有 2 人符合")},
+      {QStringLiteral("技术部 市场部"),
+       QStringLiteral("参与范围“技术部 市场部”：当前名单中有 3 人符合")},
+      {QStringLiteral("研发部"),
+       QStringLiteral("参与范围“研发部”：当前名单中有 0 人符合；研发部：名单中没有人的备注含有"
+                      "这个词")},
+      {QStringLiteral("-技术部"), QStringLiteral("参与范围“-技术部”：当前名单中有 1 人符合")},
+  };
+  for (const Typed& t : typed) {
+    dialog.EligibilityEdit(0)->setText(t.Rule);
+    EXPECT_EQ(dialog.MatchLine->text(), t.Shown);
+  }
+  dialog.Table->setCurrentCell(1, PrizePlanDialog::kNameColumn);
+  EXPECT_EQ(dialog.MatchLine->text(), QStringLiteral("参与范围“市场部”：当前名单中有 1 人符合"));
 }
 
 TEST_F(PrizePlanDialogTest, AnAcceptedPlanGoesIntoTheSettingsFileAndComesBack) {

@@ -1738,6 +1738,8 @@ TEST_F(WinnersRecordWindowTest, APrizesWinnersNeverRollForItAgain) {
       return true;
     };
     settings.PlanButton->click();
+    // A new plan ticks 已中奖者不再参与; the organiser unticks it.
+    settings.SkipWinners->setChecked(false);
     for (int showing = 0; showing < 2; ++showing) {
       Start();
       Roll();

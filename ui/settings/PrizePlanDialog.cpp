@@ -3,10 +3,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <utility>
 
+#include "core/PreShowCheck.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "ui/settings/PrizePlanTexts.h"
 
 namespace tovrani {
@@ -21,7 +24,8 @@ QString TextOf(const std::string& utf8) {
 
 }  // namespace
 
-PrizePlanDialog::PrizePlanDialog(const PrizePlan& plan, QWidget* parent) : QDialog(parent) {
+PrizePlanDialog::PrizePlanDialog(const PrizePlan& plan, QWidget* parent)
+    : QDialog(parent), original_(plan) {
   BuildControls();
   ConnectHandlers();
   ShowPlan(plan, plan.empty() ? -1 : 0);
@@ -42,6 +46,8 @@ void PrizePlanDialog::BuildControls() {
   Table->horizontalHeader()->setSectionResizeMode(kEligibilityColumn, QHeaderView::Stretch);
   Table->setColumnWidth(kTotalColumn, 80);
   Table->setColumnWidth(kPerDrawColumn, 80);
+  // Tab leaves the table for the buttons; Enter moves from cell to cell (see eventFilter).
+  Table->setTabKeyNavigation(false);
 
   EligibilityHelp = new QLabel(
       QStringLiteral("参与范围按名单的备注（如部门）挑选，留空为所有人；多个词用空格分开，"
@@ -49,6 +55,11 @@ void PrizePlanDialog::BuildControls() {
                      "如“-总经办”。"),
       this);
   EligibilityHelp->setWordWrap(true);
+
+  MatchLine = new QLabel(this);
+  MatchLine->setObjectName(QStringLiteral("MatchLine"));
+  MatchLine->setWordWrap(true);
+  MatchLine->setTextFormat(Qt::PlainText);
 
   ProblemLine = new QLabel(this);
   ProblemLine->setObjectName(QStringLiteral("ProblemLine"));
@@ -84,9 +95,15 @@ void PrizePlanDialog::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(middle, 1);
   layout->addWidget(EligibilityHelp);
+  layout->addWidget(MatchLine);
   layout->addWidget(ProblemLine);
   layout->addLayout(bottom);
   resize(680, 420);
+
+  // From the table straight to the buttons, in the order they stand.
+  const QList<QWidget*> order = {Table,      AddButton, RemoveButton, UpButton,
+                                 DownButton, OkButton,  CancelButton};
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void PrizePlanDialog::ConnectHandlers() {
@@ -97,6 +114,7 @@ void PrizePlanDialog::ConnectHandlers() {
   ConnectGuarded(OkButton, &QPushButton::clicked, this, &PrizePlanDialog::Confirm);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   ConnectGuarded(Table, &QTableWidget::currentCellChanged, this, &PrizePlanDialog::UpdateButtons);
+  ConnectGuarded(Table, &QTableWidget::currentCellChanged, this, &PrizePlanDialog::ShowMatches);
 }
 
 QWidget* PrizePlanDialog::CellControl(int row, Column column) const {
@@ -141,6 +159,7 @@ void PrizePlanDialog::SetRow(int row, const Prize& prize) {
   auto* eligibility = new QLineEdit(TextOf(prize.Eligibility));
   eligibility->setMaxLength(200);
   eligibility->setPlaceholderText(QStringLiteral("所有人"));
+  ConnectGuarded(eligibility, &QLineEdit::textChanged, this, &PrizePlanDialog::ShowMatches);
   const std::pair<Column, QWidget*> cells[] = {{kNameColumn, name},
                                                {kTotalColumn, total},
                                                {kPerDrawColumn, perDraw},
@@ -160,16 +179,86 @@ void PrizePlanDialog::ShowPlan(const PrizePlan& plan, int current) {
   UpdateButtons();
 }
 
+std::pair<int, int> PrizePlanDialog::CellOf(const QObject* control) const {
+  for (int row = 0; row < Table->rowCount(); ++row) {
+    for (int column = 0; column < Table->columnCount(); ++column) {
+      if (Table->cellWidget(row, column) == control) return {row, column};
+    }
+  }
+  return {-1, -1};
+}
+
 bool PrizePlanDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
-    for (int row = 0; row < Table->rowCount(); ++row) {
-      for (int column = 0; column < Table->columnCount(); ++column) {
-        if (Table->cellWidget(row, column) == watched && Table->currentRow() != row)
-          Table->setCurrentCell(row, column);
+    const auto [row, column] = CellOf(watched);
+    if (row >= 0 && Table->currentRow() != row) Table->setCurrentCell(row, column);
+  } else if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto [row, column] = CellOf(watched);
+    if (row >= 0) {
+      // The cells are controls of their own, each in the focus chain: without this, Tab
+      // would walk through every cell of a long plan before it reached 确定.
+      if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+        AddButton->isEnabled() ? AddButton->setFocus(Qt::TabFocusReason)
+                               : OkButton->setFocus(Qt::TabFocusReason);
+        return true;
+      }
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        MoveOnFrom(row, column);
+        return true;
       }
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void PrizePlanDialog::MoveOnFrom(int row, int column) {
+  int nextRow = row;
+  int nextColumn = column + 1;
+  if (nextColumn >= Table->columnCount()) {
+    nextRow = row + 1;
+    nextColumn = kNameColumn;
+  }
+  if (nextRow >= Table->rowCount()) {
+    OkButton->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  Table->setCurrentCell(nextRow, nextColumn);
+  QWidget* next = CellControl(nextRow, static_cast<Column>(nextColumn));
+  next->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(next)) edit->selectAll();
+  if (auto* box = qobject_cast<QSpinBox*>(next)) box->selectAll();
+}
+
+void PrizePlanDialog::SetEntrants(std::vector<Entry> entrants) {
+  entrants_ = std::move(entrants);
+  haveEntrants_ = true;
+  ShowMatches();
+}
+
+void PrizePlanDialog::ShowMatches() {
+  const int row = Table->currentRow();
+  // While the table is made again, a row may not have its controls yet.
+  if (!haveEntrants_ || row < 0 || row >= Table->rowCount() || !EligibilityEdit(row) ||
+      !NameEdit(row) || !TotalBox(row) || !PerDrawBox(row)) {
+    MatchLine->clear();
+    MatchLine->setStyleSheet(QString());
+    return;
+  }
+  const Prize prize{Utf8Of(NameEdit(row)->text()), TotalBox(row)->value(), PerDrawBox(row)->value(),
+                    Utf8Of(EligibilityEdit(row)->text())};
+  const PlanStanding standing = CheckPlan(entrants_, {prize}, {}, false);
+  const PrizeStanding& matched = standing.Prizes.front();
+  QString text = prize.Eligibility.empty()
+                     ? QStringLiteral("参与范围：所有人，当前名单共 %1 人").arg(standing.Entrants)
+                     : QStringLiteral("参与范围“%1”：当前名单中有 %2 人符合")
+                           .arg(TextOf(prize.Eligibility))
+                           .arg(matched.Matching);
+  for (const std::string& word : matched.WordsNobodyHas)
+    text += QStringLiteral("；%1：名单中没有人的备注含有这个词").arg(TextOf(word));
+  MatchLine->setText(text);
+  const bool problem = matched.Matching == 0 || !matched.WordsNobodyHas.empty();
+  MatchLine->setStyleSheet(problem ? QStringLiteral("color: #c00000;") : QString());
 }
 
 void PrizePlanDialog::UpdateButtons() {
@@ -240,6 +329,14 @@ void PrizePlanDialog::Confirm() {
   }
   ProblemLine->clear();
   accept();
+}
+
+void PrizePlanDialog::reject() {
+  Guarded([&] {
+    if (Plan() != original_ && !tovrani::Confirm(this, QStringLiteral("放弃对奖项设置的修改吗？")))
+      return;
+    QDialog::reject();
+  });
 }
 
 }  // namespace tovrani

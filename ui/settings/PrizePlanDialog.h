@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <vector>
 
+#include "core/EntryPool.h"
 #include "core/PrizePlan.h"
 
 namespace tovrani {
@@ -24,6 +26,9 @@ class PrizePlanDialog : public QDialog {
 
   // The plan as the table shows it, names and rules trimmed.
   PrizePlan Plan() const;
+  // The list as it is now (names and remarks in UTF-8): under the table, the dialog says how
+  // many of them the 参与范围 being typed lets in. Without it, that line stays empty.
+  void SetEntrants(std::vector<Entry> entrants);
 
   // Each cell is a control of its own, so what the table shows is always what it holds.
   QLineEdit* NameEdit(int row) const;
@@ -33,6 +38,7 @@ class PrizePlanDialog : public QDialog {
 
   QTableWidget* Table = nullptr;
   QLabel* EligibilityHelp = nullptr;
+  QLabel* MatchLine = nullptr;    // how many of the list the current row's 参与范围 lets in
   QLabel* ProblemLine = nullptr;  // why 确定 was refused; empty otherwise
   QPushButton* AddButton = nullptr;
   QPushButton* RemoveButton = nullptr;
@@ -49,6 +55,8 @@ class PrizePlanDialog : public QDialog {
   void MoveDown();
   // 确定: the dialog closes with the plan, or stays and says what is wrong and where.
   void Confirm();
+  // Esc and 取消: changes are thrown away only once the organiser says so.
+  void reject() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +70,16 @@ class PrizePlanDialog : public QDialog {
   void Move(int by);
   void UpdateButtons();
   QWidget* CellControl(int row, Column column) const;
+  // Where a cell's control is in the table; {-1, -1} for none.
+  std::pair<int, int> CellOf(const QObject* control) const;
+  // Enter in a cell: the next cell of the row, then the next row's name; after the last,
+  // 确定.
+  void MoveOnFrom(int row, int column);
+  void ShowMatches();
+
+  PrizePlan original_;
+  std::vector<Entry> entrants_;
+  bool haveEntrants_ = false;
 };
 
 }  // namespace tovrani

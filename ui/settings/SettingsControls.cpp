@@ -33,6 +33,11 @@ void SettingsWindow::CreateControls() {
   ExitButton->setObjectName(QStringLiteral("ExitButton"));
   ExitButton->setGeometry(440, 400, 75, 25);
 
+  // Beside 开始抽奖, which runs the same check and opens it only when something is wrong.
+  CheckButton = new QPushButton(QStringLiteral("赛前检查"), this);
+  CheckButton->setObjectName(QStringLiteral("CheckButton"));
+  CheckButton->setGeometry(7, 400, 75, 25);
+
   ListLabel = new QLabel(QStringLiteral("抽奖名单："), Frame);
   ListLabel->setGeometry(13, 25, 73, 13);
 
@@ -106,6 +111,8 @@ void SettingsWindow::CreateControls() {
   SkipWinners = new QCheckBox(QStringLiteral("已中奖者不再参与"), Frame);
   SkipWinners->setObjectName(QStringLiteral("SkipWinners"));
   SkipWinners->setGeometry(340, 231, 140, 17);
+  SkipWinners->setToolTip(
+      QStringLiteral("不勾选时，已中奖的人还能抽中其他奖项（同一个奖项仍不会重复中奖）。"));
 
   RecordButton = new QPushButton(QStringLiteral("中奖记录"), Frame);
   RecordButton->setObjectName(QStringLiteral("RecordButton"));
@@ -174,6 +181,7 @@ void SettingsWindow::SetTabOrder() {
   const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,
                                  ChooseMusicButton, ClearMusicButton, ExitButton};
   for (qsizetype i = 0; i + 1 < sound.size(); ++i) setTabOrder(sound[i], sound[i + 1]);
+  setTabOrder(ExitButton, CheckButton);
 }
 
 }  // namespace tovrani

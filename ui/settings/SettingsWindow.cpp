@@ -65,6 +65,7 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(RecordButton, &QPushButton::clicked, this, &SettingsWindow::OpenRecord);
   ConnectGuarded(NewEventButton, &QPushButton::clicked, this, &SettingsWindow::StartNewEvent);
   ConnectGuarded(PlanButton, &QPushButton::clicked, this, &SettingsWindow::EditPlan);
+  ConnectGuarded(CheckButton, &QPushButton::clicked, this, &SettingsWindow::ShowPreShowCheck);
   ConnectGuarded(ListPath, &QLineEdit::textChanged, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(SkipWinners, &QCheckBox::toggled, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(ChooseMusicButton, &QPushButton::clicked, this, &SettingsWindow::ChooseMusic);
@@ -143,6 +144,7 @@ void SettingsWindow::StartDraw() {
   if (!ReadDrawList(list)) return;
   if (!ReadEveningRecord()) return;
   if (!KeepEarlierWinnersOut(list)) return;
+  if (!PassPreShowCheck()) return;
   ShowOwnPicture();
   ConnectStage(list);
   StartStageSound();
@@ -277,12 +279,16 @@ void SettingsWindow::EditPlan() {
   PrizePlan plan = plan_;
   const bool changed = PlanEditor ? PlanEditor(plan) : [&] {
     PrizePlanDialog dialog(plan, this);
+    ShowMatchesIn(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     plan = dialog.Plan();
     return true;
   }();
   if (!changed) return;
   const QString current = ChosenPrize();
+  // A new plan runs one prize per person: after a speech and an Esc, a winner of 三等奖
+  // must not roll again for 二等奖 unless the organiser unticks it.
+  if (plan_.empty() && !plan.empty()) SkipWinners->setChecked(true);
   plan_ = std::move(plan);
   RefreshPrizeChoice(current);
   // Remembered at once, so a crash later in the evening keeps the plan. The dialog

@@ -32,10 +32,13 @@
 #include "platform/Skin.h"
 #include "ui/settings/ListLoading.h"
 #include "ui/settings/PathEdit.h"
+#include "ui/settings/PreShowCheckDialog.h"
 #include "ui/settings/SettingsNotices.h"
 #include "ui/stage/StageWindow.h"
 
 namespace tovrani {
+
+class PrizePlanDialog;
 
 class SettingsWindow : public QDialog {
  public:
@@ -65,6 +68,7 @@ class SettingsWindow : public QDialog {
   QCheckBox* SkipWinners = nullptr;
   QPushButton* RecordButton = nullptr;
   QPushButton* NewEventButton = nullptr;
+  QPushButton* CheckButton = nullptr;  // 赛前检查
   // The stage's sound, under the picture: 音效, the volume, the organiser's music.
   QLabel* SoundLabel = nullptr;  // 声音：
   QCheckBox* SoundEffects = nullptr;
@@ -95,6 +99,12 @@ class SettingsWindow : public QDialog {
   // How the plan is edited: the dialog, or a test's stand-in. True when the plan changed.
   std::function<bool(PrizePlan&)> PlanEditor;
   const PrizePlan& Plan() const { return plan_; }
+  // 赛前检查: the list read as it is now, the plan, the files and the picture, shown.
+  void ShowPreShowCheck();
+  // The check's lines for `entrants` (names and remarks in UTF-8), or for a list that could
+  // not be read (`listProblem`).
+  std::vector<PreShowLine> PreShowCheckLines(const std::vector<Entry>& entrants,
+                                             const QString& listProblem);
   // Fills the prize choice from the plan and the record's progress; `current` is the prize
   // to select (by name).
   void RefreshPrizeChoice(const QString& current);
@@ -140,6 +150,9 @@ class SettingsWindow : public QDialog {
   bool ReadEveningRecord();
   // With 已中奖者不再参与, the evening's winners are out of the pool.
   bool KeepEarlierWinnersOut(const std::filesystem::path& list);
+  // The pre-show check on the pool as read: it opens only when a line is red, and the draw
+  // starts only on 仍然开始.
+  bool PassPreShowCheck();
   void ShowOwnPicture();
   // The stage draws by the plan (or the typed prize) and tells this window of each stop.
   void ConnectStage(const std::filesystem::path& list);
@@ -148,6 +161,11 @@ class SettingsWindow : public QDialog {
   // The sound's choices go to the stage's sound, and the music starts, as the stage comes up.
   void StartStageSound();
   void RememberSound(RememberedFiles& files) const;
+  // The list read now for the check and the plan's dialog, in UTF-8; throws FileError.
+  std::vector<Entry> ReadEntrantsNow() const;
+  std::vector<Entry> EntrantsOfPool() const;
+  // The plan's dialog counts who its rules let in from the list as it is now.
+  void ShowMatchesIn(PrizePlanDialog& dialog) const;
 
   EntryPool& pool_;
   Evening& evening_;
