@@ -5,14 +5,19 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "core/PrizePlan.h"
 #include "core/Settings.h"
+#include "platform/Skin.h"
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
 #include "ui/settings/PrizePlanDialog.h"
@@ -351,6 +356,81 @@ TEST_F(PrizePlanDialogTest, SaysHowManyOfTheListTheRuleBeingTypedLetsIn) {
   }
   dialog.Table->setCurrentCell(1, PrizePlanDialog::kNameColumn);
   EXPECT_EQ(dialog.MatchLine->text(), QStringLiteral("参与范围“市场部”：当前名单中有 1 人符合"));
+}
+
+// WCAG's relative luminance and contrast ratio, for text against its ground.
+double Luminance(QRgb pixel) {
+  auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(pixel)) + 0.7152 * channel(qGreen(pixel)) +
+         0.0722 * channel(qBlue(pixel));
+}
+
+// The contrast between the darkest and the lightest pixel inside a header section, away
+// from its rim, where only the caption and its ground are.
+double CaptionContrast(QHeaderView* header, int section) {
+  const QImage image = header->grab().toImage();
+  const bool across = header->orientation() == Qt::Horizontal;
+  const int start = header->sectionViewportPosition(section);
+  const int size = header->sectionSize(section);
+  const QRect inside = across ? QRect(start + 4, 3, size - 8, image.height() - 6)
+                              : QRect(3, start + 3, image.width() - 6, size - 6);
+  double darkest = 1.0;
+  double lightest = 0.0;
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const double l = Luminance(image.pixel(x, y));
+      darkest = std::min(darkest, l);
+      lightest = std::max(lightest, l);
+    }
+  }
+  return (lightest + 0.05) / (darkest + 0.05);
+}
+
+// The program's skin under the Windows style, where the palette's cream button text used
+// to fall on the style's white header: the captions and row numbers read, and a focused
+// button looks different from the others.
+TEST_F(PrizePlanDialogTest, HeadersAndTheFocusedButtonAreLegibleUnderTheSkin) {
+  const QString previousStyle = QApplication::style()->name();
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+  SkinData skin;
+  skin.LoadFromStore(SkinStore().Items.front());
+  skin.SetActive(true);
+  {
+    QWidget settings;  // the dialog's owner in the program, which the skin's rules name
+    settings.setObjectName(QStringLiteral("SettingsWindow"));
+    PrizePlanDialog dialog(kEvening, &settings);
+    // Windows' own style draws its headers white whatever the palette says; here the
+    // palette does it, so that any style shows what the organiser saw.
+    for (QHeaderView* header : {dialog.Table->horizontalHeader(), dialog.Table->verticalHeader()}) {
+      QPalette white = header->palette();
+      white.setColor(QPalette::Button, Qt::white);
+      white.setColor(QPalette::Window, Qt::white);
+      header->setPalette(white);
+    }
+    dialog.show();
+    QApplication::processEvents();
+    for (int column = 0; column < 4; ++column)
+      EXPECT_GE(CaptionContrast(dialog.Table->horizontalHeader(), column), 4.5) << column;
+    for (int row = 0; row < 4; ++row)
+      EXPECT_GE(CaptionContrast(dialog.Table->verticalHeader(), row), 4.5) << row;
+
+    dialog.OkButton->setFocus();
+    QApplication::processEvents();
+    const QImage unfocused = dialog.CancelButton->grab().toImage();
+    const QImage focused = dialog.OkButton->grab().toImage();
+    if (dialog.OkButton->hasFocus()) {
+      // The rim, a pixel in from the corner's rounding: dark when focused.
+      const QPoint rim(dialog.OkButton->width() / 2, 0);
+      EXPECT_LT(Luminance(focused.pixel(rim)), 0.1);
+      EXPECT_GT(Luminance(unfocused.pixel(rim)), 0.3);
+    }
+    dialog.hide();
+  }
+  skin.SetActive(false);
+  QApplication::setStyle(previousStyle);
 }
 
 TEST_F(PrizePlanDialogTest, AnAcceptedPlanGoesIntoTheSettingsFileAndComesBack) {
