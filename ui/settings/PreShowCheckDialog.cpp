@@ -125,6 +125,7 @@ PreShowCheckDialog::PreShowCheckDialog(const std::vector<PreShowLine>& lines, Op
   Lines->setWordWrap(true);
   Lines->setSelectionMode(QAbstractItemView::NoSelection);
   Lines->setFocusPolicy(Qt::NoFocus);
+  Lines->setSpacing(3);  // a line apart from the next, read at a glance
   for (const PreShowLine& line : lines) {
     auto* item = new QListWidgetItem(line.Text, Lines);
     item->setToolTip(line.Text);
@@ -162,7 +163,7 @@ PreShowCheckDialog::PreShowCheckDialog(const std::vector<PreShowLine>& lines, Op
   layout->addWidget(Summary);
   layout->addWidget(Lines, 1);
   layout->addLayout(buttons);
-  resize(640, 360);
+  resize(680, 380);
 }
 
 }  // namespace tovrani
