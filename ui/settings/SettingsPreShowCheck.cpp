@@ -3,6 +3,8 @@
 // lines' words are in PreShowCheckDialog.cpp.
 #include <QFileInfo>
 #include <QSize>
+#include <QStringList>
+#include <algorithm>
 #include <exception>
 
 #include "core/FileReader.h"
@@ -98,9 +100,19 @@ void SettingsWindow::ShowPreShowCheck() {
 
 bool SettingsWindow::PassPreShowCheck() {
   const std::vector<PreShowLine> lines = PreShowCheckLines(EntrantsOfPool(), QString());
-  if (!AnyProblem(lines)) return true;
+  QStringList problems;
+  for (const PreShowLine& line : lines)
+    if (line.Problem) problems << line.Text;
+  // Problems the organiser already chose to start with, word for word, do not stop every
+  // later 开始抽奖 (an Esc for a speech between prizes); a new or changed one does.
+  const bool seenBefore = std::all_of(problems.begin(), problems.end(), [&](const QString& p) {
+    return startedDespite_.contains(p);
+  });
+  if (seenBefore) return true;
   PreShowCheckDialog dialog(lines, PreShowCheckDialog::Opened::kBeforeStart, this);
-  return Dialogs().RunDialog(dialog) == QDialog::Accepted;
+  if (Dialogs().RunDialog(dialog) != QDialog::Accepted) return false;
+  startedDespite_ = problems;
+  return true;
 }
 
 void SettingsWindow::ShowMatchesIn(PrizePlanDialog& dialog) const {

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <cstddef>
 #include <filesystem>
@@ -150,8 +151,8 @@ class SettingsWindow : public QDialog {
   bool ReadEveningRecord();
   // With 已中奖者不再参与, the evening's winners are out of the pool.
   bool KeepEarlierWinnersOut(const std::filesystem::path& list);
-  // The pre-show check on the pool as read: it opens only when a line is red, and the draw
-  // starts only on 仍然开始.
+  // The pre-show check on the pool as read: it opens only when a line is red that was not
+  // red, in the same words, at the last 仍然开始; the draw then starts only on 仍然开始.
   bool PassPreShowCheck();
   void ShowOwnPicture();
   // The stage draws by the plan (or the typed prize) and tells this window of each stop.
@@ -179,6 +180,7 @@ class SettingsWindow : public QDialog {
   QString settingsFolder_;
   bool centred_ = false;
   PrizePlan plan_;
+  QStringList startedDespite_;  // the check's red lines when the organiser last chose 仍然开始
 };
 
 }  // namespace tovrani
