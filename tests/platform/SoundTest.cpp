@@ -98,6 +98,39 @@ TEST_F(MusicTest, MusicThatCannotBePlayedIsSaidOnceNamingTheFileAndNothingElseSt
   }
 }
 
+// Checked when the organiser chooses it, a file that cannot be played is said then, once,
+// and kept: the showing plays nothing of it and says nothing more, in front of the audience.
+// A good file is checked without a word and let go of.
+TEST_F(MusicTest, AFileCheckedWhenChosenIsSaidThenAndNeverAgainOnTheStage) {
+  TempFolder temp("tovrani-sound");
+  const fs::path missing = temp.Path() / u8"年会音乐.mp3";
+  for (const fs::path& file : {missing, kSounds / "not-music.mp3"}) {
+    SCOPED_TRACE(file.string());
+    if (!playerWorks_ && file != missing) continue;
+    QtStageSound sound;
+    QStringList said;
+    sound.OnProblem = [&](const QString& text) { said << text; };
+    sound.CheckMusic(file);
+    ASSERT_TRUE(RunUntil([&] { return !said.isEmpty(); }));
+    EXPECT_EQ(sound.KnownMusicProblem(file), said.front());
+    sound.Prepare();
+    sound.StartRoll();
+    sound.StartMusic(file);
+    RunFor(300);
+    EXPECT_EQ(said.size(), 1);
+    sound.StopRoll();
+  }
+  if (!playerWorks_) return;
+  QtStageSound sound;
+  QStringList said;
+  sound.OnProblem = [&](const QString& text) { said << text; };
+  sound.CheckMusic(kSounds / "tone.wav");
+  ASSERT_NE(sound.Music(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return sound.Music()->source().isEmpty(); }));
+  EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+  EXPECT_TRUE(sound.KnownMusicProblem(kSounds / "tone.wav").isEmpty());
+}
+
 TEST_F(MusicTest, MusicOfEveryOfferedKindIsTakenWithoutAWord) {
   if (!playerWorks_) GTEST_SKIP() << "no audio output for Windows Media Foundation";
   for (const char* name : {"tone.wav", "tone.ogg", "tone.mp3"}) {
