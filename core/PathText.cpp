@@ -82,7 +82,7 @@ std::optional<std::string> IniTextFromUtf8(std::string_view utf8) {
   const std::optional<std::wstring> wide = Widen(CP_UTF8, utf8);
   if (!wide) return std::nullopt;
   std::optional<std::string> text = Narrow(kChineseCodePage, *wide);
-  if (text && Utf8FromIniText(*text) == utf8) return text;
+  if (!text || Utf8FromIniText(*text) == utf8) return text;
   // Code page 936 bytes that are well-formed UTF-8 as well ("一" alone, D2 BB, spells "һ")
   // would read back as that UTF-8; such text is written in UTF-8, which reads back as
   // itself, as earlier versions wrote it.

@@ -82,16 +82,20 @@ QtStageSound::QtStageSound(QString rollUrl, QString hitUrl)
 QtStageSound::~QtStageSound() = default;
 
 void QtStageSound::Prepare() {
+  // A laptop may have been plugged into the hall's speakers since the last showing.
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
 #ifdef _WIN32
+  if (rollOut_ && device == device_) return;
+  device_ = device;
   if (!rollOut_) {
     rollOut_ = LoadWave(rollUrl_);
     hitOut_ = LoadWave(hitUrl_);
   }
-  device_ = QMediaDevices::defaultAudioOutput();
-  return;
-#endif
-  // A laptop may have been plugged into the hall's speakers since the last showing.
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  // Opened before the first roll, so that the roll and the hit start when asked.
+  rollOut_->Open();
+  hitOut_->Open();
+  if (rolling_ && effectsOn_ && !muted_) rollOut_->Play(Level(), true);
+#else
   if (loadedRoll_ && device == device_) return;
   device_ = device;
   roll_.reset();
@@ -105,6 +109,7 @@ void QtStageSound::Prepare() {
     rolling_ = false;
     StartRoll();
   }
+#endif
 }
 
 std::unique_ptr<QSoundEffect> QtStageSound::Effect(const QString& url) const {
@@ -119,14 +124,14 @@ void QtStageSound::StartRoll() {
 #ifdef _WIN32
   ApplyLevels();
   if (rollOut_ && effectsOn_ && !muted_) rollOut_->Play(Level(), true);
-  return;
-#endif
+#else
   if (loadedRoll_ && effectsOn_) {
     roll_ = Effect(rollUrl_);
     roll_->setLoopCount(QSoundEffect::Infinite);
   }
   ApplyLevels();
   if (roll_) roll_->play();
+#endif
 }
 
 void QtStageSound::StopRoll() {
@@ -142,12 +147,12 @@ void QtStageSound::StopRoll() {
 void QtStageSound::PlayHit() {
 #ifdef _WIN32
   if (hitOut_ && effectsOn_ && !muted_) hitOut_->Play(Level(), false);
-  return;
-#endif
+#else
   if (!loadedHit_ || !effectsOn_) return;
   hit_ = Effect(hitUrl_);  // a hit still sounding from the stop before ends here
   ApplyLevels();
   hit_->play();
+#endif
 }
 
 void QtStageSound::StartMusic(const std::filesystem::path& file) {
@@ -206,7 +211,20 @@ bool QtStageSound::LoadMusic(const std::filesystem::path& file) {
   }
   musicOutput_->setDevice(output);
   ApplyLevels();
+#ifdef _WIN32
+  // Media Foundation is given the file opened here, not its file: URL, which Wine's reads as
+  // "/C:/..." and never finds (every file, good or bad, was then said to be damaged).
+  musicData_ = std::make_unique<QFile>(QtName(file));
+  if (!musicData_->open(QIODevice::ReadOnly)) {
+    const bool refused = musicData_->error() == QFileDevice::PermissionsError;
+    musicData_.reset();
+    TellProblem(file, refused ? MusicProblem::Refused : MusicProblem::Unreadable);
+    return false;
+  }
+  music_->setSourceDevice(musicData_.get(), QUrl::fromLocalFile(QtName(file)));
+#else
   music_->setSource(QUrl::fromLocalFile(QtName(file)));
+#endif
   return true;
 }
 
@@ -215,6 +233,9 @@ void QtStageSound::StopMusic() {
   music_->stop();
   // Let go of the file, so the organiser may replace it while the stage is down.
   music_->setSource(QUrl());
+#ifdef _WIN32
+  musicData_.reset();
+#endif
 }
 
 void QtStageSound::SetMuted(bool muted) {

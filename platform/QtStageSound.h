@@ -23,6 +23,7 @@
 #endif
 
 class QAudioOutput;
+class QFile;
 class QMediaPlayer;
 class QSoundEffect;
 
@@ -66,6 +67,11 @@ class QtStageSound : public StageSound {
   QSoundEffect* Roll() const { return roll_.get(); }
   QSoundEffect* Hit() const { return hit_.get(); }
   QMediaPlayer* Music() const { return music_.get(); }
+#ifdef _WIN32
+  // The roll and the hit as Windows plays them (null until the first Prepare).
+  const WaveOutSound* RollSound() const { return rollOut_.get(); }
+  const WaveOutSound* HitSound() const { return hitOut_.get(); }
+#endif
 
  private:
   std::unique_ptr<QSoundEffect> Effect(const QString& url) const;
@@ -90,6 +96,9 @@ class QtStageSound : public StageSound {
   std::unique_ptr<QSoundEffect> hit_;
   std::unique_ptr<QAudioOutput> musicOutput_;
   std::unique_ptr<QMediaPlayer> music_;
+#ifdef _WIN32
+  std::unique_ptr<QFile> musicData_;  // the music as the player reads it on Windows
+#endif
   std::filesystem::path musicFile_;
   bool musicReported_ = false;  // one sentence per file, though the player may fail twice
   bool checking_ = false;       // the music is loaded to be checked, not played

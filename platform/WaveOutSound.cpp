@@ -14,7 +14,8 @@ namespace tovrani {
 struct WaveOutSound::Output {
   HWAVEOUT device = nullptr;
   WAVEHDR header{};
-  QByteArray scaled;  // the samples at the level asked for; waveOut reads them while it plays
+  bool prepared = false;  // the header is with waveOut, playing or played
+  QByteArray scaled;      // the samples at the level asked for; waveOut reads them while it plays
 };
 
 namespace {
@@ -48,53 +49,73 @@ WaveOutSound::WaveOutSound(const QByteArray& wavFile) {
   format_ = QByteArray(reinterpret_cast<const char*>(&wave), sizeof wave);
 }
 
-WaveOutSound::~WaveOutSound() { Stop(); }
+WaveOutSound::~WaveOutSound() { Close(); }
 
 bool WaveOutSound::IsValid() const { return !format_.isEmpty(); }
 
-bool WaveOutSound::Play(float level, bool loop) {
-  Stop();
+bool WaveOutSound::Open() {
+  Close();
   if (!IsValid()) return false;
   auto output = std::make_unique<Output>();
   const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(format_.constData());
   if (::waveOutOpen(&output->device, WAVE_MAPPER, wave, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
     return false;
-  // The level is put into the samples: waveOutSetVolume would change the whole program's.
-  output->scaled = samples_;
-  const float factor = std::clamp(level, 0.0F, 1.0F);
-  if (wave->wBitsPerSample == 16) {
-    auto* sample = reinterpret_cast<qint16*>(output->scaled.data());
-    for (qsizetype i = 0; i < output->scaled.size() / 2; ++i)
-      sample[i] = static_cast<qint16>(std::lround(sample[i] * factor));
-  } else {
-    auto* sample = reinterpret_cast<quint8*>(output->scaled.data());
-    for (qsizetype i = 0; i < output->scaled.size(); ++i)
-      sample[i] = static_cast<quint8>(128 + std::lround((sample[i] - 128) * factor));
-  }
-  output->header.lpData = output->scaled.data();
-  output->header.dwBufferLength = static_cast<DWORD>(output->scaled.size());
-  if (loop) {
-    output->header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
-    output->header.dwLoops = 0xFFFFFFFF;
-  }
-  if (::waveOutPrepareHeader(output->device, &output->header, sizeof output->header) !=
-          MMSYSERR_NOERROR ||
-      ::waveOutWrite(output->device, &output->header, sizeof output->header) != MMSYSERR_NOERROR) {
-    ::waveOutReset(output->device);
-    ::waveOutUnprepareHeader(output->device, &output->header, sizeof output->header);
-    ::waveOutClose(output->device);
-    return false;
-  }
   output_ = std::move(output);
   return true;
 }
 
-void WaveOutSound::Stop() {
+void WaveOutSound::Close() {
   if (!output_) return;
-  ::waveOutReset(output_->device);
-  ::waveOutUnprepareHeader(output_->device, &output_->header, sizeof output_->header);
+  Stop();
   ::waveOutClose(output_->device);
   output_.reset();
+}
+
+bool WaveOutSound::Play(float level, bool loop) {
+  if (!output_ && !Open()) return false;
+  Stop();
+  Output& output = *output_;
+  // The level is put into the samples: waveOutSetVolume would change the whole program's.
+  output.scaled = samples_;
+  const float factor = std::clamp(level, 0.0F, 1.0F);
+  const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(format_.constData());
+  if (wave->wBitsPerSample == 16) {
+    auto* sample = reinterpret_cast<qint16*>(output.scaled.data());
+    for (qsizetype i = 0; i < output.scaled.size() / 2; ++i)
+      sample[i] = static_cast<qint16>(std::lround(sample[i] * factor));
+  } else {
+    auto* sample = reinterpret_cast<quint8*>(output.scaled.data());
+    for (qsizetype i = 0; i < output.scaled.size(); ++i)
+      sample[i] = static_cast<quint8>(128 + std::lround((sample[i] - 128) * factor));
+  }
+  output.header = WAVEHDR{};
+  output.header.lpData = output.scaled.data();
+  output.header.dwBufferLength = static_cast<DWORD>(output.scaled.size());
+  if (loop) {
+    output.header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    output.header.dwLoops = 0xFFFFFFFF;
+  }
+  if (::waveOutPrepareHeader(output.device, &output.header, sizeof output.header) !=
+      MMSYSERR_NOERROR)
+    return false;
+  output.prepared = true;
+  if (::waveOutWrite(output.device, &output.header, sizeof output.header) != MMSYSERR_NOERROR) {
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+void WaveOutSound::Stop() {
+  if (!output_ || !output_->prepared) return;
+  ::waveOutReset(output_->device);
+  ::waveOutUnprepareHeader(output_->device, &output_->header, sizeof output_->header);
+  output_->prepared = false;
+}
+
+bool WaveOutSound::IsPlaying() const {
+  // waveOut marks the buffer done when it has played it, the last loop included.
+  return output_ && output_->prepared && (output_->header.dwFlags & WHDR_DONE) == 0;
 }
 
 }  // namespace tovrani

@@ -20,10 +20,19 @@ class WaveOutSound {
 
   // Whether the bytes were a WAV file this can play.
   bool IsValid() const;
+  // Opens the system's default output now, and keeps it until Close: a sound on an output
+  // opened beforehand starts at once, where a newly opened one may start late (measured
+  // under Wine with PulseAudio: a second and more, so a hit never sounded when it was
+  // cut short a moment later). Again after the default output has changed. False when no
+  // output takes the sound.
+  bool Open();
+  void Close();
   // From the start at `level` (0 to 1, linear), once or looped until Stop; a sound still
-  // playing stops first. False when no output would take it.
+  // playing stops first. Opens the output if it is not open. False when no output takes it.
   bool Play(float level, bool loop);
   void Stop();
+  // Whether a sound started by Play still sounds: a loop until Stop, once to its end.
+  bool IsPlaying() const;
 
  private:
   struct Output;
