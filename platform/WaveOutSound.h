@@ -1,8 +1,9 @@
 // One of the stage's effects (the roll or the hit) played on Windows through winmm's
-// waveOut. Qt 6.4's Windows audio output asks the system for its mix format and then never
-// opens a stream where that mix format is one it does not take (Wine's sound servers, some
-// USB speakers), and the stage then stays silent; waveOut converts any format itself.
-// QtStageSound plays its effects through this on Windows.
+// waveOut. Qt 6.4's Windows audio output converts every sound to the device's mix format
+// through Media Foundation's resampler, and opens no stream at all where that resampler will
+// not take the format (so under Wine: "Failed to set up resampler", and the stage stayed
+// silent); waveOut converts any PCM format itself. QtStageSound plays its effects through
+// this on Windows.
 #pragma once
 
 #include <QByteArray>

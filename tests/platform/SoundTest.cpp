@@ -196,18 +196,6 @@ TEST_F(MusicTest, MuteAndVolumeReachEverythingThatPlays) {
   sound.SetMuted(true);
   EXPECT_TRUE(sound.Muted());
   EXPECT_TRUE(music->isMuted());
-#ifdef _WIN32
-  // waveOut takes no mute: what sounds stops, a hit after the mute is not started, and the
-  // roll sounds again after it.
-  EXPECT_FALSE(sound.RollSound()->IsPlaying());
-  EXPECT_FALSE(sound.HitSound()->IsPlaying());
-  sound.PlayHit();
-  EXPECT_FALSE(sound.HitSound()->IsPlaying());
-  sound.SetMuted(false);
-  EXPECT_FALSE(music->isMuted());
-  EXPECT_TRUE(sound.RollSound()->IsPlaying());
-  sound.StopRoll();
-#endif
   for (QSoundEffect* effect : {sound.Roll(), sound.Hit()})
     if (effect) {
       EXPECT_TRUE(effect->isMuted());
@@ -282,6 +270,25 @@ TEST(SoundTest, TheRollLoopsAndEachHitSoundsToItsEnd) {
     RunFor(100);
   }
   EXPECT_TRUE(RunUntil([&] { return !sound.HitSound()->IsPlaying(); }, 3000));
+}
+
+TEST(SoundTest, MuteSilencesTheEffectsAndTheRollSoundsAgainAfter) {
+  QtStageSound sound;
+  sound.Prepare();
+  if (!sound.HasOutput()) GTEST_SKIP() << "no audio output on this machine";
+  sound.StartRoll();
+  sound.PlayHit();
+  ASSERT_TRUE(sound.RollSound()->IsPlaying());
+  // waveOut takes no mute of its own: what sounds stops, and a hit after the mute never starts.
+  sound.SetMuted(true);
+  EXPECT_FALSE(sound.RollSound()->IsPlaying());
+  EXPECT_FALSE(sound.HitSound()->IsPlaying());
+  sound.PlayHit();
+  EXPECT_FALSE(sound.HitSound()->IsPlaying());
+  sound.SetMuted(false);
+  EXPECT_TRUE(sound.RollSound()->IsPlaying());
+  sound.StopRoll();
+  EXPECT_FALSE(sound.RollSound()->IsPlaying());
 }
 
 // A file that is no WAV of samples it can play is refused, never read past its end.
