@@ -1,21 +1,8 @@
 // The settings file. Its reading and the private-profile rules are plain C++; the atomic
-// replace at the end has a POSIX form (a temporary file, fsync, rename) and a Windows form
-// (a temporary file, FlushFileBuffers, ReplaceFileW, which keeps the replaced file's
-// attributes and security, or MoveFileExW for a new file), chosen below. The system calls
-// that the two share (writing, lengths, the handle) are in core/FileWriting.
+// replace at the end, with its POSIX and Windows forms, is core/FileReplace.
 #include "core/IniFile.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-
-#ifdef _WIN32
-#include <windows.h>
-// <windows.h> names its own WriteProfileString as a macro; ours is a function.
-#undef WriteProfileString
-#else
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +15,7 @@
 
 #include "core/AsciiFold.h"
 #include "core/FileReader.h"
-#include "core/FileWriting.h"
+#include "core/FileReplace.h"
 #include "core/PathText.h"
 #include "core/TextBlanks.h"
 #include "core/Utf8.h"
@@ -233,201 +220,6 @@ std::filesystem::path WriteTarget(const std::filesystem::path& iniFile) {
   return target;
 }
 
-#ifdef _WIN32
-
-int SystemReplaceFile(const wchar_t* replaced, const wchar_t* replacement) {
-  return ::ReplaceFileW(replaced, replacement, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr);
-}
-
-ReplaceFileCall replaceFileCall = SystemReplaceFile;
-
-// Puts `temporary` in the old file's place with ReplaceFileW, which keeps the old file's
-// attributes and security: 0, or the errno with `keepTemporary` set when the temporary file
-// holds the only copy of the settings.
-int PutInPlace(const std::filesystem::path& target, const std::filesystem::path& temporary,
-               bool& keepTemporary) {
-  if (replaceFileCall(target.c_str(), temporary.c_str())) return 0;
-  const DWORD why = ::GetLastError();
-  // With these two the old file is gone from its name already (deleted, or moved to one of
-  // Windows' choosing) and the new content is only in the temporary file, which is moved
-  // into place instead; should that fail too, it is all there is and stays.
-  if (why == ERROR_UNABLE_TO_MOVE_REPLACEMENT || why == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 ||
-      ::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (::MoveFileExW(temporary.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return 0;
-    keepTemporary = true;
-    return LastErrno();
-  }
-  return ErrnoOfWindowsError(why);
-}
-
-// A name in the target's folder that no other file has, made with CREATE_NEW so that
-// nothing already there is ever opened.
-NativeFile CreateTemporary(const std::filesystem::path& target, std::filesystem::path& name) {
-  const std::filesystem::path folder = target.parent_path();
-  const std::wstring stem = L"." + target.filename().wstring().substr(0, 200) + L".";
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = folder /
-           (stem + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
-    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return file;
-  }
-  ::SetLastError(ERROR_FILE_EXISTS);
-  return INVALID_HANDLE_VALUE;
-}
-
-struct ReplaceOutcome {
-  int error = 0;                 // 0 when the file was replaced
-  bool noTemporaryFile = false;  // the folder refused the temporary file
-};
-
-// Replaces target with bytes through a temporary file in the same folder, so a reader
-// sees either the old file or the new one, never a half-written one.
-ReplaceOutcome ReplaceThroughTemporary(const std::filesystem::path& target, std::string_view bytes,
-                                       const ExistingFile& old) {
-  std::filesystem::path temporary;
-  FileHandle temp(CreateTemporary(target, temporary));
-  if (!temp.IsOpen()) return {LastErrno(), true};
-  int error = WriteAll(temp.Get(), bytes);
-  if (error == 0) error = SyncFile(temp.Get());
-  if (const int closed = temp.Close(); closed != 0 && error == 0) error = closed;
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  bool keepTemporary = false;
-  if (error == 0) {
-    if (old.outcome == ReadOutcome::kRead)
-      error = PutInPlace(target, temporary, keepTemporary);
-    else if (!::MoveFileExW(temporary.c_str(), target.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      error = LastErrno();
-  }
-  // ReplaceFileW keeps the attributes on Windows; Wine's does not, nor does the move, so they
-  // are put back (best effort: the new file is in place either way).
-  if (error == 0 && old.outcome == ReadOutcome::kRead && attributes != INVALID_FILE_ATTRIBUTES &&
-      ::GetFileAttributesW(target.c_str()) != attributes)
-    ::SetFileAttributesW(target.c_str(), attributes);
-  if (error != 0) {
-    if (!keepTemporary) ::DeleteFileW(temporary.c_str());
-    return {error, false};
-  }
-  return {};
-}
-
-NativeFile OpenToRewrite(const std::filesystem::path& target, int& error) {
-  HANDLE file = ::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) error = LastErrno();
-  return file;
-}
-
-// A file with the read-only attribute stays as it is: its owner marked it so.
-int WhyNotWritable(const std::filesystem::path& target, const ExistingFile&) {
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
-  return (attributes & FILE_ATTRIBUTE_READONLY) ? EACCES : 0;
-}
-
-#else
-
-// A name in the target's folder that no other file has: the file's own name, hidden, with
-// a counter, made with O_EXCL so that nothing already there is ever opened.
-int CreateTemporary(const std::filesystem::path& target, std::string& name) {
-  const std::filesystem::path folder = target.parent_path();
-  // Keep the temporary name within NAME_MAX whatever the file's own name.
-  std::string stem = ".";
-  stem.append(target.filename().string(), 0, 200).append(".");
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name =
-        (folder / (stem + std::to_string(::getpid()) + "-" + std::to_string(++counter))).string();
-    // The kernel applies the umask to 0666, as for any file the program creates.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-struct ReplaceOutcome {
-  int error = 0;                 // 0 when the file was replaced
-  bool noTemporaryFile = false;  // the folder refused the temporary file
-};
-
-// Replaces target with bytes through a temporary file in the same folder, so a reader
-// sees either the old file or the new one, never a half-written one.
-ReplaceOutcome ReplaceThroughTemporary(const std::filesystem::path& target, std::string_view bytes,
-                                       const ExistingFile& old) {
-  std::string temporary;
-  const int fd = CreateTemporary(target, temporary);
-  if (fd < 0) return {errno, true};
-  FileHandle temp(fd);
-  int error = WriteAll(fd, bytes);
-  if (error == 0) error = SyncFile(fd);
-  if (error == 0 && old.outcome == ReadOutcome::kRead) {
-    // Best effort: only root can hand a file to another owner. Done before fchmod,
-    // since a change of owner clears set-id bits.
-    if (::fchown(fd, old.info.st_uid, old.info.st_gid) != 0) {
-      // Keeping our own ownership is acceptable.
-    }
-    if (::fchmod(fd, old.info.st_mode & 07777) != 0) error = errno;
-  }
-  if (const int closed = temp.Close(); closed != 0 && error == 0) error = closed;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return {error, false};
-  }
-  // Make the rename itself durable; the new file is in place whether or not this works.
-  SyncFolderOf(target);
-  return {};
-}
-
-NativeFile OpenToRewrite(const std::filesystem::path& target, int& error) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) error = errno;
-  return fd;
-}
-
-// A read-only file stays as it is, also for a user (root) whom the system would let write
-// it anyway: its owner marked it so.
-int WhyNotWritable(const std::filesystem::path& target, const ExistingFile& old) {
-  if ((old.info.st_mode & 0222) == 0) return EACCES;
-  if (::access(target.c_str(), W_OK) != 0) return errno;
-  return 0;
-}
-
-#endif
-
-// Without a writable folder there is no atomic replace: the file itself is rewritten, which
-// is not atomic. It grows to its new length first, so that a full disk fails before any
-// byte changes; then it takes the new bytes and is cut to their length. A failure after the
-// first byte puts the old bytes back, as far as the disk lets it, so that the file is never
-// a new head on an old tail.
-int RewriteInPlace(const std::filesystem::path& target, std::string_view bytes,
-                   std::string_view old) {
-  int openError = 0;
-  FileHandle file(OpenToRewrite(target, openError));
-  if (!file.IsOpen()) return openError;
-  if (bytes.size() > old.size()) {
-    if (const int error = ReserveFileLength(file.Get(), bytes.size())) {
-      SetFileLength(file.Get(), old.size());
-      return error;
-    }
-  }
-  int error = WriteAllAt(file.Get(), 0, bytes);
-  if (error == 0) error = SetFileLength(file.Get(), bytes.size());
-  if (error == 0) error = SyncFile(file.Get());
-  if (error != 0) {
-    if (WriteAllAt(file.Get(), 0, old) == 0) SetFileLength(file.Get(), old.size());
-    SyncFile(file.Get());
-    return error;
-  }
-  return file.Close();
-}
-
 std::string_view LineEndOf(std::string_view bytes) {
   const std::size_t at = bytes.find_first_of("\r\n");
   if (at == std::string_view::npos) return "\r\n";
@@ -443,25 +235,20 @@ void Rewrite(const std::filesystem::path& iniFile, Change change) {
   // An existing file that cannot be read must not be replaced by one made from nothing.
   if (old.outcome == ReadOutcome::kFailed) throw IniWriteError(iniFile, old.error);
   if (old.outcome == ReadOutcome::kRead) {
-    if (const int error = WhyNotWritable(target, old)) throw IniWriteError(iniFile, error);
+    if (const int error = WhyNotWritable(target, old.info)) throw IniWriteError(iniFile, error);
   }
   const std::string bytes = change(old.bytes);
-  const ReplaceOutcome replaced = ReplaceThroughTemporary(target, bytes, old);
-  int error = replaced.error;
-  if (replaced.noTemporaryFile && old.outcome == ReadOutcome::kRead &&
-      (error == EACCES || error == EPERM)) {
+  const bool existed = old.outcome == ReadOutcome::kRead;
+  const ReplaceOutcome replaced =
+      ReplaceThroughTemporary(target, bytes, existed ? &old.info : nullptr);
+  int error = replaced.Error;
+  if (replaced.NoTemporaryFile && existed && (error == EACCES || error == EPERM)) {
     error = RewriteInPlace(target, bytes, old.bytes);
   }
   if (error != 0) throw IniWriteError(iniFile, error);
 }
 
 }  // namespace
-
-#ifdef _WIN32
-ReplaceFileCall SetReplaceFileCallForTests(ReplaceFileCall call) {
-  return std::exchange(replaceFileCall, call ? call : SystemReplaceFile);
-}
-#endif
 
 IniWriteError::IniWriteError(std::filesystem::path path, int error)
     : std::runtime_error("Unable to write to " + Utf8FromPath(path)),

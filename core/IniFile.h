@@ -62,13 +62,6 @@ std::vector<ProfileKeyValue> ReadProfileSection(const std::filesystem::path& ini
 void ReplaceProfileSection(const std::filesystem::path& iniFile, std::string_view section,
                            const std::vector<ProfileEntry>& entries);
 
-#ifdef _WIN32
-// For tests: the call that puts the new file in the old one's place, with ReplaceFileW's
-// result and last error (nullptr: ReplaceFileW itself). Returns the one in use before.
-using ReplaceFileCall = int (*)(const wchar_t* replaced, const wchar_t* replacement);
-ReplaceFileCall SetReplaceFileCallForTests(ReplaceFileCall call);
-#endif
-
 // The same rules on a file's bytes, for callers and tests that hold the text already.
 std::string ReadProfileStringFrom(std::string_view fileBytes, std::string_view section,
                                   std::string_view key);

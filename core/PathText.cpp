@@ -8,6 +8,8 @@
 // header.
 #include "core/PathText.h"
 
+#include <algorithm>
+
 #include "core/TextEncoding.h"
 #include "core/Utf8.h"
 
@@ -62,8 +64,12 @@ std::optional<std::wstring> Widen(unsigned codePage, std::string_view text) {
 
 }  // namespace
 
+// Backslashes, as Explorer and the earlier program write a path, whatever separators it was
+// built with (Qt's file chooser gives forward slashes).
 std::optional<std::string> IniTextFromPath(const std::filesystem::path& path) {
-  return Narrow(kChineseCodePage, path.native());
+  std::wstring text = path.native();
+  std::replace(text.begin(), text.end(), L'/', L'\\');
+  return Narrow(kChineseCodePage, text);
 }
 
 std::filesystem::path PathFromIniText(std::string_view text) {
@@ -76,8 +82,11 @@ std::optional<std::string> IniTextFromUtf8(std::string_view utf8) {
   const std::optional<std::wstring> wide = Widen(CP_UTF8, utf8);
   if (!wide) return std::nullopt;
   std::optional<std::string> text = Narrow(kChineseCodePage, *wide);
-  if (!text || Utf8FromIniText(*text) != utf8) return std::nullopt;
-  return text;
+  if (!text || Utf8FromIniText(*text) == utf8) return text;
+  // Code page 936 bytes that are well-formed UTF-8 as well ("一" alone, D2 BB, spells "һ")
+  // would read back as that UTF-8; such text is written in UTF-8, which reads back as
+  // itself, as earlier versions wrote it.
+  return std::string(utf8);
 }
 
 std::optional<std::string> Utf8FromIniText(std::string_view text) {

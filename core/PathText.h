@@ -26,13 +26,12 @@ std::filesystem::path PathFromIniText(std::string_view text);
 // Earlier versions wrote the prize ([Option] Prize=) in UTF-8 on Windows too, so reading
 // there takes text that is well-formed UTF-8 as UTF-8 (ASCII reads the same either way),
 // and anything else as code page 936. The two rarely meet: Chinese text in code page 936 is
-// hardly ever well-formed UTF-8 as well. Where it would be (the 936 bytes of "魔" alone
-// happen to spell "ħ" in UTF-8), the text is refused on writing, so that whatever is
-// written reads back as it was.
+// hardly ever well-formed UTF-8 as well. Where it would be (the 936 bytes of "一" alone
+// happen to spell "һ" in UTF-8), the text is written in UTF-8, so that whatever is written
+// reads back as it was.
 //
 // The text as the settings file holds it, from UTF-8; nothing when the file's encoding
-// cannot hold it (a character outside code page 936 on Windows, or text that is no UTF-8),
-// or when it would not read back as the same text.
+// cannot hold it (a character outside code page 936 on Windows, or text that is no UTF-8).
 std::optional<std::string> IniTextFromUtf8(std::string_view utf8);
 // UTF-8 from the settings file's text; nothing when the bytes are text in neither encoding
 // the rule above accepts.

@@ -4,6 +4,11 @@
 #include <QTranslator>
 #include <new>
 
+#ifdef Q_OS_WIN
+// Qt 6.4 declares its Windows interface among the private headers (public from 6.5 on).
+#include <QtGui/private/qguiapplication_p.h>
+#endif
+
 #include "platform/Dialogs.h"
 #include "platform/FileMessages.h"
 #include "platform/Fonts.h"
@@ -43,6 +48,14 @@ void ReportErrorLater(const QString& errorText) {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(ApplicationTitle());
+#ifdef Q_OS_WIN
+  // Windows lets no program take the foreground back from another: activateWindow() only
+  // flashes the task bar, and a window another program opens during the show would keep
+  // the keys meant for the stage. Qt's documented way round that lock is this behaviour.
+  using QNativeInterface::Private::QWindowsApplication;
+  if (auto* windows = nativeInterface<QWindowsApplication>())
+    windows->setWindowActivationBehavior(QWindowsApplication::AlwaysActivateWindow);
+#endif
   InstallQtTranslation(*this);
   LoadBundledFonts(ProgramFolder());
 }

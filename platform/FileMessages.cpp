@@ -115,6 +115,12 @@ QString DescribeWriteReason(int error) {
     case ENXIO:
       reason = QStringLiteral("这不是一个普通文件（可能是设备或管道）");
       break;
+    // A failing drive, and on Windows every failure to replace the file that has no reason
+    // of its own: an errno's number would only mislead there, where 5 means "access denied".
+    case EIO:
+      reason = QStringLiteral(
+          "写入磁盘时出错（U 盘或网络位置可能已断开，或磁盘有故障），请换一个位置再试");
+      break;
     default:
       reason = QStringLiteral("写入时出错（错误代码 %1）").arg(error);
       break;

@@ -24,8 +24,15 @@ class StageSound {
   // The hit from its start: once a stop, however many winners the stop shows.
   virtual void PlayHit() = 0;
   // The organiser's music, looped, until StopMusic. A file that cannot be played is told to
-  // OnProblem, and nothing else changes.
+  // OnProblem, and nothing else changes; one known not to play (KnownMusicProblem) is not tried
+  // again, and nothing more is said.
   virtual void StartMusic(const std::filesystem::path& file) = 0;
+  // Finds out without a sound whether the music file plays, when the organiser chooses it,
+  // so that a problem is said in the settings window and not in front of the audience: it
+  // goes to OnProblem, later, and KnownMusicProblem keeps it.
+  virtual void CheckMusic(const std::filesystem::path&) {}
+  // The sentence about a music file found not to play; empty while none is known.
+  virtual QString KnownMusicProblem(const std::filesystem::path&) const { return {}; }
   virtual void StopMusic() = 0;
   // Everything silent at once, the music too, and back (M on the stage).
   virtual void SetMuted(bool muted) = 0;

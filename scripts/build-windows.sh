@@ -2,7 +2,7 @@
 # Cross-compiles Tovrani for 64-bit Windows on Debian 12 with mingw-w64 against Qt 6.4.2 for
 # Windows (see scripts/windows/env.sh for where that Qt comes from), and writes
 # build-windows/Tovrani-<version>-windows-x64.zip: the program, the Qt DLLs and plugins it
-# loads (Multimedia with its Windows Media Foundation plugin, for the stage's sound), the
+# loads (Multimedia with its Windows Media Foundation plugin, for the organiser's music), the
 # MinGW runtime, the sample list, the brush face with its licence and Qt's
 # Chinese translation.
 #   scripts/build-windows.sh            the program and its zip
@@ -48,7 +48,8 @@ cp LICENSE "$folder/LICENSE.txt"
 # BMP is built into Qt Gui; JPEG comes from its plugin.
 cp "$qt_prefix/plugins/imageformats/qjpeg.dll" "$folder/imageformats/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"
-# The roll, the hit and the organiser's music play through Windows Media Foundation.
+# The organiser's music plays through Windows Media Foundation (the roll and the hit through
+# waveOut, platform/WaveOutSound.h).
 cp "$qt_prefix/plugins/multimedia/windowsmediaplugin.dll" "$folder/multimedia/"
 cp "$mingw_runtime"/{libstdc++-6.dll,libgcc_s_seh-1.dll} "$mingw_pthreads/libwinpthread-1.dll" "$folder/"
 # 华文行楷 comes only with Office: the Linux build's brush face stands in, under its licence

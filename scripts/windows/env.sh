@@ -5,6 +5,8 @@
 #                            that is ../shared/windows seen from it)
 #   TOVRANI_WINDOWS_CACHE    where the unpacked or self-built Qt, GoogleTest and the Wine
 #                            prefix are kept between runs (default: ~/.cache/tovrani-windows)
+#   TOVRANI_WINEPREFIX       the Wine prefix alone (default: wineprefix in that cache), for a
+#                            second checkout whose Wine must not share a wineserver with the first
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 qt_version=6.4.2
 qt_tarball_name="qt6-mingw-${qt_version}-multimedia.tar.xz"
@@ -56,7 +58,7 @@ ensure_sheet_libs() {
 # A private, quiet 64-bit Wine prefix (no Mono or Gecko prompts), with the Qt DLLs and the
 # MinGW runtime on Wine's PATH, so test programs run where they were built.
 use_wine() {
-  export WINEPREFIX="$cache/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+  export WINEPREFIX="${TOVRANI_WINEPREFIX:-$cache/wineprefix}" WINEARCH=win64 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="
   local qt_bin="Z:${qt_prefix//\//\\}\\bin"
   export WINEPATH="$qt_bin;Z:${mingw_runtime//\//\\};Z:${mingw_pthreads//\//\\}"

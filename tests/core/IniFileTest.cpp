@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FileReplace.h"
 #include "core/FileWriting.h"
 #include "core/IniFile.h"
 #include "tests/FileBytes.h"
@@ -656,37 +657,59 @@ TEST_F(IniFileTest, InPlaceRewriteThatFailsPartWayPutsTheOldBytesBack) {
 
 #ifdef _WIN32
 // ReplaceFileW made to fail as Windows can: with 1176 the old file is gone and with 1177 it
-// is under another name, and the new settings are only in the temporary file, which goes
-// into place; should that fail too, the temporary file is kept, as it is the only copy. Any
-// other failure leaves the old file, and the temporary one goes.
+// is at the backup name, and the new settings are only in the temporary file, which goes
+// into place; should that fail too, the old settings go back under their name if they can,
+// and otherwise the temporary file is kept, as it is the only copy. Any other failure
+// leaves the old file. Nothing else (the backup above all) is left in the folder.
 namespace replace_for_tests {
 
-std::wstring movedAway;  // where the 1177 case puts the old file
-
-int GoneWith1176(const wchar_t* replaced, const wchar_t*) {
+int GoneWith1176(const wchar_t* replaced, const wchar_t*, const wchar_t*) {
   ::DeleteFileW(replaced);
   ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
   return 0;
 }
 
-int MovedAwayWith1177(const wchar_t* replaced, const wchar_t*) {
-  movedAway = std::wstring(replaced) + L"~";
-  ::MoveFileW(replaced, movedAway.c_str());
+int MovedAwayWith1177(const wchar_t* replaced, const wchar_t*, const wchar_t* backup) {
+  ::MoveFileW(replaced, backup);
   ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
   return 0;
 }
 
 // Gone, and a folder took the name, so that the temporary file cannot be moved there.
-int GoneAndBlocked(const wchar_t* replaced, const wchar_t*) {
+int GoneAndBlocked(const wchar_t* replaced, const wchar_t*, const wchar_t*) {
   ::DeleteFileW(replaced);
   ::CreateDirectoryW(replaced, nullptr);
   ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
   return 0;
 }
 
-int OpenInAnotherProgram(const wchar_t*, const wchar_t*) {
+// Moved to the backup, and the temporary file taken away (as a virus scanner may), so that
+// there is nothing to move into place.
+int MovedAwayAndTemporaryGone(const wchar_t* replaced, const wchar_t* replacement,
+                              const wchar_t* backup) {
+  ::DeleteFileW(replacement);
+  return MovedAwayWith1177(replaced, replacement, backup);
+}
+
+int OpenInAnotherProgram(const wchar_t*, const wchar_t*, const wchar_t*) {
   ::SetLastError(ERROR_SHARING_VIOLATION);
   return 0;
+}
+
+int NotRemovable(const wchar_t*, const wchar_t*, const wchar_t*) {
+  ::SetLastError(ERROR_UNABLE_TO_REMOVE_REPLACED);
+  return 0;
+}
+
+int WithoutAReason(const wchar_t*, const wchar_t*, const wchar_t*) {
+  ::SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+// ReplaceFileW itself, which leaves the old file at the backup name when it succeeds.
+int Succeeds(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
+  return ::ReplaceFileW(replaced, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr);
 }
 
 }  // namespace replace_for_tests
@@ -701,17 +724,22 @@ TEST_F(IniFileTest, AFailedReplaceNeverDeletesTheOnlyCopy) {
     std::string InPlace;  // what the file holds then ("" for a folder)
     bool TemporaryStays;  // a file with the new settings is left beside it
   } cases[] = {
+      {"success", replace_for_tests::Succeeds, 0, after, false},
       {"1176", replace_for_tests::GoneWith1176, 0, after, false},
       {"1177", replace_for_tests::MovedAwayWith1177, 0, after, false},
       {"1176 and the move fails", replace_for_tests::GoneAndBlocked, EACCES, "", true},
+      {"1177 and the move fails", replace_for_tests::MovedAwayAndTemporaryGone, ENOENT, before,
+       false},
       {"sharing violation", replace_for_tests::OpenInAnotherProgram, EBUSY, before, false},
+      {"the old file cannot be removed", replace_for_tests::NotRemovable, EBUSY, before, false},
+      {"a failure without a reason of its own", replace_for_tests::WithoutAReason, EIO, before,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const TempFolder caseFolder("tovrani-replace");
     const fs::path file = caseFolder.Path() / "Kelvara.ini";
     WriteBytes(file, before);
-    replace_for_tests::movedAway.clear();
     const ReplaceFileCall previous = SetReplaceFileCallForTests(c.Replace);
     int error = 0;
     try {
@@ -727,8 +755,7 @@ TEST_F(IniFileTest, AFailedReplaceNeverDeletesTheOnlyCopy) {
       EXPECT_EQ(ReadBytes(file), c.InPlace);
     std::vector<std::string> others;
     for (const auto& item : fs::directory_iterator(caseFolder.Path())) {
-      if (item.path() == file || item.path() == fs::path(replace_for_tests::movedAway)) continue;
-      others.push_back(ReadBytes(item.path()));
+      if (item.path() != file) others.push_back(ReadBytes(item.path()));
     }
     EXPECT_EQ(others,
               c.TemporaryStays ? std::vector<std::string>{after} : std::vector<std::string>{});

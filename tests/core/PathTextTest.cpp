@@ -44,6 +44,7 @@ const IniTextCase kIniTextCases[] = {
     {"Ascii", u8"C:\\lists\\staff.txt", "C:\\lists\\staff.txt"},
     {"Chinese", u8"D:\\抽奖\\名单.txt", "D:\\\xB3\xE9\xBD\xB1\\\xC3\xFB\xB5\xA5.txt"},
     {"Empty", u8"", ""},
+    {"OneAsAName", u8"C:\\一.txt", "C:\\\xD2\xBB.txt"},
     // Outside code page 936: no '?' and no look-alike letter stands in.
     {"Hangul", u8"C:\\명단.txt", std::nullopt},
     {"Emoji", u8"C:\\\U0001F389.txt", std::nullopt},
@@ -73,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, IniTextTest, testing::ValuesIn(kIniTextCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 #ifdef _WIN32
+// Qt's file chooser gives forward slashes; the file holds a path as Explorer writes it.
+TEST(PathText, APathIsHeldWithBackslashesWhateverItWasBuiltWith) {
+  EXPECT_EQ(IniTextFromPath(fs::path(u8"C:/抽奖/名单.txt")),
+            "C:\\\xB3\xE9\xBD\xB1\\\xC3\xFB\xB5\xA5.txt");
+  EXPECT_EQ(IniTextFromPath(fs::path(u8"\\\\server/share\\list.txt")),
+            "\\\\server\\share\\list.txt");
+}
+
 TEST(PathText, BytesThatAreNoCodePage936TextAreNoPath) {
   EXPECT_EQ(PathFromIniText("C:\\\x81"), fs::path());  // a lead byte without its trail
 }
@@ -95,9 +104,13 @@ const TextCase kTextCases[] = {
     // Outside code page 936: no '?' and no look-alike stands in.
     {"Hangul", "명단", std::nullopt},
     {"Emoji", "\U0001F389", std::nullopt},
-    // 魔 is C4 A7 in code page 936, which is also "ħ" in UTF-8: it would read back as ħ, so
-    // it is not written.
-    {"ReadsBackAsOtherText", "魔", std::nullopt},
+    // 魔 is C4 A7 and 一 is D2 BB in code page 936, which are also "ħ" and "һ" in UTF-8:
+    // they would read back as those, so they are written in UTF-8, which reads back as
+    // itself. A longer name in which they stand is code page 936 again.
+    {"MoAlone", "魔", "\xE9\xAD\x94"},
+    {"One", "一", "\xE4\xB8\x80"},
+    {"OnePrizeLine", "一|3|1", "\xE4\xB8\x80|3|1"},
+    {"OneInAName", "一等奖", "\xD2\xBB\xB5\xC8\xBD\xB1"},
     {"NotUtf8", "\xC8\xFD", std::nullopt},
 };
 #else

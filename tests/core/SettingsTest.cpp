@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,15 @@ namespace tovrani {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A path given with forward slashes as the settings file holds it: on Windows with
+// backslashes, as Explorer writes one.
+std::string Held(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
 
 // Each test gets its own program folder, so nothing touches the real settings.
 class SettingsTest : public testing::Test {
@@ -121,7 +131,8 @@ TEST_F(SettingsTest, SaveWritesBothKeysAlsoWhenEmpty) {
   EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\n");
 
   SaveSettings(folder_, {"/data/list.txt", "/data/stage.jpg"});
-  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=/data/list.txt\r\nBackground=/data/stage.jpg\r\n");
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=" + Held("/data/list.txt") +
+                                  "\r\nBackground=" + Held("/data/stage.jpg") + "\r\n");
 }
 
 TEST_F(SettingsTest, SaveKeepsOtherSectionsAndLines) {
@@ -131,7 +142,8 @@ TEST_F(SettingsTest, SaveKeepsOtherSectionsAndLines) {
   SaveSettings(folder_, {"/data/list.txt", ""});
   EXPECT_EQ(ReadBytes(Ini()),
             "; written by hand\n[Window]\nLeft=3\n[option]\nbackground=\n"
-            "Dict=/data/list.txt\n; the list comes next\n[Extra]\r\nx=1");
+            "Dict=" +
+                Held("/data/list.txt") + "\n; the list comes next\n[Extra]\r\nx=1");
 }
 
 TEST_F(SettingsTest, PrizeAndSkipWinnersAreRememberedOnceSet) {

@@ -150,13 +150,16 @@ TEST(DescribeWriteError, NamesTheSettingsFileAndAReasonInChinese) {
       {ENOSPC, "磁盘空间不足"},
       {ENOTDIR, "所在的文件夹不存在"},
       {EBUSY, "文件正在另一个程序（例如 Excel）中打开，请先在那个程序中关闭它"},
-      {EIO, "写入时出错（错误代码 5）"},
+      {EIO, "写入磁盘时出错（U 盘或网络位置可能已断开，或磁盘有故障），请换一个位置再试"},
+      {ENAMETOOLONG, nullptr},  // an errno without words of its own gives its number
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Reason);
-    EXPECT_EQ(DescribeWriteError(IniWriteError("/x/Kelvara.ini", c.Errno)),
-              QDir::toNativeSeparators(QStringLiteral("无法保存设置文件“/x/Kelvara.ini”：")) +
-                  QString::fromUtf8(c.Reason));
+    const QString reason = c.Reason ? QString::fromUtf8(c.Reason)
+                                    : QStringLiteral("写入时出错（错误代码 %1）").arg(c.Errno);
+    SCOPED_TRACE(reason.toStdString());
+    EXPECT_EQ(
+        DescribeWriteError(IniWriteError("/x/Kelvara.ini", c.Errno)),
+        QDir::toNativeSeparators(QStringLiteral("无法保存设置文件“/x/Kelvara.ini”：")) + reason);
   }
 }
 

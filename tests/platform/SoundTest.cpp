@@ -23,6 +23,10 @@
 #include "tests/FileBytes.h"
 #include "tests/TempFolder.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace tovrani {
 namespace {
 
@@ -46,12 +50,24 @@ void RunFor(int milliseconds) {
   RunUntil([] { return false; }, milliseconds);
 }
 
+#ifdef _WIN32
+// Wine's Media Foundation (8.0) finds no way to join Qt's player to its output, so it plays no
+// file at all there, good or bad (MF_E_TOPO_CODEC_NOT_FOUND from its topology loader).
+bool UnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+#endif
+
 // The music's player needs an audio output. Where there is none, GStreamer plays into nothing
 // and still tells a bad file from a good one, so the tests play the music all the same;
 // Windows Media Foundation opens no file at all without an output (so under Wine).
 class MusicTest : public testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    if (UnderWine()) playerWorks_ = false;
+#endif
     if (!QMediaDevices::defaultAudioOutput().isNull()) return;
 #ifdef _WIN32
     playerWorks_ = false;
@@ -98,8 +114,42 @@ TEST_F(MusicTest, MusicThatCannotBePlayedIsSaidOnceNamingTheFileAndNothingElseSt
   }
 }
 
+// Checked when the organiser chooses it, a file that cannot be played is said then, once,
+// and kept: the showing plays nothing of it and says nothing more, in front of the audience.
+// A good file is checked without a word and let go of.
+TEST_F(MusicTest, AFileCheckedWhenChosenIsSaidThenAndNeverAgainOnTheStage) {
+  TempFolder temp("tovrani-sound");
+  const fs::path missing = temp.Path() / u8"年会音乐.mp3";
+  for (const fs::path& file : {missing, kSounds / "not-music.mp3"}) {
+    SCOPED_TRACE(file.string());
+    if (!playerWorks_ && file != missing) continue;
+    QtStageSound sound;
+    QStringList said;
+    sound.OnProblem = [&](const QString& text) { said << text; };
+    sound.CheckMusic(file);
+    ASSERT_TRUE(RunUntil([&] { return !said.isEmpty(); }));
+    EXPECT_EQ(sound.KnownMusicProblem(file), said.front());
+    sound.Prepare();
+    sound.StartRoll();
+    sound.StartMusic(file);
+    RunFor(300);
+    EXPECT_EQ(said.size(), 1);
+    sound.StopRoll();
+  }
+  if (!playerWorks_) return;
+  QtStageSound sound;
+  QStringList said;
+  sound.OnProblem = [&](const QString& text) { said << text; };
+  sound.CheckMusic(kSounds / "tone.wav");
+  ASSERT_NE(sound.Music(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return sound.Music()->source().isEmpty(); }));
+  EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+  EXPECT_TRUE(sound.KnownMusicProblem(kSounds / "tone.wav").isEmpty());
+}
+
 TEST_F(MusicTest, MusicOfEveryOfferedKindIsTakenWithoutAWord) {
-  if (!playerWorks_) GTEST_SKIP() << "no audio output for Windows Media Foundation";
+  if (!playerWorks_)
+    GTEST_SKIP() << "Windows Media Foundation has no audio output here, or is Wine's";
   for (const char* name : {"tone.wav", "tone.ogg", "tone.mp3"}) {
     SCOPED_TRACE(name);
     QtStageSound sound;
@@ -121,7 +171,8 @@ TEST_F(MusicTest, MusicOfEveryOfferedKindIsTakenWithoutAWord) {
 }
 
 TEST_F(MusicTest, MuteAndVolumeReachEverythingThatPlays) {
-  if (!playerWorks_) GTEST_SKIP() << "no audio output for Windows Media Foundation";
+  if (!playerWorks_)
+    GTEST_SKIP() << "Windows Media Foundation has no audio output here, or is Wine's";
   QtStageSound sound;
   sound.Prepare();
   sound.SetVolume(100);
@@ -163,6 +214,116 @@ TEST_F(MusicTest, MuteAndVolumeReachEverythingThatPlays) {
   sound.StopMusic();
 }
 
+TEST(SoundTest, WithoutAnOutputTheMusicIsNotStartedAndNothingIsSaid) {
+  QtStageSound sound;
+  sound.Prepare();
+  if (sound.HasOutput()) GTEST_SKIP() << "this machine has an audio output";
+  QStringList said;
+  sound.OnProblem = [&](const QString& text) { said << text; };
+  for (const char* name : {"tone.mp3", "not-music.mp3"}) sound.StartMusic(kSounds / name);
+  RunFor(300);
+  EXPECT_EQ(sound.Music(), nullptr);
+  EXPECT_TRUE(said.isEmpty());
+}
+
+#ifdef _WIN32
+TEST(SoundTest, TheEffectsLoadFromTheResourcesAndEveryCallReturnsWithOrWithoutAnOutput) {
+  QtStageSound sound;
+  sound.Prepare();
+  ASSERT_NE(sound.RollSound(), nullptr);
+  ASSERT_NE(sound.HitSound(), nullptr);
+  EXPECT_TRUE(sound.RollSound()->IsValid());
+  EXPECT_TRUE(sound.HitSound()->IsValid());
+  for (int round = 0; round < 20; ++round) {
+    sound.StartRoll();
+    sound.StopRoll();
+    EXPECT_FALSE(sound.RollSound()->IsPlaying());
+    sound.PlayHit();
+  }
+  // 音效 off: nothing plays, and what played stops.
+  sound.StartRoll();
+  sound.SetEffectsOn(false);
+  EXPECT_FALSE(sound.RollSound()->IsPlaying());
+  EXPECT_FALSE(sound.HitSound()->IsPlaying());
+  sound.StopRoll();
+  sound.StartRoll();
+  sound.PlayHit();
+  EXPECT_FALSE(sound.RollSound()->IsPlaying());
+  EXPECT_FALSE(sound.HitSound()->IsPlaying());
+  sound.StopRoll();
+}
+
+TEST(SoundTest, TheRollLoopsAndEachHitSoundsToItsEnd) {
+  QtStageSound sound;
+  sound.Prepare();
+  if (!sound.HasOutput()) GTEST_SKIP() << "no audio output on this machine";
+  sound.StartRoll();
+  EXPECT_TRUE(sound.RollSound()->IsPlaying());
+  RunFor(3500);  // longer than the roll's three seconds: it goes round, and is recorded
+  EXPECT_TRUE(sound.RollSound()->IsPlaying());
+  sound.StopRoll();
+  EXPECT_FALSE(sound.RollSound()->IsPlaying());
+  // Stop after stop, each hit starts again from its beginning; the last one ends by itself.
+  for (int stop = 0; stop < 8; ++stop) {
+    sound.PlayHit();
+    EXPECT_TRUE(sound.HitSound()->IsPlaying());
+    RunFor(100);
+  }
+  EXPECT_TRUE(RunUntil([&] { return !sound.HitSound()->IsPlaying(); }, 3000));
+}
+
+TEST(SoundTest, MuteSilencesTheEffectsAndTheRollSoundsAgainAfter) {
+  QtStageSound sound;
+  sound.Prepare();
+  if (!sound.HasOutput()) GTEST_SKIP() << "no audio output on this machine";
+  sound.StartRoll();
+  sound.PlayHit();
+  ASSERT_TRUE(sound.RollSound()->IsPlaying());
+  // waveOut takes no mute of its own: what sounds stops, and a hit after the mute never starts.
+  sound.SetMuted(true);
+  EXPECT_FALSE(sound.RollSound()->IsPlaying());
+  EXPECT_FALSE(sound.HitSound()->IsPlaying());
+  sound.PlayHit();
+  EXPECT_FALSE(sound.HitSound()->IsPlaying());
+  sound.SetMuted(false);
+  EXPECT_TRUE(sound.RollSound()->IsPlaying());
+  sound.StopRoll();
+  EXPECT_FALSE(sound.RollSound()->IsPlaying());
+}
+
+// A file that is no WAV of samples it can play is refused, never read past its end.
+TEST(WaveOutSoundTest, TakesOnlyAWaveFileOfPcmSamples) {
+  QFile roll(QStringLiteral(":/roll.wav"));
+  ASSERT_TRUE(roll.open(QIODevice::ReadOnly));
+  const QByteArray good = roll.readAll();
+  QByteArray float32 = good;
+  float32[20] = 3;  // WAVE_FORMAT_IEEE_FLOAT
+  QByteArray longChunk = good;
+  longChunk[40] = '\xFF';  // the data chunk says it is longer than the file
+  longChunk[43] = '\x7F';
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    bool Valid;
+  } cases[] = {
+      {"roll", good, true},
+      {"empty", QByteArray(), false},
+      {"not RIFF", QByteArray("ID3\x03") + good.mid(4), false},
+      {"header only", good.left(44), false},
+      {"cut short", good.left(good.size() / 2), false},
+      {"data longer than the file", longChunk, false},
+      {"float samples", float32, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WaveOutSound sound(c.Bytes);
+    EXPECT_EQ(sound.IsValid(), c.Valid);
+    if (!c.Valid) {
+      EXPECT_FALSE(sound.Play(1.0F, false));
+    }
+  }
+}
+#else
 TEST(SoundTest, WithoutAnOutputNothingIsMadeAndEveryCallStillReturns) {
   QtStageSound sound;
   sound.Prepare();
@@ -187,18 +348,6 @@ TEST(SoundTest, WithoutAnOutputNothingIsMadeAndEveryCallStillReturns) {
   EXPECT_EQ(sound.Roll(), nullptr);
   EXPECT_EQ(sound.Hit(), nullptr);
   sound.StopRoll();
-}
-
-TEST(SoundTest, WithoutAnOutputTheMusicIsNotStartedAndNothingIsSaid) {
-  QtStageSound sound;
-  sound.Prepare();
-  if (sound.HasOutput()) GTEST_SKIP() << "this machine has an audio output";
-  QStringList said;
-  sound.OnProblem = [&](const QString& text) { said << text; };
-  for (const char* name : {"tone.mp3", "not-music.mp3"}) sound.StartMusic(kSounds / name);
-  RunFor(300);
-  EXPECT_EQ(sound.Music(), nullptr);
-  EXPECT_TRUE(said.isEmpty());
 }
 
 TEST(SoundTest, TheProgramsOwnSoundsLoadFromItsResources) {
@@ -230,6 +379,7 @@ TEST(SoundTest, TheProgramsOwnSoundsLoadFromItsResources) {
     RunFor(stop < 7 ? 100 : 1700);
   }
 }
+#endif
 
 // The samples of a WAV of the program's own: 16-bit PCM, mono, 44.1 kHz.
 std::vector<qint16> SamplesOf(const QString& resource) {

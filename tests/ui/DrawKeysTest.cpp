@@ -46,7 +46,7 @@ TEST(StageKeyOf, EachKeyOfTheStageAndOfAClickerDoesItsOneThing) {
 TEST(IsOwnPress, HeldBouncingAndTooEarlyPressesDoNotCount) {
   struct Case {
     const char* Name;
-    bool AutoRepeat;
+    bool HeldRepeat;
     qint64 Released;  // the key's last release; -1 for none
     bool Rolling;
     qint64 RollStarted;
@@ -67,9 +67,44 @@ TEST(IsOwnPress, HeldBouncingAndTooEarlyPressesDoNotCount) {
     DrawKeyHistory history;
     if (c.Released >= 0) history.LastRelease.insert(Qt::Key_Space, c.Released);
     history.RollStarted = c.RollStarted;
-    EXPECT_EQ(IsOwnPress(history, Qt::Key_Space, c.AutoRepeat, c.Rolling, c.Now), c.Counts)
+    EXPECT_EQ(IsOwnPress(history, Qt::Key_Space, c.HeldRepeat, c.Rolling, c.Now), c.Counts)
         << c.Name;
   }
+}
+
+TEST(IsHeldKeyRepeat, AFlaggedPressLongAfterTheKeysLastPressIsANewOne) {
+  // Windows' Qt flags a press as a repeat when it saw no release since the key's last press;
+  // under Wine a release is lost now and then, and the second Delete of a void came flagged.
+  struct Case {
+    const char* Name;
+    bool AutoRepeat;
+    qint64 Pressed;  // the key's last press; -1 for none on this showing
+    qint64 Now;
+    bool Held;
+  } cases[] = {
+      {"an unflagged press", false, 9'990, 10'000, false},
+      {"a repeat right after the press", true, 9'967, 10'000, true},
+      {"the first repeat after Windows' longest delay", true, 9'000, 10'000, true},
+      {"a flagged press just inside the longest gap", true, 10'000 - kLongestRepeatGapMs, 10'000,
+       true},
+      {"a flagged press just after the longest gap", true, 10'000 - kLongestRepeatGapMs - 1, 10'000,
+       false},
+      {"the second Delete two seconds later, its release lost", true, 8'000, 10'000, false},
+      {"a key held down as the stage came up", true, -1, 10'000, true},
+  };
+  for (const Case& c : cases) {
+    DrawKeyHistory history;
+    if (c.Pressed >= 0) history.LastPress.insert(Qt::Key_Delete, c.Pressed);
+    EXPECT_EQ(IsHeldKeyRepeat(history, Qt::Key_Delete, c.AutoRepeat, c.Now), c.Held) << c.Name;
+  }
+}
+
+TEST(IsHeldKeyRepeat, EachKeyHasItsOwnPress) {
+  DrawKeyHistory history;
+  history.LastPress.insert(Qt::Key_Delete, 5'000);
+  history.LastPress.insert(Qt::Key_M, 9'990);
+  EXPECT_FALSE(IsHeldKeyRepeat(history, Qt::Key_Delete, true, 10'000));
+  EXPECT_TRUE(IsHeldKeyRepeat(history, Qt::Key_M, true, 10'000));
 }
 
 TEST(IsOwnPress, EachKeyHasItsOwnRelease) {

@@ -2113,7 +2113,7 @@ TEST_F(SettingsWindowTest, StartHandsTheChoicesToTheStagesSoundAndTheMusicLastsA
   EXPECT_TRUE(dialogs_.Boxes.empty());
 }
 
-TEST_F(SettingsWindowTest, MusicThatCannotBePlayedIsSaidNamingTheFileAndTheShowGoesOn) {
+TEST_F(SettingsWindowTest, MusicThatCannotBePlayedIsNeverSaidOverTheStageAndTheShowGoesOn) {
   // See tests/platform/SoundTest.cpp: without an audio output GStreamer still plays.
   if (QMediaDevices::defaultAudioOutput().isNull()) {
 #ifdef _WIN32
@@ -2130,19 +2130,25 @@ TEST_F(SettingsWindowTest, MusicThatCannotBePlayedIsSaidNamingTheFileAndTheShowG
   settings.MusicPath->setText(song);
   Start();
   ASSERT_TRUE(stage_->isVisible());
+  // Found out during the show, it is never said in a box over the stage.
   QElapsedTimer waited;
   waited.start();
-  while (dialogs_.Boxes.empty() && waited.elapsed() < 10000)
+  while (sound.KnownMusicProblem(PathFromQString(song)).isEmpty() && waited.elapsed() < 10000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_EQ(dialogs_.Boxes.size(), 1U);
-  EXPECT_EQ(dialogs_.Boxes.front().Icon, BoxIcon::Information);
-  EXPECT_TRUE(dialogs_.Boxes.front().Text.contains(song))
-      << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_FALSE(sound.KnownMusicProblem(PathFromQString(song)).isEmpty());
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
   // The stage is still up and draws as ever.
   EXPECT_TRUE(stage_->isVisible());
   EXPECT_FALSE(Roll().isEmpty());
   EXPECT_EQ(std::count(pool_.Drawn.begin(), pool_.Drawn.end(), true), 1);
   LeaveStage();
+  // The next showing says it among the notices, before the stage comes up.
+  Start();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1U);
+  EXPECT_EQ(dialogs_.Boxes.front().Icon, BoxIcon::Information);
+  EXPECT_TRUE(dialogs_.Boxes.front().Text.contains(song))
+      << dialogs_.Texts().join(u'\n').toStdString();
+  if (stage_->isVisible()) LeaveStage();
   stage_->SetSound(nullptr);
   PlayMusicWithoutAnOutputForTests(false);
 }

@@ -94,6 +94,7 @@ void SettingsWindow::LoadRemembered() {
   SoundEffects->setChecked(files.Sound);
   VolumeSlider->setValue(files.Volume);
   MusicPath->SetPath(files.Music);
+  CheckMusic();
   // Lines of the plan that a hand edit spoilt are left out, and the organiser hears which.
   if (!loaded.Skipped.empty())
     InfoMessage(this, SkippedPrizeLinesNotice(
@@ -115,7 +116,18 @@ void SettingsWindow::ChoosePicture() {
 
 void SettingsWindow::ChooseMusic() {
   FileChooser.Filter = kMusicFilter;
-  if (FileChooser.Execute(this)) MusicPath->SetPath(PathFromChosen(FileChooser.FileName));
+  if (!FileChooser.Execute(this)) return;
+  MusicPath->SetPath(PathFromChosen(FileChooser.FileName));
+  CheckMusic();
+}
+
+void SettingsWindow::CheckMusic() {
+  StageSound& sound = stage_.Sound();
+  // Said here, in the settings window; never in a box over the stage, before the audience.
+  sound.OnProblem = [this](const QString& text) {
+    if (!stage_.isVisible()) InfoMessage(this, text);
+  };
+  if (!IsBlankPath(MusicPath->text())) sound.CheckMusic(MusicPath->Path());
 }
 
 void SettingsWindow::ClearMusic() { MusicPath->SetPath({}); }
@@ -128,11 +140,12 @@ void SettingsWindow::StartStageSound() {
   StageSound& sound = stage_.Sound();
   sound.SetEffectsOn(SoundEffects->isChecked());
   sound.SetVolume(VolumeSlider->value());
-  // Said over the stage, in a box of the program's own; the draw goes on without the music.
-  sound.OnProblem = [this](const QString& text) {
-    InfoMessage(stage_.isVisible() ? static_cast<QWidget*>(&stage_) : this, text);
-  };
-  if (!IsBlankPath(MusicPath->text())) sound.StartMusic(MusicPath->Path());
+  if (IsBlankPath(MusicPath->text())) return;
+  // Music found not to play is said once more among the notices before the stage, and the
+  // draw goes on without it.
+  const QString problem = sound.KnownMusicProblem(MusicPath->Path());
+  if (!problem.isEmpty()) InfoMessage(this, problem);
+  sound.StartMusic(MusicPath->Path());
 }
 
 void SettingsWindow::StartDraw() {

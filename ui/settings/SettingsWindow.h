@@ -88,6 +88,7 @@ class SettingsWindow : public QDialog {
   void ChooseList();
   void ChoosePicture();
   void ChooseMusic();
+  void CheckMusic();
   void ClearMusic();
   void ShowVolume();
   void StartDraw();

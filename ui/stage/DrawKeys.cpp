@@ -30,8 +30,15 @@ StageKey StageKeyOf(int key) {
   }
 }
 
-bool IsOwnPress(const DrawKeyHistory& history, int key, bool autoRepeat, bool rolling, qint64 now) {
-  if (autoRepeat) return false;
+bool IsHeldKeyRepeat(const DrawKeyHistory& history, int key, bool autoRepeat, qint64 now) {
+  if (!autoRepeat) return false;
+  // A key already down when the stage came up repeats without a press of its own here.
+  const auto pressed = history.LastPress.constFind(key);
+  return pressed == history.LastPress.cend() || now - *pressed <= kLongestRepeatGapMs;
+}
+
+bool IsOwnPress(const DrawKeyHistory& history, int key, bool heldRepeat, bool rolling, qint64 now) {
+  if (heldRepeat) return false;
   const auto released = history.LastRelease.constFind(key);
   if (released != history.LastRelease.cend() && now - *released < kRepeatWithinMs) return false;
   return !rolling || now - history.RollStarted >= kShortestRollMs;

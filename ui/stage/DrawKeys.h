@@ -15,6 +15,9 @@ inline constexpr qint64 kRepeatWithinMs = 100;
 // A stop sooner than this after the start would mark a winner whom the audience never saw
 // roll (a bounce of the start press, or a press held too long).
 inline constexpr qint64 kShortestRollMs = 300;
+// A held key repeats at least this often: Windows' longest delay before the first repeat is
+// one second, and X servers' default 660 ms; the repeats after it come faster.
+inline constexpr qint64 kLongestRepeatGapMs = 1200;
 
 // The keys that start and stop the roll: Space and Enter, and the "next" keys a presenter's
 // clicker sends (Page Down, →).
@@ -37,12 +40,22 @@ StageKey StageKeyOf(int key);
 
 // What the rule remembers between presses, in milliseconds on the stage's clock.
 struct DrawKeyHistory {
+  QHash<int, qint64> LastPress;    // each key's last press, a repeated one too
   QHash<int, qint64> LastRelease;  // each draw key's last release
   qint64 RollStarted = 0;          // when the roll on the screen began
 };
 
-// A press of a draw key that the operator meant: not a repeat of a held key, nor a stop
-// before the audience could see the roll.
-bool IsOwnPress(const DrawKeyHistory& history, int key, bool autoRepeat, bool rolling, qint64 now);
+// Whether a press is a repeat of a key held down. Windows' Qt calls a press a repeat when it
+// saw no release of the key since its last press, and Wine now and then loses a release:
+// the next deliberate press, seconds later, then comes flagged as a repeat. A real repeat
+// follows the key's previous press closely, so a flagged press after a longer pause is the
+// operator's own. A flagged press of a key the stage has not seen pressed (one held down as
+// the stage came up) is a repeat. The stage asks before it notes the press in the history,
+// and starts each showing with an empty history.
+bool IsHeldKeyRepeat(const DrawKeyHistory& history, int key, bool autoRepeat, qint64 now);
+
+// A press of a draw key that the operator meant: not a repeat of a held key (`heldRepeat`,
+// from IsHeldKeyRepeat), nor a stop before the audience could see the roll.
+bool IsOwnPress(const DrawKeyHistory& history, int key, bool heldRepeat, bool rolling, qint64 now);
 
 }  // namespace tovrani

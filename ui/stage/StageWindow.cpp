@@ -177,6 +177,7 @@ void StageWindow::ShowStage(const QWidget* over) {
   // A new showing starts with nothing of an earlier draw on the screen.
   ClearLastDraw();
   sound_->Prepare();
+  keys_ = DrawKeyHistory();
   showFullScreen();
   raise();
   activateWindow();
@@ -478,6 +479,11 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   const auto* press = static_cast<QKeyEvent*>(event);
   const int key = press->key();
   const StageKey does = StageKeyOf(key);
+  bool held = false;
+  Guarded([&] {
+    held = IsHeldKeyRepeat(keys_, key, press->isAutoRepeat(), clock_());
+    keys_.LastPress.insert(key, clock_());
+  });
   // The void's question waits for Delete only: any other key takes it back.
   if (does != StageKey::kVoid) Guarded([&] { CancelVoidQuestion(); });
   switch (does) {
@@ -485,17 +491,17 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
       Guarded([&] { LeaveOnEscape(key); });
       return true;
     case StageKey::kBlank:
-      if (!press->isAutoRepeat()) Guarded([&] { ToggleBlackout(); });
+      if (!held) Guarded([&] { ToggleBlackout(); });
       return true;
     case StageKey::kNextWinner:
     case StageKey::kPrevWinner:
       Guarded([&] { SelectNextWinner(does == StageKey::kNextWinner ? 1 : -1); });
       return true;
     case StageKey::kVoid:
-      if (!press->isAutoRepeat()) Guarded([&] { VoidPressed(); });
+      if (!held) Guarded([&] { VoidPressed(); });
       return true;
     case StageKey::kMute:
-      if (!press->isAutoRepeat()) Guarded([&] { ToggleMute(); });
+      if (!held) Guarded([&] { ToggleMute(); });
       return true;
     case StageKey::kNone:
       // Nothing else reaches the button: an arrow key would move the keyboard off it.
@@ -506,8 +512,7 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   // The audience sees a black screen: nothing may be drawn behind it.
   if (BlackedOut()) return true;
   bool own = false;
-  Guarded(
-      [&] { own = IsOwnPress(keys_, key, press->isAutoRepeat(), engine_.Running(), clock_()); });
+  Guarded([&] { own = IsOwnPress(keys_, key, held, engine_.Running(), clock_()); });
   // A press kept from the button never sets it down, so its release clicks nothing either.
   if (!own) return true;
   if (key == Qt::Key_Space) return false;  // the button goes down, and clicks on the release
