@@ -272,6 +272,27 @@ INSTANTIATE_TEST_SUITE_P(Answers, PreShowStartTest,
                            return std::string(info.param.Name);
                          });
 
+// An Esc for a speech between prizes: the red line the organiser started despite stays
+// shut at the next 开始抽奖, and opens again once it reads otherwise (a rule changed).
+TEST_F(PreShowWindowTest, StaysShutOnARedLineAlreadyStartedDespiteAndOpensOnANewOne) {
+  UsePlan({{"三等奖", 2, 1, ""}, {"特别奖", 1, 1, "研发部"}});
+  dialogs_.WhileDialogIsUp = [](QDialog& dialog) {
+    dialog.findChild<QPushButton*>(QStringLiteral("StartAnywayButton"))->click();
+  };
+  settings_->StartButton->click();
+  ASSERT_TRUE(stage_->isVisible());
+  stage_->close();
+  settings_->StartButton->click();
+  EXPECT_EQ(dialogs_.DialogTitles.size(), 1);
+  EXPECT_TRUE(stage_->isVisible());
+  stage_->close();
+
+  UsePlan({{"三等奖", 2, 1, ""}, {"特别奖", 1, 1, "研发一部"}});
+  settings_->StartButton->click();
+  EXPECT_EQ(dialogs_.DialogTitles.size(), 2);
+  stage_->close();
+}
+
 TEST_F(PreShowWindowTest, StaysShutAtStartWhenNothingIsRed) {
   UsePlan({{"三等奖", 2, 1, ""}, {"特别奖", 1, 1, "技术部"}});
   settings_->StartButton->click();
