@@ -135,6 +135,16 @@ QString ListSummaryText(const ListSummary& summary) {
   return parts.join(QStringLiteral(" · "));
 }
 
+QString ListProblemLine(const QString& reason, const QString& file, const QFontMetrics& metrics,
+                        int width) {
+  const QString lead = QStringLiteral("无法读取：%1 · ").arg(reason);
+  const int room = width - metrics.horizontalAdvance(lead);
+  // Too narrow for any of the path: the reason alone, cut at its end.
+  if (room < metrics.horizontalAdvance(QStringLiteral("…")) * 4)
+    return metrics.elidedText(lead + file, Qt::ElideRight, width);
+  return lead + metrics.elidedText(file, Qt::ElideMiddle, room);
+}
+
 QString NamelessRowsNotice(const QString& listFile, const std::vector<std::size_t>& rows) {
   return QStringLiteral("名单文件“%1”的%2没有名字，这些行不参加抽奖。请检查名单文件，补上名字。")
       .arg(listFile, LineNumbersText(rows));
