@@ -221,6 +221,7 @@ TEST_F(StageTest, F1OrHShowsTheKeyCardInTheHintsCornerAndAnyKeyHidesIt) {
     SCOPED_TRACE(key);
     Press(key);
     ASSERT_TRUE(stage.KeyCardShown());
+    EXPECT_FALSE(stage.KeyHint->isVisible()) << "the card says it all, in the hint's place";
     const QRect card = stage.KeyCard->geometry();
     EXPECT_EQ(card.top(), stage.KeyHint->geometry().top());
     EXPECT_LE(card.right(), 1920 - 1920 * 3 / 100);
@@ -231,6 +232,7 @@ TEST_F(StageTest, F1OrHShowsTheKeyCardInTheHintsCornerAndAnyKeyHidesIt) {
     // F1 again, or Esc, only takes the card away.
     Press(key == Qt::Key_F1 ? Qt::Key_Escape : key);
     EXPECT_FALSE(stage.KeyCardShown());
+    EXPECT_TRUE(stage.KeyHint->isVisible());
     EXPECT_TRUE(stage.isVisible());
   }
   // Any other key takes it away and does its own thing: the show is not held up.

@@ -38,12 +38,12 @@ const QString kLeaveNote = QStringLiteral("按 Esc 返回设置窗口");
 // The card of keys (F1): what each key does, the keys in the first column.
 const QString kKeyCardText = QStringLiteral(
     "<table cellspacing='0' cellpadding='3'>"
-    "<tr><td>空格 / PageDown / →</td><td>抽取</td></tr>"
-    "<tr><td>Tab / 点击</td><td>选中中奖者</td></tr>"
-    "<tr><td>Delete ×2</td><td>作废重抽</td></tr>"
-    "<tr><td>B</td><td>黑屏</td></tr>"
-    "<tr><td>M</td><td>静音</td></tr>"
-    "<tr><td>Esc</td><td>返回设置窗口</td></tr>"
+    "<tr><td>空格 / PageDown / →</td><td width='24'></td><td>抽取</td></tr>"
+    "<tr><td>Tab / 点击</td><td></td><td>选中中奖者</td></tr>"
+    "<tr><td>Delete ×2</td><td></td><td>作废重抽</td></tr>"
+    "<tr><td>B</td><td></td><td>黑屏</td></tr>"
+    "<tr><td>M</td><td></td><td>静音</td></tr>"
+    "<tr><td>Esc</td><td></td><td>返回设置窗口</td></tr>"
     "</table>");
 
 // A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a
@@ -179,8 +179,8 @@ void StageWindow::CreateControls() {
   KeyCard->setAttribute(Qt::WA_TransparentForMouseEvents);
   KeyCard->setFont(FontOf(QStringLiteral("微软雅黑"), 21, true));
   KeyCard->setStyleSheet(QStringLiteral(
-      "#KeyCard { color: #FFFF00; background: rgba(0, 0, 0, 200); border: 1px solid #FFD700;"
-      " border-radius: 8px; padding: 8px 14px; }"));
+      "#KeyCard { color: #FFFF00; background: rgba(24, 0, 0, 240); border: 1px solid #FFD700;"
+      " border-radius: 8px; padding: 8px 16px; }"));
   KeyCard->hide();
   EscapeTimer = new QTimer(this);
   EscapeTimer->setSingleShot(true);
@@ -434,10 +434,21 @@ void StageWindow::EscapeQuestionTimedOut() {
 }
 
 void StageWindow::ToggleKeyCard() {
-  KeyCard->setVisible(!KeyCard->isVisible());
+  if (KeyCard->isVisible()) {
+    HideKeyCard();
+    return;
+  }
+  // The card stands where the hint does and says more: the hint goes meanwhile.
+  KeyHint->hide();
   PlaceKeyCard();
+  KeyCard->show();
   KeyCard->raise();
   Blackout->raise();
+}
+
+void StageWindow::HideKeyCard() {
+  KeyCard->hide();
+  KeyHint->show();
 }
 
 void StageWindow::PlaceKeyCard() {
@@ -467,7 +478,7 @@ void StageWindow::EndRoll() {
   EndCelebration();
   CancelVoidQuestion();
   Blackout->hide();
-  KeyCard->hide();
+  HideKeyCard();
   EscapeTimer->stop();
   escapeAsked_ = false;
   escape_.Reset();
@@ -564,7 +575,7 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   // Any key takes the card of keys away; F1 and Esc do nothing else then, the others go on
   // to do their own thing, so that a draw is never held up by it.
   if (KeyCard->isVisible() && !press->isAutoRepeat()) {
-    KeyCard->hide();
+    Guarded([&] { HideKeyCard(); });
     if (does == StageKey::kKeyCard || does == StageKey::kLeave) return true;
   }
   const bool voidAsked = VoidQuestion->isVisible();

@@ -147,6 +147,7 @@ class StageWindow : public QWidget {
   void ShowHint();
   void EscapeQuestionTimedOut();
   void PlaceKeyCard();
+  void HideKeyCard();
   void StopRoll();
   // Once a prize is all drawn: the next one's title, without a roll; or, when every prize is
   // drawn, that all are.
