@@ -101,6 +101,36 @@ TEST(DecodeText, DecodesByTheListsEncodingAndNeverFails) {
   EXPECT_EQ(broken, QString("张") + QChar(0xFFFD));
 }
 
+// The short reason stands before the file on the settings window's line: a few words, with
+// nothing of the path, and the same failure as the whole sentence says.
+TEST(DescribeFileReason, SaysTheReasonInAFewWordsWithoutTheFile) {
+  const std::filesystem::path list = u8"/tmp/名单.txt";
+  const struct {
+    FileError Error;
+    const char* Reason;
+  } cases[] = {
+      {FileError(list, FileProblem::kMissing, ENOENT), "文件不存在"},
+      {FileError(list, FileProblem::kNotRegularFile), "这不是一个普通文件"},
+      {FileError(list, FileProblem::kReadFailed, EBUSY), "文件正在另一个程序中打开"},
+      {FileError(list, FileProblem::kNotText), "这不是文本格式的名单"},
+      {FileError(list, FileProblem::kOldWorkbook), "旧版 Excel 表格（.xls）需另存为 .xlsx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    EXPECT_EQ(DescribeFileReason(c.Error), QString::fromUtf8(c.Reason));
+  }
+  for (const FileProblem problem :
+       {FileProblem::kNotText, FileProblem::kEncryptedWorkbook, FileProblem::kOldWorkbook,
+        FileProblem::kDamagedWorkbook, FileProblem::kWorkbookTooLarge, FileProblem::kMissing,
+        FileProblem::kNoPermission, FileProblem::kFolder, FileProblem::kNotRegularFile,
+        FileProblem::kTooLarge, FileProblem::kReadFailed}) {
+    const QString reason = DescribeFileReason(FileError(list, problem));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_LE(reason.size(), 30) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(QStringLiteral("名单.txt")));
+  }
+}
+
 TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
   const std::filesystem::path list = u8"/tmp/名单.txt";
   struct Case {

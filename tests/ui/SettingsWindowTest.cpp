@@ -1911,6 +1911,17 @@ TEST(UnsavedWinnersNotice, ListsEveryWinnerWithTimeAndPrize) {
                   .endsWith(QStringLiteral("张三 市场部（作废：未到场）")));
 }
 
+TEST(UnreadableRecordNotice, TheProblemIsASentenceOfItsOwnBeforeTheAdvice) {
+  for (const QString& problem : {QStringLiteral("无法读取文件“/x/中奖记录.csv”：没有读取权限"),
+                                 QStringLiteral("无法读取文件“/x/中奖记录.csv”：没有读取权限。")}) {
+    const QString notice = UnreadableRecordNotice(problem);
+    EXPECT_TRUE(notice.startsWith(
+        QStringLiteral("无法读取文件“/x/中奖记录.csv”：没有读取权限。\r\n奖项的进度")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(u'。'));
+  }
+}
+
 TEST(ArchiveName, CarriesTheDateAndTimeToTheSecond) {
   EXPECT_EQ(ArchiveName(QDateTime(QDate(2026, 12, 31), QTime(23, 5, 9))),
             "中奖记录-20261231-230509.csv");

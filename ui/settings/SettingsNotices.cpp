@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <set>
 
+#include "platform/Dialogs.h"
 #include "platform/TextCodec.h"
 
 namespace tovrani {
@@ -93,10 +94,12 @@ QString WaitingBeforeNewEventNotice(const QString& unsaved) {
 }
 
 QString UnreadableRecordNotice(const QString& problem) {
-  return problem + QStringLiteral(
-                       "\r\n奖项的进度和谁已中过哪个奖都记在中奖记录里，读不出来就无法接着抽。"
-                       "请关闭正在打开它的程序（如 Excel、WPS），或把它恢复成能打开的文件，"
-                       "再按“开始抽奖”；如果要从头开始，可以把它移走或改名。");
+  // The problem is a sentence of its own, on its own line: it ends as one.
+  return WithFullStop(problem) +
+         QStringLiteral(
+             "\r\n奖项的进度和谁已中过哪个奖都记在中奖记录里，读不出来就无法接着抽。"
+             "请关闭正在打开它的程序（如 Excel、WPS），或把它恢复成能打开的文件，"
+             "再按“开始抽奖”；如果要从头开始，可以把它移走或改名。");
 }
 
 std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files) {
