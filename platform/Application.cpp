@@ -17,10 +17,7 @@
 
 namespace tovrani {
 
-QString ErrorReportText(const QString& errorText) {
-  if (!errorText.isEmpty() && errorText.back() > QChar(u'.')) return errorText + u'.';
-  return errorText;
-}
+QString ErrorReportText(const QString& errorText) { return WithFullStop(errorText); }
 
 void ReportError(const QString& errorText) { ShowErrorBox(ErrorReportText(errorText)); }
 

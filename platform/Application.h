@@ -14,8 +14,7 @@
 
 namespace tovrani {
 
-// The error report's text: a full stop is appended when the last character sorts after
-// the full stop.
+// The error report's text, ending in a Chinese full stop (WithFullStop, platform/Dialogs.h).
 QString ErrorReportText(const QString& errorText);
 
 // Shows the standard error report: a modal box with the title as caption, a stop icon,

@@ -20,8 +20,9 @@ class RealDialogs final : public DialogSeam {
     box.setTextFormat(Qt::PlainText);
     box.exec();
   }
-  std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter) override {
-    const QString file = QFileDialog::getOpenFileName(owner, QString(), QString(), qtFilter);
+  std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter,
+                                    const QString& folder) override {
+    const QString file = QFileDialog::getOpenFileName(owner, QString(), folder, qtFilter);
     if (file.isEmpty()) return std::nullopt;
     return QFileInfo(file).absoluteFilePath();
   }
@@ -51,16 +52,27 @@ DialogSeam* SetDialogs(DialogSeam* seam) {
   return previous;
 }
 
+QString WithFullStop(const QString& text) {
+  qsizetype end = text.size();
+  while (end > 0 && text[end - 1].isSpace()) --end;
+  if (end == 0) return QString();
+  const QString kept = text.left(end);
+  const QChar last = kept.back();
+  if (last == u'。' || last == u'！' || last == u'？' || last == u'!' || last == u'?') return kept;
+  if (last == u'.') return kept.chopped(1) + u'。';
+  return kept + u'。';
+}
+
 void InfoMessage(QWidget* owner, const QString& text) {
-  Dialogs().ShowBox(owner, BoxIcon::Information, ApplicationTitle(), text);
+  Dialogs().ShowBox(owner, BoxIcon::Information, ApplicationCaption(), WithFullStop(text));
 }
 
 void ShowErrorBox(const QString& text) {
-  Dialogs().ShowBox(QApplication::activeWindow(), BoxIcon::Stop, ApplicationTitle(), text);
+  Dialogs().ShowBox(QApplication::activeWindow(), BoxIcon::Stop, ApplicationCaption(), text);
 }
 
 bool Confirm(QWidget* owner, const QString& text) {
-  return Dialogs().AskYesNo(owner, ApplicationTitle(), text);
+  return Dialogs().AskYesNo(owner, ApplicationCaption(), text);
 }
 
 QString QtFilterFromBars(const QString& barFilter) {
@@ -80,7 +92,8 @@ QString QtFilterFromBars(const QString& barFilter) {
 }
 
 bool OpenDialog::Execute(QWidget* owner) {
-  const std::optional<QString> chosen = Dialogs().ChooseFile(owner, QtFilterFromBars(Filter));
+  const std::optional<QString> chosen =
+      Dialogs().ChooseFile(owner, QtFilterFromBars(Filter), Folder);
   if (!chosen) return false;
   FileName = *chosen;
   return true;

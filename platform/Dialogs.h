@@ -17,8 +17,10 @@ class DialogSeam {
   virtual ~DialogSeam() = default;
   virtual void ShowBox(QWidget* owner, BoxIcon icon, const QString& caption,
                        const QString& text) = 0;
-  // The chosen file's full path, or nothing when the person cancels.
-  virtual std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter) = 0;
+  // The chosen file's full path, or nothing when the person cancels. The chooser opens in
+  // `folder` (empty: where the system likes).
+  virtual std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter,
+                                            const QString& folder) = 0;
   // A question with 是 and 否; true for 是.
   virtual bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) = 0;
   // Opens a file with the program the system uses for its kind; false when none could.
@@ -32,7 +34,13 @@ DialogSeam& Dialogs();
 // Puts `seam` in place (nullptr: back to the real dialogs); returns the previous one.
 DialogSeam* SetDialogs(DialogSeam* seam);
 
-// The program's one kind of notice: information icon, one OK, the title as caption.
+// Every message in a box ends as a Chinese sentence does: with "。", unless it already ends
+// in "。", "！" or "？" (or their ASCII forms); an ASCII "." at the end becomes "。".
+// Spaces and line breaks at the end go.
+QString WithFullStop(const QString& text);
+
+// The program's one kind of notice: information icon, one OK, the title as caption, the text
+// with its full stop.
 void InfoMessage(QWidget* owner, const QString& text);
 // The box of the standard error report (the text already has its full stop).
 void ShowErrorBox(const QString& text);
@@ -47,6 +55,7 @@ QString QtFilterFromBars(const QString& barFilter);
 class OpenDialog {
  public:
   QString Filter;    // in bar form
+  QString Folder;    // where it opens: the folder of the file chosen before (empty: anywhere)
   QString FileName;  // the confirmed file's full path
   bool Execute(QWidget* owner);
 };

@@ -76,6 +76,36 @@ QString DescribeFileError(const FileError& error) {
   return QStringLiteral("无法读取文件“%1”：%2").arg(file, reason);
 }
 
+QString DescribeFileReason(const FileError& error) {
+  switch (error.Problem()) {
+    case FileProblem::kNotText:
+      return QStringLiteral("这不是文本格式的名单");
+    case FileProblem::kEncryptedWorkbook:
+      return QStringLiteral("Excel 表格设有打开密码");
+    case FileProblem::kOldWorkbook:
+      return QStringLiteral("旧版 Excel 表格（.xls）需另存为 .xlsx");
+    case FileProblem::kDamagedWorkbook:
+      return QStringLiteral("Excel 表格不完整或已损坏");
+    case FileProblem::kWorkbookTooLarge:
+      return QStringLiteral("表格内容过多");
+    case FileProblem::kMissing:
+      return QStringLiteral("文件不存在");
+    case FileProblem::kNoPermission:
+      return QStringLiteral("没有读取权限");
+    case FileProblem::kFolder:
+      return QStringLiteral("这是一个文件夹，不是文件");
+    case FileProblem::kNotRegularFile:
+      return QStringLiteral("这不是一个普通文件");
+    case FileProblem::kTooLarge:
+      return QStringLiteral("文件太大（%1）").arg(Megabytes(error.Size()));
+    case FileProblem::kReadFailed:
+      return error.Errno() == EBUSY
+                 ? QStringLiteral("文件正在另一个程序中打开")
+                 : QStringLiteral("读取时出错（错误代码 %1）").arg(error.Errno());
+  }
+  return QString();
+}
+
 QString DescribeWriteReason(int error) {
   QString reason;
   switch (error) {

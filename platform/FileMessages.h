@@ -13,6 +13,9 @@
 namespace tovrani {
 
 QString DescribeFileError(const FileError& error);
+// The reason alone, in a few words, for a line that names the file after it (the settings
+// window's line under the list's path); the whole sentence is DescribeFileError's.
+QString DescribeFileReason(const FileError& error);
 // Why a write failed, in words, from its errno.
 QString DescribeWriteReason(int error);
 // A settings file that could not be written.

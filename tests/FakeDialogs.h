@@ -32,8 +32,10 @@ class FakeDialogs : public DialogSeam {
     Boxes.push_back({icon, caption, text});
     if (WhileBoxIsUp) WhileBoxIsUp();
   }
-  std::optional<QString> ChooseFile(QWidget*, const QString& qtFilter) override {
+  std::optional<QString> ChooseFile(QWidget*, const QString& qtFilter,
+                                    const QString& folder) override {
     Filters.push_back(qtFilter);
+    Folders.push_back(folder);
     if (Answers.empty()) return std::nullopt;
     const bool confirmed = Answers.front().has_value();
     const QString file = Answers.front().value_or(QString());
@@ -77,6 +79,7 @@ class FakeDialogs : public DialogSeam {
 
   std::vector<Box> Boxes;
   QStringList Filters;
+  QStringList Folders;  // where each chooser opened
   std::deque<std::optional<QString>> Answers;
   std::vector<Box> Questions;
   std::deque<bool> YesNoAnswers;  // 否 when none is queued

@@ -41,7 +41,7 @@ program=$!
 
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --name "Tovrani 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(xdotool search --name "Tovrani 抽奖 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
   sleep 0.3
 done
 [ -n "$window" ] || { echo "screenshots-windows: the settings window did not appear" >&2; exit 1; }
@@ -50,10 +50,10 @@ import -window "$window" "$out/windows-settings-window.png"
 
 xdotool windowfocus --sync "$window" key Return
 sleep 2
-# The sample list holds a repeated entrant on purpose: its notice (a window named Tovrani)
+# The sample list holds a repeated entrant on purpose: its notice (a window named Tovrani 抽奖)
 # comes first; OK closes it. Xvfb has no window manager to hand it the focus: done here.
 for _ in $(seq 5); do
-  box=$(xdotool search --name "^Tovrani$" 2>/dev/null | head -1) || true
+  box=$(xdotool search --name "^Tovrani 抽奖$" 2>/dev/null | head -1) || true
   [ -n "$box" ] || break
   xdotool windowfocus --sync "$box" key Return
   sleep 1

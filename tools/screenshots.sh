@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the real program in a real window under Xvfb: the
-# settings window, the stage with a winner (Enter, Space, a moment, Space), and then, with a
+# settings window, the stage with a winner (Enter, Space, a moment, Space) and with the card
+# of keys over it (F1), and then, with a
 # plan of one prize drawn ten at a time, the stage with a draw of ten.
 #   tools/screenshots.sh [OUT_DIR]      (default: docs/)
 set -euo pipefail
@@ -28,7 +29,7 @@ start_program() {
   program=$!
   window=""
   for _ in $(seq 50); do
-    window=$(xdotool search --name "Tovrani 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
+    window=$(xdotool search --name "Tovrani 抽奖 1.0" 2>/dev/null | head -1) && [ -n "$window" ] && break
     sleep 0.2
   done
   [ -n "$window" ] || { echo "screenshots: the settings window did not appear" >&2; exit 1; }
@@ -41,7 +42,7 @@ open_stage() {
   sleep 1
   # The sample list holds a repeated entrant on purpose: its notice comes first; OK closes it.
   for _ in $(seq 5); do
-    [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Tovrani" ] || break
+    [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Tovrani 抽奖" ] || break
     xdotool key Return
     sleep 0.5
   done
@@ -64,7 +65,12 @@ sleep 2
 xdotool key space
 sleep 0.5
 import -window root "$out/stage-winner.png"
-xdotool key Escape
+# The card of keys over the winner, as the operator calls it up with F1.
+xdotool key F1
+sleep 0.5
+import -window root "$out/stage-key-card.png"
+# Esc takes the card away; so soon after a stop the next Esc asks, and a second leaves.
+xdotool key Escape Escape Escape
 sleep 0.5
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
@@ -81,5 +87,5 @@ sleep 2
 xdotool key space
 sleep 2.5
 import -window root "$out/stage-batch.png"
-xdotool key Escape
-echo "screenshots: wrote settings-window.png, stage-winner.png and stage-batch.png in $out"
+xdotool key Escape Escape
+echo "screenshots: wrote settings-window.png, stage-winner.png, stage-key-card.png and stage-batch.png in $out"

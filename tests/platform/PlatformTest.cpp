@@ -33,16 +33,19 @@ class PlatformTest : public ::testing::Test {
   FakeDialogs dialogs_;
 };
 
-TEST(ErrorReportText, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt) {
+TEST(ErrorReportText, EndsEveryMessageWithAChineseFullStop) {
   struct Case {
     QString In, Out;
   } cases[] = {
-      {"Unable to write to /x/Kelvara.ini", "Unable to write to /x/Kelvara.ini."},
-      {"Done.", "Done."},
-      {"Why?", "Why?."},  // '?' sorts after '.', so it gets one too
-      {"a-", "a-"},       // '-' sorts before '.'
-      {"(1)", "(1)"},
-      {"无法读取文件", "无法读取文件."},
+      {"Unable to write to /x/Kelvara.ini", "Unable to write to /x/Kelvara.ini。"},
+      {"无法读取文件", "无法读取文件。"},
+      {"已经说完。", "已经说完。"},
+      {"ASCII 的句点.", "ASCII 的句点。"},  // becomes the Chinese one, never both
+      {"要继续吗？", "要继续吗？"},
+      {"请先导入！", "请先导入！"},
+      {"文件太大（12 MB）", "文件太大（12 MB）。"},
+      {"“名单.txt”", "“名单.txt”。"},
+      {"末尾有换行\r\n", "末尾有换行。"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -60,15 +63,15 @@ TEST_F(PlatformTest, GuardEndsTheHandlerAndReportsWithStopIconAndTitle) {
   EXPECT_FALSE(after);
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
-  EXPECT_EQ(dialogs_.Boxes[0].Caption, "Tovrani");
-  EXPECT_EQ(dialogs_.Boxes[0].Text, QString("无法读取文件“/tmp/名单.txt”：文件不存在."));
+  EXPECT_EQ(dialogs_.Boxes[0].Caption, "Tovrani 抽奖");
+  EXPECT_EQ(dialogs_.Boxes[0].Text, QString("无法读取文件“/tmp/名单.txt”：文件不存在。"));
 }
 
 TEST_F(PlatformTest, InfoMessageHasTheInformationIconAndTheTitle) {
   InfoMessage(nullptr, "请先导入抽奖名单文件！");
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Information);
-  EXPECT_EQ(dialogs_.Boxes[0].Caption, "Tovrani");
+  EXPECT_EQ(dialogs_.Boxes[0].Caption, "Tovrani 抽奖");
   EXPECT_EQ(dialogs_.Boxes[0].Text, "请先导入抽奖名单文件！");
 }
 
@@ -96,6 +99,36 @@ TEST(DecodeText, DecodesByTheListsEncodingAndNeverFails) {
   const QString broken = DecodeText("\xD5\xC5\x81", TextEncoding::Gbk);
   EXPECT_TRUE(broken.startsWith("张"));
   EXPECT_EQ(broken, QString("张") + QChar(0xFFFD));
+}
+
+// The short reason stands before the file on the settings window's line: a few words, with
+// nothing of the path, and the same failure as the whole sentence says.
+TEST(DescribeFileReason, SaysTheReasonInAFewWordsWithoutTheFile) {
+  const std::filesystem::path list = u8"/tmp/名单.txt";
+  const struct {
+    FileError Error;
+    const char* Reason;
+  } cases[] = {
+      {FileError(list, FileProblem::kMissing, ENOENT), "文件不存在"},
+      {FileError(list, FileProblem::kNotRegularFile), "这不是一个普通文件"},
+      {FileError(list, FileProblem::kReadFailed, EBUSY), "文件正在另一个程序中打开"},
+      {FileError(list, FileProblem::kNotText), "这不是文本格式的名单"},
+      {FileError(list, FileProblem::kOldWorkbook), "旧版 Excel 表格（.xls）需另存为 .xlsx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    EXPECT_EQ(DescribeFileReason(c.Error), QString::fromUtf8(c.Reason));
+  }
+  for (const FileProblem problem :
+       {FileProblem::kNotText, FileProblem::kEncryptedWorkbook, FileProblem::kOldWorkbook,
+        FileProblem::kDamagedWorkbook, FileProblem::kWorkbookTooLarge, FileProblem::kMissing,
+        FileProblem::kNoPermission, FileProblem::kFolder, FileProblem::kNotRegularFile,
+        FileProblem::kTooLarge, FileProblem::kReadFailed}) {
+    const QString reason = DescribeFileReason(FileError(list, problem));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_LE(reason.size(), 30) << reason.toStdString();
+    EXPECT_FALSE(reason.contains(QStringLiteral("名单.txt")));
+  }
 }
 
 TEST(DescribeFileError, NamesTheFileAndAReasonInChinese) {
@@ -227,13 +260,13 @@ TEST_F(PlatformTest, APaintErrorIsReportedOnlyOnceTheEventIsOver) {
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
   EXPECT_EQ(dialogs_.Boxes[0].Text,
-            QDir::toNativeSeparators("无法读取文件“/tmp/图片.jpg”：文件不存在."));
+            QDir::toNativeSeparators("无法读取文件“/tmp/图片.jpg”：文件不存在。"));
 }
 
 TEST_F(PlatformTest, RunningOutOfMemoryIsSaidInChinese) {
   Guarded([] { throw std::bad_alloc(); });
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
-  EXPECT_EQ(dialogs_.Boxes[0].Text, "内存不足，无法完成这个操作.");
+  EXPECT_EQ(dialogs_.Boxes[0].Text, "内存不足，无法完成这个操作。");
 }
 
 TEST(InstallQtTranslation, QtsOwnDialogsSpeakChinese) {
@@ -248,7 +281,7 @@ TEST_F(PlatformTest, AFileErrorIsReportedInWords) {
   Guarded([] { throw FileError(u8"/tmp/名单.txt", FileProblem::kFolder); });
   ASSERT_EQ(dialogs_.Boxes.size(), 1u);
   EXPECT_EQ(dialogs_.Boxes[0].Text,
-            QDir::toNativeSeparators("无法读取文件“/tmp/名单.txt”：这是一个文件夹，不是文件."));
+            QDir::toNativeSeparators("无法读取文件“/tmp/名单.txt”：这是一个文件夹，不是文件。"));
 }
 
 #ifdef _WIN32

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <Qt>
+#include <optional>
+#include <vector>
 
 #include "ui/stage/DrawKeys.h"
 
@@ -32,6 +34,8 @@ TEST(StageKeyOf, EachKeyOfTheStageAndOfAClickerDoesItsOneThing) {
       {Qt::Key_Backtab, StageKey::kPrevWinner},
       {Qt::Key_Delete, StageKey::kVoid},
       {Qt::Key_M, StageKey::kMute},
+      {Qt::Key_F1, StageKey::kKeyCard},
+      {Qt::Key_H, StageKey::kKeyCard},
       // A clicker's "previous" and slide-show keys do nothing at all.
       {Qt::Key_PageUp, StageKey::kNone},
       {Qt::Key_Left, StageKey::kNone},
@@ -112,6 +116,50 @@ TEST(IsOwnPress, EachKeyHasItsOwnRelease) {
   history.LastRelease.insert(Qt::Key_Return, 9'990);
   EXPECT_TRUE(IsOwnPress(history, Qt::Key_Space, false, false, 10'000));
   EXPECT_FALSE(IsOwnPress(history, Qt::Key_Return, false, false, 10'000));
+}
+
+// Each case is an evening's few moments: an optional stop, then Escs, each pressed at a time
+// (ms) in a state, and what each does.
+TEST(EscapeRule, AnEscWhileTheShowIsBusyAsksAndASecondSoonAfterLeaves) {
+  using Answer = EscapeRule::Answer;
+  constexpr Answer kAsk = Answer::kAsk, kLeave = Answer::kLeave;
+  struct Press {
+    qint64 At;
+    bool Busy;  // names roll, or the void's question is up
+    Answer Does;
+  };
+  const struct Case {
+    const char* Name;
+    std::optional<qint64> StoppedAt;
+    std::vector<Press> Presses;
+  } cases[] = {
+      {"at rest one Esc leaves", std::nullopt, {{5000, false, kLeave}}},
+      {"while names roll the first asks", std::nullopt, {{5000, true, kAsk}, {6000, true, kLeave}}},
+      {"the void's question up", 0, {{60000, true, kAsk}, {62999, false, kLeave}}},
+      {"just after a stop", 1000, {{1200, false, kAsk}, {1400, false, kLeave}}},
+      {"9.999 s after a stop", 0, {{9999, false, kAsk}}},
+      {"10 s after a stop it is rest again", 0, {{10000, false, kLeave}}},
+      {"a second Esc 3 s later asks again", 0, {{4000, false, kAsk}, {7000, false, kAsk}}},
+      {"an answered question is not reused",
+       0,
+       {{100, true, kAsk}, {200, true, kLeave}, {300, true, kAsk}}},
+      {"the question outlives the stop's 10 s", 0, {{9000, false, kAsk}, {11000, false, kLeave}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EscapeRule rule;
+    if (c.StoppedAt) rule.Stopped(*c.StoppedAt);
+    for (const Press& press : c.Presses)
+      EXPECT_EQ(rule.Escape(press.Busy, press.At), press.Does) << "at " << press.At;
+  }
+}
+
+TEST(EscapeRule, ResetForgetsTheStopAndTheQuestion) {
+  EscapeRule rule;
+  rule.Stopped(0);
+  ASSERT_EQ(rule.Escape(false, 100), EscapeRule::Answer::kAsk);
+  rule.Reset();
+  EXPECT_EQ(rule.Escape(false, 200), EscapeRule::Answer::kLeave);
 }
 
 }  // namespace

@@ -239,6 +239,7 @@ TEST_F(PrizeStageTest, EscDuringAReplacementLeavesNothingToVoid) {
   Press(Qt::Key_Delete);
   Press(Qt::Key_Delete);
   ASSERT_TRUE(engine_.Running());
+  Esc();  // asks
   Esc();
   EXPECT_TRUE(evening_.Last().Empty());
   EXPECT_EQ(batches_.size(), 1u);
@@ -299,16 +300,25 @@ TEST_F(PrizeStageTest, AReplacementCompletesItsBatchAndHidesItsRemarkWhileItRoll
 // next prize, and at the end that all are drawn.
 TEST_F(PrizeStageTest, APrizeWithNobodyEligibleLeftGivesWayToTheNext) {
   StageWindow& stage = ShowPlan({{"特别奖", 2, 1, "外宾"}, {"三等奖", 1, 1, ""}});
+  const QString keys = stage.KeyHint->Text();
   Space();
   EXPECT_FALSE(engine_.Running());
   EXPECT_EQ(stage.NameLabel->Text(), "参与范围内已无人可抽");
+  // The rule is for the operator, small on the key hint's line; the hall's letters keep to
+  // what concerns the hall.
+  EXPECT_EQ(stage.RemarkLabel->Text(), QString());
+  EXPECT_TRUE(stage.KeyHint->Text().contains(QStringLiteral("外宾")))
+      << stage.KeyHint->Text().toStdString();
   Space();
   EXPECT_EQ(stage.NameLabel->Text(), "下一项：三等奖");
+  EXPECT_EQ(stage.KeyHint->Text(), keys);
   DrawOne();
   ASSERT_EQ(batches_.size(), 1u);
   Space();
   EXPECT_FALSE(engine_.Running());
   EXPECT_EQ(stage.NameLabel->Text(), "全部奖项已抽完");
+  EXPECT_EQ(stage.RemarkLabel->Text(), QString());
+  EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("按 Esc 返回设置窗口"));
 }
 
 TEST_F(PrizeStageTest, TheVoidsQuestionGoesUnansweredAfterItsTime) {
@@ -382,7 +392,8 @@ TEST_F(PrizeStageTest, BlankingTheStageStopsTheDrawKeysUntilItComesBack) {
   Space();
   EXPECT_TRUE(engine_.Running());
   Press(Qt::Key_B, QStringLiteral("b"));
-  Esc();  // Esc still leaves, black or not
+  Esc();  // Esc still leaves, black or not: asked twice while the names roll
+  Esc();
   EXPECT_FALSE(stage.isVisible());
   EXPECT_TRUE(batches_.empty());
 }

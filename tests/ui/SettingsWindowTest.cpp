@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMediaDevices>
@@ -40,19 +41,21 @@
 #include "core/PathText.h"
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
+#include "platform/Fonts.h"
 #include "platform/QtStageSound.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
 #include "tests/FakeSound.h"
 #include "tests/SystemForTests.h"
+#include "ui/settings/SettingsNotices.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 namespace {
 
-const QString kCaption = QStringLiteral("Tovrani");
+const QString kCaption = QStringLiteral("Tovrani 抽奖");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 const QString kListQtFilter =
     QStringLiteral("名单文件 (*.txt *.TXT *.csv *.CSV *.xlsx *.XLSX);;所有文件 (*)");
@@ -205,7 +208,7 @@ class SettingsWindowTest : public ::testing::Test {
 
 TEST_F(SettingsWindowTest, WindowHasItsCaptionAndAFixedSize) {
   SettingsWindow& settings = Open();
-  EXPECT_EQ(settings.windowTitle(), QStringLiteral("  Tovrani 1.0"));
+  EXPECT_EQ(settings.windowTitle(), QStringLiteral("  Tovrani 抽奖 1.0"));
   EXPECT_EQ(settings.size(), QSize(522, 434));
   EXPECT_EQ(settings.minimumSize(), QSize(522, 434));
   EXPECT_EQ(settings.maximumSize(), QSize(522, 434));
@@ -535,6 +538,33 @@ TEST_F(SettingsWindowTest, EachChooserAsksWithItsOwnFilterWhicheverWentBefore) {
   settings.ChoosePictureButton->click();
   settings.ChooseListButton->click();
   EXPECT_EQ(dialogs_.Filters, (QStringList{kListQtFilter, kPictureQtFilter, kListQtFilter}));
+}
+
+TEST_F(SettingsWindowTest, EachChooserOpensInTheFolderOfItsCurrentFile) {
+  SettingsWindow& settings = Open();
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("年会/名单"))));
+  ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("年会/图片"))));
+  settings.ListPath->SetPath(PathFromQString(Path(QStringLiteral("年会/名单/名单.txt"))));
+  settings.PicturePath->SetPath({});
+  settings.ChooseListButton->click();
+  settings.ChoosePictureButton->click();
+  dialogs_.Answers.push_back(Path(QStringLiteral("年会/图片/背景.jpg")));
+  settings.ChoosePictureButton->click();
+  settings.ChoosePictureButton->click();
+  EXPECT_EQ(dialogs_.Folders,
+            (QStringList{QDir::toNativeSeparators(Path(QStringLiteral("年会/名单"))), QString(),
+                         QString(), QDir::toNativeSeparators(Path(QStringLiteral("年会/图片")))}));
+}
+
+TEST_F(SettingsWindowTest, APathBoxShowsNoTextCursorAndTheWholePathAsItsTooltip) {
+  SettingsWindow& settings = Open();
+  const QString list = Path(QStringLiteral("一个很长的文件夹名字/又一个很长的文件夹名字/名单.txt"));
+  settings.ListPath->SetPath(PathFromQString(list));
+  for (PathEdit* edit : {settings.ListPath, settings.PicturePath, settings.MusicPath}) {
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->cursor().shape(), Qt::ArrowCursor);
+  }
+  EXPECT_EQ(settings.ListPath->toolTip(), QDir::toNativeSeparators(list));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1565,13 +1595,19 @@ TEST_F(WinnersRecordWindowTest, APlanGoesOnFromTheRecordAfterARestart) {
       edited = plan;
       return true;
     };
+    EXPECT_FALSE(settings.KeysTip->isVisibleTo(&settings));
     settings.PlanButton->click();
     EXPECT_FALSE(settings.PrizeChoice->isEditable());
     ASSERT_EQ(settings.PrizeChoice->count(), 3);
     EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（0/6）");
     EXPECT_EQ(settings.PrizeChoice->currentIndex(), 0);
+    // The first time a plan is used, the window says where the stage's keys are.
+    EXPECT_TRUE(settings.KeysTip->isVisibleTo(&settings));
+    EXPECT_TRUE(settings.KeysTip->text().contains(QStringLiteral("F1")));
+    EXPECT_FALSE(settings.KeysTip->geometry().intersects(settings.StartButton->geometry()));
     Start();
     ASSERT_TRUE(stage_->isVisible());
+    EXPECT_FALSE(settings.KeysTip->isVisibleTo(&settings));
     Roll();
     EXPECT_EQ(stage_->Grid->Count(), 3);
     LeaveStage();
@@ -1604,8 +1640,10 @@ TEST_F(WinnersRecordWindowTest, APlanGoesOnFromTheRecordAfterARestart) {
   settings.NewEventButton->click();
   EXPECT_EQ(settings.PrizeChoice->itemText(0), "三等奖（0/6）");
   EXPECT_EQ(settings.PrizeChoice->itemText(1), "二等奖（0/2）");
+  // A new event starts again at the plan's first prize.
+  EXPECT_EQ(settings.PrizeChoice->currentIndex(), 0);
   settings.ExitButton->click();
-  EXPECT_EQ(Saved("Prize"), IniTextFromUtf8("二等奖").value());
+  EXPECT_EQ(Saved("Prize"), IniTextFromUtf8("三等奖").value());
   EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
 }
 
@@ -1875,6 +1913,17 @@ TEST(UnsavedWinnersNotice, ListsEveryWinnerWithTimeAndPrize) {
                   .endsWith(QStringLiteral("张三 市场部（作废：未到场）")));
 }
 
+TEST(UnreadableRecordNotice, TheProblemIsASentenceOfItsOwnBeforeTheAdvice) {
+  for (const QString& problem : {QStringLiteral("无法读取文件“/x/中奖记录.csv”：没有读取权限"),
+                                 QStringLiteral("无法读取文件“/x/中奖记录.csv”：没有读取权限。")}) {
+    const QString notice = UnreadableRecordNotice(problem);
+    EXPECT_TRUE(notice.startsWith(
+        QStringLiteral("无法读取文件“/x/中奖记录.csv”：没有读取权限。\r\n奖项的进度")))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(u'。'));
+  }
+}
+
 TEST(ArchiveName, CarriesTheDateAndTimeToTheSecond) {
   EXPECT_EQ(ArchiveName(QDateTime(QDate(2026, 12, 31), QTime(23, 5, 9))),
             "中奖记录-20261231-230509.csv");
@@ -1911,9 +1960,50 @@ TEST_F(SettingsWindowTest, TheLineUnderTheListSaysWhoIsInAndFollowsEveryChange) 
   EXPECT_EQ(ListSummaryShown(), QStringLiteral("共 2 人 · 略过重复 1 人 · 已中奖 1 人"));
 
   settings.ListPath->setText(Path(QStringLiteral("不在这里.txt")));
-  EXPECT_EQ(ListSummaryShown(), QStringLiteral("文件不存在"));
+  EXPECT_EQ(
+      ListSummaryShown(),
+      QStringLiteral("无法读取文件“%1”：文件不存在。").arg(Path(QStringLiteral("不在这里.txt"))));
+  EXPECT_TRUE(
+      settings.ListSummaryLine->text().startsWith(QStringLiteral("无法读取：文件不存在 · ")));
   settings.ListPath->setText(QString());
   EXPECT_EQ(ListSummaryShown(), QString());
+}
+
+// The line says the reason first and the file after it; a long path gives up its middle,
+// never the reason or the file's name.
+TEST(ListProblemLine, TheReasonComesFirstAndThePathIsShortenedInTheMiddle) {
+  const QFontMetrics metrics(FontOf(QStringLiteral("MS Sans Serif"), 12));
+  const QString path = QStringLiteral("D:\\年会\\二〇二六\\行政部\\各部门汇总\\最终版\\名单.txt");
+  const QString reason = QStringLiteral("这不是一个普通文件");
+  const struct {
+    int Width;
+    bool Whole;
+  } cases[] = {{2000, true}, {437, false}, {300, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Width);
+    const QString line = ListProblemLine(reason, path, metrics, c.Width);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("无法读取：这不是一个普通文件 · D:")))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("名单.txt"))) << line.toStdString();
+    EXPECT_EQ(line.contains(QStringLiteral("…")), !c.Whole);
+    EXPECT_LE(metrics.horizontalAdvance(line), c.Width);
+  }
+  // Too narrow for the path: the reason still comes first.
+  const QString narrow = ListProblemLine(reason, path, metrics, 120);
+  EXPECT_TRUE(narrow.startsWith(QStringLiteral("无法读取："))) << narrow.toStdString();
+  EXPECT_LE(metrics.horizontalAdvance(narrow), 120);
+}
+
+TEST_F(SettingsWindowTest, StartFindingTheListGoneWorksTheLineOutAgain) {
+  SettingsWindow& settings = Open();
+  UseList("王芳\r\n李四\r\n");
+  ASSERT_EQ(ListSummaryShown(), QStringLiteral("共 2 人"));
+  ASSERT_TRUE(QFile::remove(settings.ListPath->text()));
+  Start();
+  EXPECT_FALSE(stage_->isVisible());
+  EXPECT_TRUE(ListSummaryShown().contains(QStringLiteral("文件不存在")));
+  EXPECT_TRUE(settings.ListSummaryLine->text().startsWith(QStringLiteral("无法读取：文件不存在")));
+  EXPECT_TRUE(settings.ListSummaryLine->styleSheet().contains(QStringLiteral("#C01010")));
 }
 
 TEST_F(SettingsWindowTest, AMissingRememberedListIsKeptSaidInRedAndNeverDrawnFrom) {
@@ -1924,7 +2014,7 @@ TEST_F(SettingsWindowTest, AMissingRememberedListIsKeptSaidInRedAndNeverDrawnFro
   {
     SettingsWindow& settings = Open();
     EXPECT_EQ(settings.ListPath->text(), list) << "never replaced by the sample";
-    EXPECT_EQ(ListSummaryShown(), QStringLiteral("文件不存在"));
+    EXPECT_TRUE(ListSummaryShown().contains(QStringLiteral("文件不存在")));
     EXPECT_TRUE(settings.ListSummaryLine->styleSheet().contains(QStringLiteral("#C01010")));
     Start();
     ASSERT_EQ(dialogs_.Boxes.size(), 1u);

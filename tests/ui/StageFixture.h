@@ -219,7 +219,7 @@ class StageTest : public ::testing::Test {
       EXPECT_EQ(pool_.Drawn, drawn);
     }
     EXPECT_TRUE(InkOf(Grab(stage.NameLabel)).Any());
-    EXPECT_TRUE(InkOf(Grab(stage.RemarkLabel)).Any());
+    EXPECT_EQ(InkOf(Grab(stage.RemarkLabel)).Any(), !remark.isEmpty());
   }
 };
 

@@ -152,9 +152,10 @@ TEST_F(StageSoundTest, LeavingTheStageStopsTheRollAndTheMusicWithoutAHit) {
     Show show(&sound);
     show.Key(Qt::Key_Space);
     show.Ticks(4);
-    if (key != 0)
+    if (key != 0) {
+      show.Key(key);  // while names roll, the first Esc only asks
       show.Key(key);
-    else
+    } else
       show.stage->close();
     EXPECT_FALSE(show.stage->isVisible());
     EXPECT_EQ(sound.Count("PlayHit"), 0);
@@ -187,6 +188,8 @@ QStringList Evening(StageSound* sound) {
     note("stopped");
   }
   show.Key(Qt::Key_M);
+  show.Key(Qt::Key_Escape);
+  note("asked");
   show.Key(Qt::Key_Escape);
   note("closed");
   return seen;

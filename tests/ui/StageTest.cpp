@@ -41,16 +41,17 @@ TEST_P(StageLayoutTest, ShownStageStandsOnTheWholeScreenWithTheLabelsInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, StageLayoutTest,
-    // 1024x768: the name on rows 234..415, the remark from row 434, the hint from column 724.
+    // 1024x768: the name on rows 234..415, the remark from row 434, the hint ending 31
+    // columns (3% of the width, rounded up) before the right edge.
     ::testing::Values(LayoutCase{QSize(1024, 768), QRect(0, 234, 1024, 182),
-                                 QRect(724, 10, 379, 31), QRect(0, 434, 1024, 81)},
-                      LayoutCase{QSize(800, 600), QRect(0, 150, 800, 182), QRect(500, 10, 379, 31),
+                                 QRect(713, 10, 280, 31), QRect(0, 434, 1024, 81)},
+                      LayoutCase{QSize(800, 600), QRect(0, 150, 800, 182), QRect(496, 10, 280, 31),
                                  QRect(0, 350, 800, 81)},
                       LayoutCase{QSize(1920, 1080), QRect(0, 390, 1920, 182),
-                                 QRect(1620, 10, 379, 31), QRect(0, 590, 1920, 81)},
+                                 QRect(1582, 10, 280, 31), QRect(0, 590, 1920, 81)},
                       // An odd height rounds the middle down.
                       LayoutCase{QSize(1366, 767), QRect(0, 233, 1366, 182),
-                                 QRect(1066, 10, 379, 31), QRect(0, 433, 1366, 81)}),
+                                 QRect(1045, 10, 280, 31), QRect(0, 433, 1366, 81)}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) {
       return QStringLiteral("W%1H%2")
           .arg(info.param.Screen.width())
@@ -136,7 +137,7 @@ TEST_F(StageTest, StartsIdleWithTheKeyHintAndTheFocusOnTheButton) {
   EXPECT_FALSE(engine_.Running());
   EXPECT_FALSE(stage.RemarkLabel->isVisible());
   EXPECT_TRUE(stage.KeyHint->isVisible());
-  EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("空格开始/结束    ESC关闭软件"));
+  EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("空格 开始/停止 · Esc 返回"));
   EXPECT_EQ(stage.DrawButton->geometry(), QRect(48, 608, 1, 1));
   EXPECT_EQ(stage.focusWidget(), stage.DrawButton);
   EXPECT_TRUE(stage.Picture->HasPicture());
@@ -145,6 +146,118 @@ TEST_F(StageTest, StartsIdleWithTheKeyHintAndTheFocusOnTheButton) {
 
 // ---------------------------------------------------------------------------------------
 // Keys
+
+// The first Esc in each of these states, and the stage's clock: busy ones ask on the key
+// hint's line and a second Esc soon after leaves; at rest one leaves.
+TEST_F(StageTest, AnEscThatAClickerMaySendByAccidentOnlyAsksWhileTheShowIsBusy) {
+  const struct {
+    const char* Name;
+    int Stops;       // draws stopped before
+    bool Rolling;    // names roll at the Esc
+    bool VoidAsked;  // the void's question is up at the Esc
+    qint64 After;    // ms waited before the Esc
+    bool Asks;
+  } cases[] = {
+      {"at rest", 0, false, false, 0, false},
+      {"names roll", 0, true, false, 0, true},
+      {"just after a stop", 1, false, false, 0, true},
+      {"the void's question up", 1, false, true, 0, true},
+      {"ten seconds after a stop", 1, false, false, 10000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fill(EntriesOf({"张三", "李四", "王五"}));
+    StageWindow& stage = Show();
+    for (int i = 0; i < c.Stops; ++i) DrawOne();
+    if (c.Rolling) {
+      Space();
+      Ticks(3);
+    }
+    if (c.VoidAsked) {
+      Press(Qt::Key_Tab);
+      Press(Qt::Key_Delete);
+      ASSERT_TRUE(stage.VoidQuestion->isVisible());
+    }
+    Wait(c.After);
+    Esc();
+    EXPECT_EQ(stage.isVisible(), c.Asks);
+    if (c.Asks) {
+      EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("再按 Esc 返回设置窗口"));
+      EXPECT_TRUE(stage.EscapeTimer->isActive());
+      EXPECT_EQ(engine_.Running(), c.Rolling) << "asking stops nothing";
+      Wait(2500);
+      Esc();
+      EXPECT_FALSE(stage.isVisible());
+      EXPECT_FALSE(engine_.Running());
+    }
+    stage_.reset();
+    pool_.Drawn.clear();
+  }
+}
+
+TEST_F(StageTest, TheEscQuestionGoesAfterThreeSecondsAndTheNextEscAsksAgain) {
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  StageWindow& stage = Show();
+  DrawOne();
+  Esc();
+  ASSERT_EQ(stage.KeyHint->Text(), QStringLiteral("再按 Esc 返回设置窗口"));
+  Wait(3000);
+  // The timer runs on the real clock: it is made to end now.
+  stage.EscapeTimer->start(0);
+  for (int i = 0; i < 100 && stage.EscapeTimer->isActive(); ++i) QApplication::processEvents();
+  ASSERT_FALSE(stage.EscapeTimer->isActive());
+  EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("空格 开始/停止 · Esc 返回"));
+  Esc();
+  EXPECT_TRUE(stage.isVisible());
+  EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("再按 Esc 返回设置窗口"));
+}
+
+TEST_F(StageTest, F1OrHShowsTheKeyCardInTheHintsCornerAndAnyKeyHidesIt) {
+  SetScreenSizeForTests(QSize(1920, 1080));
+  Fill(EntriesOf({"张三", "李四", "王五"}));
+  StageWindow& stage = Show();
+  stage.LayOutStage();
+  for (int key : {int(Qt::Key_F1), int(Qt::Key_H)}) {
+    SCOPED_TRACE(key);
+    Press(key);
+    ASSERT_TRUE(stage.KeyCardShown());
+    EXPECT_FALSE(stage.KeyHint->isVisible()) << "the card says it all, in the hint's place";
+    const QRect card = stage.KeyCard->geometry();
+    EXPECT_EQ(card.top(), stage.KeyHint->geometry().top());
+    EXPECT_LE(card.right(), 1920 - 1920 * 3 / 100);
+    EXPECT_EQ(stage.KeyCard->font().pixelSize(), stage.KeyHint->ShownPixelSize());
+    for (const char* says : {"抽取", "选中中奖者", "作废重抽", "黑屏", "静音", "返回"})
+      EXPECT_TRUE(stage.KeyCard->text().contains(QString::fromUtf8(says))) << says;
+    EXPECT_TRUE(InkOf(Grab(stage.KeyCard)).Any());
+    // F1 again, or Esc, only takes the card away.
+    Press(key == Qt::Key_F1 ? Qt::Key_Escape : key);
+    EXPECT_FALSE(stage.KeyCardShown());
+    EXPECT_TRUE(stage.KeyHint->isVisible());
+    EXPECT_TRUE(stage.isVisible());
+  }
+  // Any other key takes it away and does its own thing: the show is not held up.
+  Press(Qt::Key_F1);
+  ASSERT_TRUE(stage.KeyCardShown());
+  Space();
+  EXPECT_FALSE(stage.KeyCardShown());
+  EXPECT_TRUE(engine_.Running());
+}
+
+TEST_F(StageTest, TheKeyHintStandsInsideTheProjectorsSafeMargin) {
+  for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080), QSize(3840, 2160)}) {
+    SCOPED_TRACE(screen.width());
+    SetScreenSizeForTests(screen);
+    StageWindow& stage = Show();
+    stage.LayOutStage();
+    const Ink ink = InkOf(Grab(stage.KeyHint));
+    ASSERT_TRUE(ink.Any());
+    EXPECT_EQ(stage.KeyHint->ShownPixelSize(), 21) << "whole, never shrunk";
+    EXPECT_GT(ink.Left, 0) << "not cut";
+    EXPECT_LT(ink.Right, stage.KeyHint->width() - 1) << "not cut";
+    EXPECT_LE(stage.KeyHint->x() + ink.Right, screen.width() - screen.width() * 3 / 100);
+    stage_.reset();
+  }
+}
 
 TEST_F(StageTest, SpaceStartsTheRollAndSpaceStopsItOnTheEntryOnScreen) {
   Fill(EntriesOf({"张三", "李四", "王五", "赵六", "钱七"}));
@@ -414,6 +527,9 @@ TEST_F(StageTest, EscDuringARollClosesTheStageWithoutAWinner) {
   Space();
   Ticks(4);
   Esc();
+  EXPECT_TRUE(stage.isVisible()) << "while names roll the first Esc only asks";
+  EXPECT_TRUE(engine_.Running());
+  Esc();
   EXPECT_FALSE(stage.isVisible());
   EXPECT_FALSE(engine_.Running());
   EXPECT_FALSE(stage.RollTimer->isActive());
@@ -430,6 +546,7 @@ TEST_F(StageTest, ShowingAgainStartsIdleAndKeepsEarlierWinners) {
   ASSERT_EQ(afterFirstWinner, DrawnOnly(engine_.Position()));
   Space();
   Ticks(3);
+  Esc();  // asks
   Esc();
   ASSERT_FALSE(stage.isVisible());
   EXPECT_EQ(pool_.Drawn, afterFirstWinner);
@@ -672,6 +789,8 @@ TEST_F(StageTest, TheNextRollOrEscEndsTheMomentAtOnce) {
     Wait(300);
     stage.AdvanceCelebration();
     ASSERT_TRUE(stage.Celebration->Playing());
+    // So soon after a stop an Esc only asks; the second leaves.
+    if (k.Key == Qt::Key_Escape) Press(k.Key, k.Text);
     Press(k.Key, k.Text);
     EXPECT_FALSE(stage.Celebration->Playing());
     EXPECT_FALSE(stage.CelebrationTimer->isActive());
@@ -719,8 +838,10 @@ TEST_F(StageTest, WhenEveryoneHasWonItIsAnnouncedAndNobodyWinsTwice) {
     ASSERT_FALSE(engine_.Running());
   }
   ASSERT_EQ(pool_.Drawn, std::vector<bool>(3, true));
-  ExpectNoticeOnEveryDrawKey(stage, QStringLiteral("名单已全部抽完"),
-                             QStringLiteral("按 Esc 返回设置窗口"), std::vector<bool>(3, true));
+  // The hall hears that all are drawn; how to go on is the operator's, on the hint's line.
+  ExpectNoticeOnEveryDrawKey(stage, QStringLiteral("名单已全部抽完"), QString(),
+                             std::vector<bool>(3, true));
+  EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("按 Esc 返回设置窗口"));
 }
 
 TEST_F(StageTest, ANoticeIsGoneAtTheNextShowing) {
@@ -758,6 +879,7 @@ TEST_F(StageTest, ClosingTheStageClearsTheLastDraw) {
   DrawOne();
   Press(Qt::Key_Tab);
   ASSERT_EQ(stage.SelectedWinner(), 0);
+  Esc();  // asks, just after the stop
   Esc();
   EXPECT_TRUE(evening_.Last().Empty());
   Show();

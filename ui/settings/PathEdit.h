@@ -1,4 +1,6 @@
-// The settings window's path edits (the list and the picture).
+// The settings window's path edits (the list, the picture and the music). A path is chosen
+// with the button beside the edit, never typed: the edit looks like it (no text cursor) and
+// its tooltip shows the whole path that the box may cut.
 #pragma once
 
 #include <QLineEdit>
@@ -11,10 +13,12 @@ namespace tovrani {
 // that is not UTF-8 goes back to the system, and into the settings file, unchanged.
 class PathEdit : public QLineEdit {
  public:
-  using QLineEdit::QLineEdit;
+  explicit PathEdit(QWidget* parent = nullptr);
   void SetPath(const std::filesystem::path& path);
   // The path on show: the bytes it was set with, or the bytes of text set by other means.
   std::filesystem::path Path() const;
+  // The folder the path is in, for a file chooser to open in; empty without a path.
+  QString Folder() const;
 
  private:
   std::filesystem::path path_;

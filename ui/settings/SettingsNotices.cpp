@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <set>
 
+#include "platform/Dialogs.h"
 #include "platform/TextCodec.h"
 
 namespace tovrani {
@@ -93,10 +94,12 @@ QString WaitingBeforeNewEventNotice(const QString& unsaved) {
 }
 
 QString UnreadableRecordNotice(const QString& problem) {
-  return problem + QStringLiteral(
-                       "\r\n奖项的进度和谁已中过哪个奖都记在中奖记录里，读不出来就无法接着抽。"
-                       "请关闭正在打开它的程序（如 Excel、WPS），或把它恢复成能打开的文件，"
-                       "再按“开始抽奖”；如果要从头开始，可以把它移走或改名。");
+  // The problem is a sentence of its own, on its own line: it ends as one.
+  return WithFullStop(problem) +
+         QStringLiteral(
+             "\r\n奖项的进度和谁已中过哪个奖都记在中奖记录里，读不出来就无法接着抽。"
+             "请关闭正在打开它的程序（如 Excel、WPS），或把它恢复成能打开的文件，"
+             "再按“开始抽奖”；如果要从头开始，可以把它移走或改名。");
 }
 
 std::string NotRememberedNotice(const std::vector<std::filesystem::path>& files) {
@@ -133,6 +136,16 @@ QString ListSummaryText(const ListSummary& summary) {
   if (summary.Nameless > 0) parts << QStringLiteral("%1 行没有名字").arg(summary.Nameless);
   if (summary.Won) parts << QStringLiteral("已中奖 %1 人").arg(*summary.Won);
   return parts.join(QStringLiteral(" · "));
+}
+
+QString ListProblemLine(const QString& reason, const QString& file, const QFontMetrics& metrics,
+                        int width) {
+  const QString lead = QStringLiteral("无法读取：%1 · ").arg(reason);
+  const int room = width - metrics.horizontalAdvance(lead);
+  // Too narrow for any of the path: the reason alone, cut at its end.
+  if (room < metrics.horizontalAdvance(QStringLiteral("…")) * 4)
+    return metrics.elidedText(lead + file, Qt::ElideRight, width);
+  return lead + metrics.elidedText(file, Qt::ElideMiddle, room);
 }
 
 QString NamelessRowsNotice(const QString& listFile, const std::vector<std::size_t>& rows) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -74,6 +75,12 @@ struct ListSummary {
   std::optional<std::size_t> Won;  // when 已中奖者不再参与 is ticked
 };
 QString ListSummaryText(const ListSummary& summary);
+// The red line under the list's path when the list cannot be read, `width` pixels wide in
+// `metrics`: the reason first, then the file, its path shortened in the middle to fit
+// ("无法读取：文件不存在 · D:\年会\…\名单.txt"), so that the reason and the file's name are
+// never the part cut off.
+QString ListProblemLine(const QString& reason, const QString& file, const QFontMetrics& metrics,
+                        int width);
 
 // The notice that rows of a sheet have no name, and so are not in the draw.
 QString NamelessRowsNotice(const QString& listFile, const std::vector<std::size_t>& rows);

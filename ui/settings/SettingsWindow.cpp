@@ -19,6 +19,7 @@
 #include "core/PrizeRun.h"
 #include "core/Settings.h"
 #include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "platform/FileMessages.h"
 #include "platform/Fonts.h"
 #include "platform/PictureLoader.h"
@@ -46,10 +47,20 @@ std::string Now() {
 SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& stage)
     : pool_(pool), evening_(evening), stage_(stage) {
   CreateControls();
+  CreateKeysTip();
   SetTabOrder();
   ConnectHandlers();
   summaryReader_.setMaxThreadCount(1);
   Guarded([&] { LoadRemembered(); });
+}
+
+void SettingsWindow::CreateKeysTip() {
+  // A first evening with a plan has Tab and Delete to find; the card on the stage lists them.
+  KeysTip = new QLabel(QStringLiteral("舞台上按 F1\n查看全部按键"), this);
+  KeysTip->setObjectName(QStringLiteral("KeysTip"));
+  KeysTip->setGeometry(314, 395, 120, 32);
+  KeysTip->setStyleSheet(QStringLiteral("color: #505050;"));
+  KeysTip->hide();
 }
 
 SettingsWindow::~SettingsWindow() {
@@ -74,7 +85,7 @@ void SettingsWindow::ConnectHandlers() {
 }
 
 void SettingsWindow::LoadRemembered() {
-  setWindowTitle(QStringLiteral("  ") + ApplicationTitle() + u' ' + ApplicationShortVersion());
+  setWindowTitle(QStringLiteral("  ") + ApplicationCaption() + u' ' + ApplicationShortVersion());
   programFolder_ = tovrani::ProgramFolder();
   settingsFolder_ = tovrani::SettingsFolder();
   evening_.SetRecord(PathFromQString(settingsFolder_) / kWinnersRecordName);
@@ -106,16 +117,19 @@ void SettingsWindow::LoadRemembered() {
 
 void SettingsWindow::ChooseList() {
   FileChooser.Filter = kListFilter;
+  FileChooser.Folder = ListPath->Folder();
   if (FileChooser.Execute(this)) ListPath->SetPath(PathFromChosen(FileChooser.FileName));
 }
 
 void SettingsWindow::ChoosePicture() {
   FileChooser.Filter = kPictureFilter;
+  FileChooser.Folder = PicturePath->Folder();
   if (FileChooser.Execute(this)) PicturePath->SetPath(PathFromChosen(FileChooser.FileName));
 }
 
 void SettingsWindow::ChooseMusic() {
   FileChooser.Filter = kMusicFilter;
+  FileChooser.Folder = MusicPath->Folder();
   if (!FileChooser.Execute(this)) return;
   MusicPath->SetPath(PathFromChosen(FileChooser.FileName));
   CheckMusic();
@@ -162,12 +176,17 @@ void SettingsWindow::StartDraw() {
   ConnectStage(list);
   StartStageSound();
   stage_.ShowStage(this);
+  stageShown_ = true;
+  KeysTip->hide();
 }
 
 bool SettingsWindow::ReadDrawList(const std::filesystem::path& list) {
   // The pool is replaced only once the list has been read; a failure or 取消 leaves the old one.
   std::optional<PoolBuild> loaded = DrawListLoader.Load(list);
-  if (!loaded) return false;
+  if (!loaded) {
+    RefreshListSummary();  // the line must not go on saying who is in a list now gone
+    return false;
+  }
   PoolBuild build = std::move(*loaded);
   pool_ = std::move(build.Pool);
   // The audience never sees an empty stage: the organiser hears of it here.
@@ -270,6 +289,7 @@ void SettingsWindow::RefreshPrizeChoice(const QString& current) {
     PrizeChoice->lineEdit()->setMaxLength(40);
     PrizeChoice->lineEdit()->setPlaceholderText(QStringLiteral("如：一等奖"));
     PrizeChoice->setEditText(current);
+    KeysTip->hide();
     return;
   }
   PrizeChoice->setEditable(false);
@@ -286,6 +306,7 @@ void SettingsWindow::RefreshPrizeChoice(const QString& current) {
         QStringLiteral("%1（%2/%3）").arg(name).arg(run.Drawn(i)).arg(plan_[i].Total), name);
   }
   PrizeChoice->setCurrentIndex(static_cast<int>(PrizeToDraw(plan_, won, current.toStdString())));
+  KeysTip->setVisible(!stageShown_);
 }
 
 void SettingsWindow::EditPlan() {
@@ -315,15 +336,15 @@ void SettingsWindow::RefreshListSummary() {
   const unsigned generation = ++summaryGeneration_;
   const std::filesystem::path list = ListPath->Path();
   if (IsBlankPath(ListPath->text())) {
-    ShowListSummary(generation, QString(), false);
+    ShowListSummary(generation, {});
     return;
   }
   const bool countWon = SkipWinners->isChecked();
   const std::filesystem::path record = evening_.Record();
   std::vector<WinnerRow> waiting = evening_.Waiting();
   summaryReader_.start([this, generation, list, countWon, record, waiting = std::move(waiting)] {
-    QString text;
-    bool problem = false;
+    ListLine line;
+    QString& text = line.Text;
     try {
       PoolBuild build = BuildPool(list);
       ListSummary summary;
@@ -345,26 +366,30 @@ void SettingsWindow::RefreshListSummary() {
       }
       text = ListSummaryText(summary);
     } catch (const FileError& error) {
-      problem = true;
-      text = error.Problem() == FileProblem::kMissing ? QStringLiteral("文件不存在")
-                                                      : DescribeFileError(error);
+      line.Problem = true;
+      line.Reason = DescribeFileReason(error);
+      line.File = DisplayPath(error.Path());
+      text = WithFullStop(DescribeFileError(error));
     } catch (const std::exception& error) {
-      problem = true;
-      text = ErrorText(error);
+      line.Problem = true;
+      text = WithFullStop(ErrorText(error));
     }
     QMetaObject::invokeMethod(
-        this, [this, generation, text, problem] { ShowListSummary(generation, text, problem); },
+        this, [this, generation, line] { ShowListSummary(generation, line); },
         Qt::QueuedConnection);
   });
 }
 
-void SettingsWindow::ShowListSummary(unsigned generation, const QString& text, bool problem) {
+void SettingsWindow::ShowListSummary(unsigned generation, const ListLine& line) {
   if (generation != summaryGeneration_) return;  // an answer about an earlier path
   summaryShown_ = generation;
-  ListSummaryLine->setToolTip(text);
-  ListSummaryLine->setText(
-      ListSummaryLine->fontMetrics().elidedText(text, Qt::ElideRight, ListSummaryLine->width()));
-  ListSummaryLine->setStyleSheet(problem ? QStringLiteral("color: #C01010;") : QString());
+  const QFontMetrics metrics = ListSummaryLine->fontMetrics();
+  const int width = ListSummaryLine->width();
+  ListSummaryLine->setToolTip(line.Text);
+  ListSummaryLine->setText(line.Reason.isEmpty()
+                               ? metrics.elidedText(line.Text, Qt::ElideRight, width)
+                               : ListProblemLine(line.Reason, line.File, metrics, width));
+  ListSummaryLine->setStyleSheet(line.Problem ? QStringLiteral("color: #C01010;") : QString());
 }
 
 void SettingsWindow::StageClosed() {
@@ -426,8 +451,9 @@ void SettingsWindow::StartNewEvent() {
   // A failure is reported in the words of platform/FileMessages, with the file and the reason.
   ArchiveRecord(record, archive);
   evening_.Last().Clear();
-  RefreshListSummary();               // everyone is in again
-  RefreshPrizeChoice(ChosenPrize());  // every prize starts again at zero
+  RefreshListSummary();  // everyone is in again
+  // Every prize starts again at zero, and the evening again at the plan's first prize.
+  RefreshPrizeChoice(plan_.empty() ? ChosenPrize() : QString::fromStdString(plan_.front().Name));
 }
 
 void SettingsWindow::Quit() { close(); }

@@ -54,6 +54,8 @@ class SettingsWindow : public QDialog {
   QPushButton* ChooseListButton = nullptr;
   QLabel* ListHelp = nullptr;
   QLabel* ListSummaryLine = nullptr;  // under the list's path: who is in, or what is wrong
+  // Beside 开始抽奖, until the stage is first shown with a plan: where the stage's keys are.
+  QLabel* KeysTip = nullptr;
   QLabel* SampleList = nullptr;
   QLabel* PictureLabel = nullptr;
   QRadioButton* BuiltInPicture = nullptr;
@@ -144,7 +146,14 @@ class SettingsWindow : public QDialog {
   void SetTabOrder();
   void ConnectHandlers();
 
-  void ShowListSummary(unsigned generation, const QString& text, bool problem);
+  // The line under the list's path: the summary, or what is wrong (Reason and File set for
+  // a file that cannot be read); Text is the whole of it, for the tooltip.
+  struct ListLine {
+    QString Text, Reason, File;
+    bool Problem = false;
+  };
+  void CreateKeysTip();
+  void ShowListSummary(unsigned generation, const ListLine& line);
   // The steps of 开始抽奖, in order; each returns false when the draw must not start, the
   // organiser told why. The list is read into the pool.
   bool ReadDrawList(const std::filesystem::path& list);
@@ -169,6 +178,7 @@ class SettingsWindow : public QDialog {
   // The plan's dialog counts who its rules let in from the list as it is now.
   void ShowMatchesIn(PrizePlanDialog& dialog) const;
 
+  bool stageShown_ = false;  // the stage has been up since the program started
   EntryPool& pool_;
   Evening& evening_;
   // One reading at a time, never on the window's thread: a list of 100,000 rows takes a

@@ -25,6 +25,9 @@ StageKey StageKeyOf(int key) {
       return StageKey::kVoid;
     case Qt::Key_M:
       return StageKey::kMute;
+    case Qt::Key_F1:
+    case Qt::Key_H:
+      return StageKey::kKeyCard;
     default:
       return StageKey::kNone;
   }
@@ -42,6 +45,17 @@ bool IsOwnPress(const DrawKeyHistory& history, int key, bool heldRepeat, bool ro
   const auto released = history.LastRelease.constFind(key);
   if (released != history.LastRelease.cend() && now - *released < kRepeatWithinMs) return false;
   return !rolling || now - history.RollStarted >= kShortestRollMs;
+}
+
+EscapeRule::Answer EscapeRule::Escape(bool busy, qint64 now) {
+  if (asked_ && now - *asked_ < kSecondEscapeWithinMs) {
+    asked_.reset();
+    return Answer::kLeave;
+  }
+  const bool announcing = stopped_ && now - *stopped_ < kStrayEscapeAfterStopMs;
+  if (!busy && !announcing) return Answer::kLeave;
+  asked_ = now;
+  return Answer::kAsk;
 }
 
 }  // namespace tovrani

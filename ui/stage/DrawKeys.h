@@ -35,6 +35,7 @@ enum class StageKey {
   kPrevWinner,  // Shift+Tab
   kVoid,        // Delete: void the selected winner (asked twice)
   kMute,        // M: all sound off and on
+  kKeyCard,     // F1 or H: the card of the stage's keys, for the operator
 };
 StageKey StageKeyOf(int key);
 
@@ -57,5 +58,31 @@ bool IsHeldKeyRepeat(const DrawKeyHistory& history, int key, bool autoRepeat, qi
 // A press of a draw key that the operator meant: not a repeat of a held key (`heldRepeat`,
 // from IsHeldKeyRepeat), nor a stop before the audience could see the roll.
 bool IsOwnPress(const DrawKeyHistory& history, int key, bool heldRepeat, bool rolling, qint64 now);
+
+// Within this long of a stop the winners are still being announced: an Esc then is more
+// likely a clicker's stray press than the operator's wish to leave.
+inline constexpr qint64 kStrayEscapeAfterStopMs = 10000;
+// An Esc that asked is confirmed by a second one within this long.
+inline constexpr qint64 kSecondEscapeWithinMs = 3000;
+
+// Whether an Esc leaves the stage at once or only asks ("再按 Esc 返回设置窗口"). At rest one
+// Esc leaves. While names roll, while the void's question is up, or within
+// kStrayEscapeAfterStopMs of a stop, the first Esc asks and a second within
+// kSecondEscapeWithinMs leaves. For example: a stop at 0 s, Esc at 4 s asks, Esc at 6 s
+// leaves; Esc at 4 s asks, Esc at 8 s asks again; Esc at 12 s leaves.
+class EscapeRule {
+ public:
+  enum class Answer { kLeave, kAsk };
+  // A roll stopped at `now` (a batch, or a void's replacement).
+  void Stopped(qint64 now) { stopped_ = now; }
+  // An Esc at `now`; `busy`: names roll or the void's question is up.
+  Answer Escape(bool busy, qint64 now);
+  // The stage was left or shown again: nothing is remembered.
+  void Reset() { *this = EscapeRule(); }
+
+ private:
+  std::optional<qint64> stopped_;
+  std::optional<qint64> asked_;
+};
 
 }  // namespace tovrani

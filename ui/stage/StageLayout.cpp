@@ -7,7 +7,7 @@ namespace tovrani {
 namespace {
 
 constexpr int kNameHeight = 182;
-constexpr int kHintWidth = 379;
+constexpr int kHintWidth = 280;
 constexpr int kHintHeight = 31;
 constexpr int kRemarkHeight = 81;
 constexpr int kPrizeHeight = 100;
@@ -22,9 +22,15 @@ StageLayout LayoutForScreen(QSize screen) {
   const int bandTop = 10 + kHintHeight;
   const int band = std::max(0, h / 2 - 150 - bandTop);
   const int prizeHeight = std::min(kPrizeHeight, band);
-  return {QRect(0, h / 2 - 150, w, kNameHeight), QRect(w - 300, 10, kHintWidth, kHintHeight),
+  const int safe = SafeMarginFor(screen);
+  return {QRect(0, h / 2 - 150, w, kNameHeight),
+          QRect(w - safe - kHintWidth, 10, kHintWidth, kHintHeight),
           QRect(0, h / 2 + 50, w, kRemarkHeight),
           QRect(0, bandTop + (band - prizeHeight) / 2, w, prizeHeight)};
+}
+
+int SafeMarginFor(QSize screen) {
+  return static_cast<int>(std::ceil(screen.width() * kSafeMargin));
 }
 
 QString BuiltInPictureFor(QSize screen) {

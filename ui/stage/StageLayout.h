@@ -13,11 +13,15 @@ namespace tovrani {
 // Where the stage's labels stand on a screen of the given size.
 struct StageLayout {
   QRect Name;    // the rolling name
-  QRect Hint;    // the key hint
+  QRect Hint;    // the key hint, inside the safe margin at the right
   QRect Remark;  // the winner's remark
   QRect Prize;   // the prize title: in the band between the key hint and the name
 };
 StageLayout LayoutForScreen(QSize screen);
+// Projectors that overscan cut off the screen's edges: what is meant for the operator (the
+// key hint, the key card) stays this share of the screen's width away from them.
+inline constexpr qreal kSafeMargin = 0.03;
+int SafeMarginFor(QSize screen);
 
 // The pixel size a line `width` pixels wide at `designed` pixels is drawn at on a label
 // `room` pixels wide: as designed when it fits; when it does not, just small enough to

@@ -11,7 +11,7 @@ namespace {
 
 // Said once every prize of the plan is drawn.
 const QString kAllPrizesDrawn = QStringLiteral("全部奖项已抽完");
-const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
+const QString kLeaveNote = QStringLiteral("按 Esc 返回设置窗口");
 
 }  // namespace
 
@@ -19,7 +19,8 @@ void StageWindow::ShowNextPrize() {
   PrizeRun& run = evening_.Run();
   const std::optional<std::size_t> next = run.NextUndone();
   if (!next) {
-    ShowNotice(kAllPrizesDrawn, kAllDrawnRemark);
+    ShowNotice(kAllPrizesDrawn, QString());
+    ShowOperatorNote(kLeaveNote);
     ShowPlaque();
     return;
   }

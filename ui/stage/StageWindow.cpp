@@ -27,9 +27,24 @@ const QString kEmptyListName = QStringLiteral("名单是空的");
 const QString kEmptyListRemark = QStringLiteral("请先在设置窗口导入抽奖名单");
 // Said when everyone on the list has won, instead of announcing an earlier winner again.
 const QString kAllDrawnName = QStringLiteral("名单已全部抽完");
-const QString kAllDrawnRemark = QStringLiteral("按 Esc 返回设置窗口");
 // Said when a prize for some entrants only has none of them left.
 const QString kNoneEligibleName = QStringLiteral("参与范围内已无人可抽");
+
+// The key hint's line, for the operator.
+const QString kKeyHintText = QStringLiteral("空格 开始/停止 · Esc 返回");
+const QString kEscapeQuestion = QStringLiteral("再按 Esc 返回设置窗口");
+const QString kLeaveNote = QStringLiteral("按 Esc 返回设置窗口");
+
+// The card of keys (F1): what each key does, the keys in the first column.
+const QString kKeyCardText = QStringLiteral(
+    "<table cellspacing='0' cellpadding='3'>"
+    "<tr><td>空格 / PageDown / →</td><td width='24'></td><td>抽取</td></tr>"
+    "<tr><td>Tab / 点击</td><td></td><td>选中中奖者</td></tr>"
+    "<tr><td>Delete ×2</td><td></td><td>作废重抽</td></tr>"
+    "<tr><td>B</td><td></td><td>黑屏</td></tr>"
+    "<tr><td>M</td><td></td><td>静音</td></tr>"
+    "<tr><td>Esc</td><td></td><td>返回设置窗口</td></tr>"
+    "</table>");
 
 // A name at 173 px shows a few hundred characters at most, even across an 8K screen. Of a
 // longer line (a whole file without line breaks is one name) only its first characters are
@@ -88,7 +103,7 @@ void StageWindow::CreateControls() {
                              StageLabel::TooWide::Shrink, glyphs);
   KeyHint = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow,
                            StageLabel::TooWide::Cut);
-  KeyHint->SetText(QStringLiteral("空格开始/结束    ESC关闭软件"));
+  KeyHint->SetText(kKeyHintText);
   // Under the key hint, for the operator: winners that the record could not take yet.
   WaitingNotice = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kNoticeWhite,
                                  StageLabel::TooWide::Cut);
@@ -156,6 +171,20 @@ void StageWindow::CreateControls() {
   Blackout->setStyleSheet(QStringLiteral("#Blackout { background: #000000; }"));
   Blackout->setMouseTracking(true);
   Blackout->hide();
+
+  KeyCard = new QLabel(this);
+  KeyCard->setObjectName(QStringLiteral("KeyCard"));
+  KeyCard->setTextFormat(Qt::RichText);
+  KeyCard->setText(kKeyCardText);
+  KeyCard->setAttribute(Qt::WA_TransparentForMouseEvents);
+  KeyCard->setFont(FontOf(QStringLiteral("微软雅黑"), 21, true));
+  KeyCard->setStyleSheet(QStringLiteral(
+      "#KeyCard { color: #FFFF00; background: rgba(24, 0, 0, 240); border: 1px solid #FFD700;"
+      " border-radius: 8px; padding: 8px 16px; }"));
+  KeyCard->hide();
+  EscapeTimer = new QTimer(this);
+  EscapeTimer->setSingleShot(true);
+  EscapeTimer->setInterval(static_cast<int>(kSecondEscapeWithinMs));
 }
 
 void StageWindow::ConnectHandlers() {
@@ -165,6 +194,7 @@ void StageWindow::ConnectHandlers() {
   ConnectGuardedTimer(PointerTimer, this, &StageWindow::HidePointer);
   ConnectGuardedTimer(warmUp_, this, &StageWindow::WarmUpGlyphs);
   ConnectGuardedTimer(VoidTimer, this, &StageWindow::CancelVoidQuestion);
+  ConnectGuardedTimer(EscapeTimer, this, &StageWindow::EscapeQuestionTimedOut);
 }
 
 void StageWindow::ShowStage(const QWidget* over) {
@@ -207,6 +237,7 @@ void StageWindow::LayOutStage() {
   Blackout->setGeometry(QRect(QPoint(0, 0), screen));
   Blackout->raise();
   PlaceVoidQuestion();
+  PlaceKeyCard();
   ShowSelection();  // the frame follows its cell
   // The built-in picture is decoded only when the stage is first needed, and again only
   // for a screen of another shape; the organiser's own picture stays.
@@ -280,6 +311,7 @@ void StageWindow::DrawPressed() {
   CancelVoidQuestion();
   evening_.Last().Clear();
   ShowSelection();
+  ShowOperatorNote(QString());
   if (Run().CurrentClosed()) {
     ShowNextPrize();
     return;
@@ -297,11 +329,13 @@ void StageWindow::DrawPressed() {
     ShowNotice(kEmptyListName, kEmptyListRemark);
   } else if (engine_.Remaining() > 0) {
     // Said once: the next press goes on to the next prize.
-    ShowNotice(kNoneEligibleName,
-               Run().HasPlan() ? EligibilityNote(Run().Current().Eligibility) : QString());
+    // The rule is the operator's to check; the hall only hears that nobody is left.
+    ShowNotice(kNoneEligibleName, QString());
+    ShowOperatorNote(Run().HasPlan() ? EligibilityNote(Run().Current().Eligibility) : QString());
     evening_.Run().NoneEligibleLeft();
   } else {
-    ShowNotice(kAllDrawnName, kAllDrawnRemark);
+    ShowNotice(kAllDrawnName, QString());
+    ShowOperatorNote(kLeaveNote);
   }
 }
 
@@ -337,6 +371,7 @@ void StageWindow::StopRoll() {
   }
   Celebration->Start(clock_());
   CelebrationTimer->start();
+  escape_.Stopped(clock_());
   ShowPlaque();
 }
 
@@ -372,6 +407,60 @@ void StageWindow::ShowNotice(const QString& name, const QString& remark) {
   noticeShown_ = true;
 }
 
+void StageWindow::ShowOperatorNote(const QString& note) {
+  operatorNote_ = note;
+  ShowHint();
+}
+
+void StageWindow::ShowHint() {
+  KeyHint->SetText(escapeAsked_              ? kEscapeQuestion
+                   : operatorNote_.isEmpty() ? kKeyHintText
+                                             : operatorNote_);
+}
+
+void StageWindow::EscapePressed(bool voidAsked) {
+  const bool busy = engine_.Running() || voidAsked;
+  if (escape_.Escape(busy, clock_()) == EscapeRule::Answer::kLeave) {
+    LeaveOnEscape(Qt::Key_Escape);
+    return;
+  }
+  escapeAsked_ = true;
+  ShowHint();
+  EscapeTimer->start();
+}
+
+void StageWindow::EscapeQuestionTimedOut() {
+  escapeAsked_ = false;
+  ShowHint();
+}
+
+void StageWindow::ToggleKeyCard() {
+  if (KeyCard->isVisible()) {
+    HideKeyCard();
+    return;
+  }
+  // The card stands where the hint does and says more: the hint goes meanwhile.
+  KeyHint->hide();
+  PlaceKeyCard();
+  KeyCard->show();
+  KeyCard->raise();
+  Blackout->raise();
+}
+
+void StageWindow::HideKeyCard() {
+  KeyCard->hide();
+  KeyHint->show();
+}
+
+void StageWindow::PlaceKeyCard() {
+  // In the key hint's corner, its right edge where the hint's is, inside the safe margin.
+  KeyCard->adjustSize();
+  const QRect hint = LayoutForScreen(size()).Hint;
+  const QSize card = KeyCard->size().boundedTo(size());
+  KeyCard->setGeometry(
+      QRect(QPoint(std::max(0, hint.right() + 1 - card.width()), hint.top()), card));
+}
+
 void StageWindow::LeaveOnEscape(int key) {
   if (key != Qt::Key_Escape) return;
   EndRoll();
@@ -390,6 +479,10 @@ void StageWindow::EndRoll() {
   EndCelebration();
   CancelVoidQuestion();
   Blackout->hide();
+  HideKeyCard();
+  EscapeTimer->stop();
+  escapeAsked_ = false;
+  escape_.Reset();
   // The stage goes: nothing of this draw may be selected or voided at the next showing,
   // which may follow a new list; a replacement left rolling has no winner.
   ClearLastDraw();
@@ -402,6 +495,7 @@ void StageWindow::ClearLastDraw() {
   NameLabel->SetText(QString());
   RemarkLabel->SetText(QString());
   noticeShown_ = false;
+  ShowOperatorNote(QString());
 }
 
 void StageWindow::EndCelebration() {
@@ -484,11 +578,21 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
     held = IsHeldKeyRepeat(keys_, key, press->isAutoRepeat(), clock_());
     keys_.LastPress.insert(key, clock_());
   });
+  // Any key takes the card of keys away; F1 and Esc do nothing else then, the others go on
+  // to do their own thing, so that a draw is never held up by it.
+  if (KeyCard->isVisible() && !held) {
+    Guarded([&] { HideKeyCard(); });
+    if (does == StageKey::kKeyCard || does == StageKey::kLeave) return true;
+  }
+  const bool voidAsked = VoidQuestion->isVisible();
   // The void's question waits for Delete only: any other key takes it back.
   if (does != StageKey::kVoid) Guarded([&] { CancelVoidQuestion(); });
   switch (does) {
     case StageKey::kLeave:
-      Guarded([&] { LeaveOnEscape(key); });
+      if (!held) Guarded([&] { EscapePressed(voidAsked); });
+      return true;
+    case StageKey::kKeyCard:
+      if (!held) Guarded([&] { ToggleKeyCard(); });
       return true;
     case StageKey::kBlank:
       if (!held) Guarded([&] { ToggleBlackout(); });

@@ -1,6 +1,7 @@
 // The stage the audience sees: a festive picture over the whole screen, the rolling name
 // in huge yellow letters, the winner's remark under it, and a small key hint. Space (or
-// Enter) starts and stops the roll through the draw engine; Esc leaves the stage; M mutes and
+// Enter) starts and stops the roll through the draw engine; Esc leaves the stage (asked
+// twice while the show is busy, DrawKeys.h); F1 or H shows the card of keys; M mutes and
 // unmutes the sound (platform/StageSound.h: a drum roll while names roll, a hit at the
 // stop, the organiser's music while the stage is up). A held or
 // bouncing key counts as one press, and a stop counts only once the audience saw the roll.
@@ -92,13 +93,22 @@ class StageWindow : public QWidget {
   QLabel* VoidQuestion = nullptr;
   QTimer* VoidTimer = nullptr;  // the question goes after a while unanswered
   QWidget* Blackout = nullptr;  // B or .: the whole stage black
+  // F1 or H: the stage's keys, small, in the key hint's corner; any key hides it.
+  QLabel* KeyCard = nullptr;
+  QTimer* EscapeTimer = nullptr;  // the key hint's question after a first Esc goes again
 
   void LayOutStage();
   void RollTick();
   void AdvanceCelebration();
   void HidePointer();
   void DrawPressed();
+  // Leaves the stage at once (Esc once the rule lets it).
   void LeaveOnEscape(int key);
+  // An Esc by the rule of EscapeRule: leaves, or asks in the key hint's corner. `voidAsked`:
+  // the void's question was up when it was pressed.
+  void EscapePressed(bool voidAsked);
+  void ToggleKeyCard();
+  bool KeyCardShown() const { return KeyCard->isVisible(); }
   // The winner of the last draw in cell `cell` selected for a void (-1: none), and the
   // next or previous one (Tab, Shift+Tab); nothing while the screen is black.
   void SelectWinner(int cell);
@@ -130,6 +140,14 @@ class StageWindow : public QWidget {
   void TakeKeyboardBack();
   // Says on the stage why nothing rolls (an empty list, everyone drawn).
   void ShowNotice(const QString& name, const QString& remark);
+  // Words for the operator go to the small key hint's line, never to the hall's letters;
+  // the next roll takes them away.
+  void ShowOperatorNote(const QString& note);
+  // The key hint's line: the Esc question, else the operator's note, else the keys.
+  void ShowHint();
+  void EscapeQuestionTimedOut();
+  void PlaceKeyCard();
+  void HideKeyCard();
   void StopRoll();
   // Once a prize is all drawn: the next one's title, without a roll; or, when every prize is
   // drawn, that all are.
@@ -170,6 +188,9 @@ class StageWindow : public QWidget {
   SilentSound silence_;
   StageSound* sound_ = &silence_;
   DrawKeyHistory keys_;
+  EscapeRule escape_;
+  bool escapeAsked_ = false;  // the hint's line asks for a second Esc
+  QString operatorNote_;
   qint64 pointerMoved_ = 0;  // when the mouse last moved, on the stage's clock
   QPoint pointer_;           // where the mouse pointer was last seen, on the screen
 };
