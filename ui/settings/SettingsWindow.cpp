@@ -59,7 +59,8 @@ void SettingsWindow::CreateKeysTip() {
   KeysTip = new QLabel(QStringLiteral("舞台上按 F1\n查看全部按键"), this);
   KeysTip->setObjectName(QStringLiteral("KeysTip"));
   KeysTip->setGeometry(314, 395, 120, 32);
-  KeysTip->setStyleSheet(QStringLiteral("color: #505050;"));
+  // Cream on the window's dark red foot, where it stands.
+  KeysTip->setStyleSheet(QStringLiteral("color: #FFF1C8;"));
   KeysTip->hide();
 }
 
