@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -134,6 +135,14 @@ class SettingsWindowTest : public ::testing::Test {
     SetProgramFolderForTests(std::nullopt);
     SetConfigFolderForTests(std::nullopt);
     SetScreenSizeForTests(std::nullopt);
+  }
+
+  // Names that are not UTF-8 (the GBK files of some tests) are beyond QDir's reach: the
+  // folder goes by its bytes, so that no run leaves it behind. (TearDown also serves the
+  // tests' restarts, which must keep the folder.)
+  ~SettingsWindowTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(temp_.path()).toStdString(), ignored);
   }
 
   // Both windows, as the program makes them: the settings window reads the settings file
