@@ -912,7 +912,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnwritableCase{"SettingsFileIsAFolder",
                                      UnwritableCase::kSettingsFileIsAFolder, "这是一个文件夹"},
                       UnwritableCase{"NoFolderCanBeWritten", UnwritableCase::kNoFolderCanBeWritten,
-                                     "所在的文件夹不存在"},
+                                     "无法建立"},
                       UnwritableCase{"SettingsFileIsReadOnly",
                                      UnwritableCase::kSettingsFileIsReadOnly, "只读"}),
     CaseName<UnwritableCase>);

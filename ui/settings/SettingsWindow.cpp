@@ -463,6 +463,17 @@ void SettingsWindow::SaveRemembered() {
   RememberedFiles files{ListPath->Path(), PicturePath->Path(), ChosenPrize().toStdString(),
                         SkipWinners->isChecked()};
   RememberSound(files);
+  // A configuration folder that could not be made at start (said then) may still be made
+  // now; one that cannot is named as such, not as a folder that is missing.
+  const QString folder = QDir::toNativeSeparators(settingsFolder_);
+  const QString file = QDir::toNativeSeparators(
+      QDir(settingsFolder_).filePath(QString::fromLatin1(kSettingsFileName)));
+  if (!QDir().mkpath(settingsFolder_))
+    throw std::runtime_error(
+        QStringLiteral("无法保存设置文件“%1”：保存它的文件夹“%2”无法建立（可能没有权限，"
+                       "或同名的文件已经存在）")
+            .arg(file, folder)
+            .toStdString());
   const std::vector<std::filesystem::path> notRemembered =
       SaveSettings(PathFromQString(settingsFolder_), files);
   if (!notRemembered.empty()) throw std::runtime_error(NotRememberedNotice(notRemembered));
