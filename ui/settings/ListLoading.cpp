@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/FileReader.h"
 #include "core/Settings.h"
 #include "platform/Dialogs.h"
 #include "platform/TextCodec.h"
@@ -39,11 +40,6 @@ QString MissingListNotice(const QString& list) {
 }
 
 std::optional<PoolBuild> ListLoader::Load(const std::filesystem::path& list) {
-  std::error_code error;
-  if (!std::filesystem::exists(list, error)) {
-    InfoMessage(owner_, MissingListNotice(DisplayPath(list)));
-    return std::nullopt;
-  }
   auto reading = std::make_shared<Reading>();
   QEventLoop loop;
   reading->Loop = &loop;
@@ -106,7 +102,17 @@ std::optional<PoolBuild> ListLoader::Load(const std::filesystem::path& list) {
   reading->Abandoned = true;
   reading->Loop = nullptr;
   if (cancelled) return std::nullopt;
-  if (reading->Error) std::rethrow_exception(reading->Error);
+  if (reading->Error) {
+    // Missing as the reader judges it: a pipe or a device that the system cannot look up
+    // as a file (Windows' \\.\NUL) is refused by the reader in its own words instead.
+    try {
+      std::rethrow_exception(reading->Error);
+    } catch (const FileError& error) {
+      if (error.Problem() != FileProblem::kMissing) throw;
+      InfoMessage(owner_, MissingListNotice(DisplayPath(list)));
+      return std::nullopt;
+    }
+  }
   return std::move(reading->Build);
 }
 
