@@ -20,6 +20,11 @@ namespace {
 constexpr int kFollowUpChecks = 3;
 constexpr int kFollowUpMs = 150;
 
+bool RunsUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 void BringToFront(HWND ours) {
   const HWND front = GetForegroundWindow();
   if (front == ours) return;
@@ -39,6 +44,14 @@ void BringToFront(HWND ours) {
   SetActiveWindow(ours);
   SetFocus(ours);
   if (attached) AttachThreadInput(frontThread, ownThread, FALSE);
+  // Under Wine the keys follow the X server's focus, not the foreground above, and Wine moves
+  // that focus only between windows the window manager leaves alone (checked with Wine 8 and
+  // openbox: the stage held the foreground while every key still went to the other program).
+  // A window restored from the task bar is one the manager gives the focus to.
+  if (RunsUnderWine()) {
+    ShowWindow(ours, SW_MINIMIZE);
+    ShowWindow(ours, SW_RESTORE);
+  }
 }
 
 void FollowUp(QPointer<QWidget> window, int checksLeft) {
