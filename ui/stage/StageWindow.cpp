@@ -12,6 +12,7 @@
 
 #include "platform/Application.h"
 #include "platform/Fonts.h"
+#include "platform/ForegroundWindow.h"
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 #include "ui/stage/StageLayout.h"
@@ -549,7 +550,7 @@ void StageWindow::TakeKeyboardBack() {
   QTimer::singleShot(0, this, [this] {
     Guarded([&] {
       if (!isVisible() || isActiveWindow() || QApplication::activeModalWidget()) return;
-      activateWindow();
+      TakeForeground(*this);
     });
   });
 }
