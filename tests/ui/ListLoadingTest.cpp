@@ -70,14 +70,15 @@ class ListLoadingTest : public ::testing::Test {
 
   // While 开始抽奖 waits, does `act` with the progress once it shows (or after 5 s without).
   void WhenProgressShows(std::function<void(QProgressDialog&)> act) {
+    // The look holds itself weakly: the timer's call keeps it alive, and the last one frees it.
     auto look = std::make_shared<std::function<void(int)>>();
-    *look = [this, act, look](int tries) {
+    *look = [this, act, self = std::weak_ptr(look)](int tries) {
       auto* progress = settings_->findChild<QProgressDialog*>();
       if (progress && progress->isVisible()) {
         progressText_ = progress->labelText();
         act(*progress);
-      } else if (tries < 500) {
-        QTimer::singleShot(10, settings_.get(), [look, tries] { (*look)(tries + 1); });
+      } else if (const auto again = self.lock(); again && tries < 500) {
+        QTimer::singleShot(10, settings_.get(), [again, tries] { (*again)(tries + 1); });
       }
     };
     QTimer::singleShot(0, settings_.get(), [look] { (*look)(0); });
