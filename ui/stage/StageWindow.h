@@ -145,6 +145,8 @@ class StageWindow : public QWidget {
   void ShowOperatorNote(const QString& note);
   // The key hint's line: the Esc question, else the operator's note, else the keys.
   void ShowHint();
+  // The card of keys (F1), as rich text.
+  static QString KeyCardText();
   void EscapeQuestionTimedOut();
   void PlaceKeyCard();
   void HideKeyCard();
