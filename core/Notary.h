@@ -1,0 +1,164 @@
+// A draw the hall can check afterwards (公开验证). Before the first draw the evening is
+// sealed: the pool as text (名单快照.txt), the plan as text (奖项计划.txt) and 封存.txt with
+// their SHA-256 fingerprints and the SHA-256 of a secret 32-byte seed S, all in the folder
+// 公证 beside the winners record, for the organiser to post before the show. The hall then
+// calls out numbers E. Every press that picks names is an event n, and its picks follow
+// from S, E, the fingerprints and n alone:
+//
+//   K      = HMAC-SHA256(S, "tovrani-draw-1\n" + 名单指纹 + "\n" + 奖项指纹 + "\n" + E)
+//   block  = HMAC-SHA256(K, "event <n> block <j>"), j = 0, 1, 2 ..., each eight big-endian
+//            unsigned 32-bit words, used in order
+//   a pick = with m candidates left and limit = 2^32 - (2^32 mod m), the first word u below
+//            limit picks the candidate at u mod m, which leaves the candidates
+//
+// The candidates of an event are the snapshot's lines, in order, whose remark the prize's
+// 参与范围 lets in and who have neither won nor been voided this evening. Each event and
+// each void is logged in 公证记录.txt before the names show; after the show 公布种子
+// writes S to 种子.txt, and anyone can recompute every event (tools/verify-draw.py).
+//
+// The seed waits, secret, in a folder of the user's own (see SetFolders) under the name of
+// its commitment, so a crash and a restart go on with it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/EntryPool.h"
+#include "core/PrizePlan.h"
+
+namespace tovrani {
+
+using Digest = std::array<std::uint8_t, 32>;
+
+// The hashes, given by the platform (core has no cryptography of its own).
+struct Digests {
+  std::function<Digest(std::string_view bytes)> Sha256;
+  std::function<Digest(std::string_view key, std::string_view message)> HmacSha256;
+};
+
+inline constexpr char kNotaryFolderName[] = "公证";
+inline constexpr char kSnapshotFileName[] = "名单快照.txt";
+inline constexpr char kPlanFileName[] = "奖项计划.txt";
+inline constexpr char kSealFileName[] = "封存.txt";
+inline constexpr char kNumbersFileName[] = "现场数字.txt";
+inline constexpr char kNotaryLogFileName[] = "公证记录.txt";
+inline constexpr char kSeedFileName[] = "种子.txt";
+inline constexpr char kDrawVersion[] = "tovrani-draw-1";
+
+// Lower-case hex of some bytes.
+std::string HexOf(std::string_view bytes);
+std::string HexOf(const Digest& digest);
+
+// The pool as the snapshot's text: one line per entry in the pool's order, the name, a TAB
+// and the remark, in UTF-8, each line ending in LF; a TAB, CR or LF inside becomes a space.
+// Only the entries whose flag is set in `included` (empty: all) are written, in order.
+// One entry's line, without its LF.
+std::string SnapshotLine(const Entry& entry,
+                         const std::function<std::string(std::string_view)>& toUtf8);
+std::string SnapshotText(const EntryPool& pool,
+                         const std::function<std::string(std::string_view)>& toUtf8,
+                         const std::vector<bool>& included = {});
+// The plan as text: one line per prize "名称|名额|每次抽取|参与范围", each ending in LF.
+std::string PlanText(const PrizePlan& plan);
+// What the hall calls out, as the draw uses it: runs of blanks made one space, the ends
+// trimmed. Nothing when the text holds anything but ASCII digits and spaces, or no digit.
+std::optional<std::string> AudienceNumbers(std::string_view typed);
+
+struct Seal {
+  std::string Time;  // as written, "2026-12-15 20:00:00"
+  std::size_t People = 0;
+  std::string ListPrint;   // SHA-256 of the snapshot, lower-case hex
+  std::string PlanPrint;   // SHA-256 of the plan's text
+  std::string Commitment;  // SHA-256 of the seed
+  bool operator==(const Seal&) const = default;
+};
+std::string SealText(const Seal& seal);
+std::optional<Seal> ParseSeal(std::string_view text);
+// A fingerprint as people compare it: the first 16 hex digits in groups of four.
+std::string ShortPrint(std::string_view hex);
+
+// The event arithmetic alone, for the tests and the verifier's known answers.
+Digest DrawKey(const Digests& digests, std::string_view seed, const Seal& seal,
+               std::string_view numbers);
+// Picks `count` of `candidates` (at most their number) for event `event`; returns the
+// picked candidates in pick order.
+std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
+                                       std::vector<std::int32_t> candidates, std::size_t count);
+
+// The sealed evening: its files, what has been drawn, and the next event.
+class Notary {
+ public:
+  explicit Notary(Digests digests);
+
+  // `notary` is the folder 公证 beside the record; `seeds` a folder only the user can
+  // read, where a seed waits until it is revealed.
+  void SetFolders(std::filesystem::path notary, std::filesystem::path seeds);
+  const std::filesystem::path& Folder() const { return folder_; }
+
+  // Reads the seal, the numbers, the log and a revealed seed back (a restart). Nothing
+  // there: not sealed. Throws FileError when a file is there but cannot be read or is not
+  // what this program writes, and keeps what it knew.
+  void Read();
+
+  bool Sealed() const { return seal_.has_value(); }
+  const Seal& TheSeal() const { return *seal_; }
+  // 封存.txt's text, for the organiser to post.
+  std::string SealFileText() const;
+  // Seals `snapshot` (SnapshotText) and `plan` (PlanText) at `time`: a new seed from
+  // `seed` (32 bytes from the system's cryptographic source), kept secret in the seeds
+  // folder, and the files of the folder. Throws FileError when they cannot be written;
+  // then nothing is sealed.
+  void SealEvening(std::string snapshot, std::string plan, std::string_view seed,
+                   std::string time);
+  // Whether the pool and plan now are the ones sealed.
+  bool ListMatches(std::string_view snapshot) const;
+  bool PlanMatches(std::string_view plan) const;
+
+  bool HasNumbers() const { return numbers_.has_value(); }
+  const std::string& Numbers() const { return *numbers_; }
+  // Keeps the hall's numbers (AudienceNumbers' form) in 现场数字.txt. Throws FileError.
+  void SetNumbers(std::string numbers);
+
+  // The 0-based snapshot lines that may win a prize of `eligibility` (UTF-8) now.
+  std::vector<std::int32_t> Candidates(std::string_view eligibility) const;
+  // An event: picks `count` of the candidates, logs and flushes it, and returns the
+  // picked lines (0-based) in pick order. Throws FileError when the log cannot be written;
+  // then nothing was drawn.
+  std::vector<std::int32_t> Draw(const std::string& prize, std::string_view eligibility,
+                                 std::size_t count);
+  // A winner of `prize` at `line` (0-based) was voided. Throws FileError.
+  void Void(const std::string& prize, std::int32_t line);
+  // The number the next event gets (1 for the first).
+  std::size_t NextEvent() const { return events_ + 1; }
+  // The sealed snapshot's lines (name TAB remark, no LF), by 0-based line, so a pool read
+  // again can be matched to them.
+  const std::vector<std::string>& Lines() const { return lines_; }
+  // Whether the line has won or been voided this evening.
+  bool Out(std::int32_t line) const;
+
+  bool Revealed() const { return revealed_; }
+  // Writes 种子.txt and returns the seed in hex. After it, nothing more is drawn. Throws
+  // FileError.
+  std::string Reveal();
+
+ private:
+  Digests digests_;
+  std::filesystem::path folder_;
+  std::filesystem::path seeds_;
+  std::optional<Seal> seal_;
+  std::optional<std::string> numbers_;
+  std::string seed_;                     // 32 bytes, once known
+  std::vector<std::string> lines_;       // the snapshot's lines, by line
+  std::vector<bool> out_;                // won or voided, by line
+  std::size_t events_ = 0;
+  bool revealed_ = false;
+};
+
+}  // namespace tovrani
