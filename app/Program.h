@@ -3,6 +3,7 @@
 // stage and its sound, and the event loop until the settings window closes.
 #pragma once
 
+#include <QRandomGenerator>
 #include <memory>
 
 #include "core/DrawEngine.h"
@@ -23,11 +24,13 @@ class Program {
 
   SettingsWindow& Settings() { return *settings_; }
   StageWindow& Stage() { return *stage_; }
+  const DrawEngine& Engine() const { return engine_; }
 
  private:
   Application app_;
   EntryPool pool_;
-  DrawEngine engine_{pool_};
+  // A new, unforeseeable draw on every run.
+  DrawEngine engine_{pool_, QRandomGenerator::system()->generate()};
   Evening evening_;
   QtStageSound sound_;  // outlives the stage, which plays it
   std::unique_ptr<StageWindow> stage_;

@@ -57,7 +57,7 @@ class BenchScreen {
 class BenchStage {
  public:
   BenchStage(EntryPool& pool, std::optional<QSize> screen, int settleMs)
-      : screen_(screen), Engine(pool), Stage(pool, Engine, Evening) {
+      : screen_(screen), Engine(pool, 0), Stage(pool, Engine, Evening) {
     Stage.show();
     SettleFor(settleMs);
   }

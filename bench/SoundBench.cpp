@@ -114,7 +114,7 @@ struct Turn {
 
 // A roll of `seconds` on the stage with `sound`, its processor time per second of roll.
 Turn RollFor(EntryPool& pool, StageSound* sound, int seconds) {
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   Evening evening;
   StageWindow stage(pool, engine, evening);
   stage.SetSound(sound);
@@ -191,7 +191,7 @@ void MeasureHit(EntryPool& pool) {
 
   QtStageSound sound;
   HitOnly hitOnly(sound);
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   Evening evening;
   StageWindow stage(pool, engine, evening);
   stage.SetSound(&hitOnly);

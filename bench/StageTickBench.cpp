@@ -157,7 +157,7 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   const StageLayout layout = LayoutForScreen(screen);
 
   EntryPool pool = MakePool();
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   Evening evening;
   StageWindow stage(pool, engine, evening);
   stage.show();

@@ -1,4 +1,4 @@
-// The draw itself, apart from the window that shows it: a deterministic random source,
+// The draw itself, apart from the window that shows it: a random source,
 // the pick of undrawn entries with the same chance for each, and the start / stop / abort
 // of a roll. The stage calls Tick every 50 ms while Running and shows the entries it picked.
 // A roll may show several names at once (a batch): each tick picks that many different
@@ -13,8 +13,11 @@
 
 namespace tovrani {
 
-// A linear congruential generator whose state starts at 0 and is never seeded, so the
-// same presses give the same winners on every run of the program.
+// A linear congruential generator. The program starts it from the system's cryptographic
+// source (app/Program.h): a draw that began from the same state on every run would let
+// anyone who rehearses on the list know which name shows at which tick, and a restart
+// after a crash would repeat the evening's first winners. Tests give it a state of their
+// own, so a sequence can be checked.
 class RandomSource {
  public:
   explicit RandomSource(uint32_t state = 0) : state_(state) {}
@@ -32,7 +35,9 @@ int32_t NthUndrawn(const std::vector<int32_t>& drawn, std::size_t r);
 
 class DrawEngine {
  public:
-  explicit DrawEngine(EntryPool& pool) : pool_(pool) {}
+  // `randomState` starts the random source: the program's from the system's cryptographic
+  // source, a test's fixed.
+  DrawEngine(EntryPool& pool, uint32_t randomState) : pool_(pool), random_(randomState) {}
 
   // How many names the next roll shows at once (at least 1); a roll shows fewer when fewer
   // are left to draw. Takes effect at the next start.
@@ -61,6 +66,7 @@ class DrawEngine {
   std::size_t RollSize() const { return rollSize_; }
   // How many entries of the pool are not drawn yet.
   std::size_t Remaining() const;
+  uint32_t RandomState() const { return random_.State(); }
 
  private:
   // The entries a roll may not show, sorted: the drawn ones and those not eligible. The

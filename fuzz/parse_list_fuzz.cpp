@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           tovrani::SameIgnoringCase(pool.Entries[i].Remark, pool.Entries[j].Remark, pool.Encoding))
         __builtin_trap();
   // A few rolls over the pool never leave it.
-  tovrani::DrawEngine engine(pool);
+  tovrani::DrawEngine engine(pool, 0);
   for (size_t i = 0; i < 8 && i < size; ++i) {
     engine.ToggleDraw();
     if (const tovrani::Entry* e = engine.Tick();

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const QSize screen(args[1].toInt(), args[2].toInt());
   SetScreenSizeForTests(screen);
   EntryPool pool = BuildPool(args[0].toStdString()).Pool;
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   Evening evening;
   StageWindow stage(pool, engine, evening);
   qint64 now = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,23 @@ TEST_F(ProgramTest, OnlyTheSettingsWindowShowsAndClosingItWritesTheSettingsAndEn
   const fs::path ini = folder_ / kSettingsFileName;
   EXPECT_EQ(PathFromIniText(ReadProfileString(ini, "Option", "Dict")), folder_ / kSampleListName);
   EXPECT_EQ(ReadProfileString(ini, "Option", "Background"), "");
+}
+
+// A rehearsal on the same list must not know the evening's draw: each run starts its random
+// source afresh from the system (two equal states by chance: one in four billion).
+TEST_F(ProgramTest, EachRunStartsTheDrawFromAnotherRandomState) {
+  int argc = 1;
+  char name[] = "tovrani";
+  char* argv[] = {name, nullptr};
+  std::uint32_t first = 0;
+  {
+    Program program(argc, argv);
+    FakeDialogs dialogs;
+    first = program.Engine().RandomState();
+  }
+  Program program(argc, argv);
+  FakeDialogs dialogs;
+  EXPECT_NE(program.Engine().RandomState(), first);
 }
 
 TEST_F(ProgramTest, AnEveningInAFolderThatCannotBeWrittenGoesOnInTheConfigFolderAndIsSaidOnce) {

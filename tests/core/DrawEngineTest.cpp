@@ -71,7 +71,7 @@ TEST(NthUndrawn, EveryUndrawnEntryHasTheSameNumberOfPicks) {
 
 TEST(DrawEngine, StartTickStopMarksTheEntryOnScreen) {
   EntryPool pool = PoolOf({"A", "B", "C", "D"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   EXPECT_FALSE(engine.Running());
   EXPECT_TRUE(engine.ToggleDraw());
   const Entry* shown = nullptr;
@@ -89,7 +89,7 @@ TEST(DrawEngine, StartTickStopMarksTheEntryOnScreen) {
 
 TEST(DrawEngine, AbortMarksNothing) {
   EntryPool pool = PoolOf({"A", "B"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   engine.ToggleDraw();
   engine.Tick();
   engine.Abort();
@@ -101,7 +101,7 @@ TEST(DrawEngine, AbortMarksNothing) {
 
 TEST(DrawEngine, StopBeforeTheFirstTickKeepsRolling) {
   EntryPool pool = PoolOf({"A", "B", "C"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   ASSERT_TRUE(engine.ToggleDraw());
   EXPECT_TRUE(engine.ToggleDraw());  // a quick double press
   EXPECT_EQ(pool.Drawn, std::vector<bool>(3, false));
@@ -114,7 +114,7 @@ TEST(DrawEngine, StopBeforeTheFirstTickKeepsRolling) {
 
 TEST(DrawEngine, NewSmallerPoolIsNeverMarkedOutsideItself) {
   EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F", "G", "H"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   engine.ToggleDraw();
   while (engine.Position() < 5) engine.Tick();
   engine.Abort();
@@ -133,7 +133,7 @@ TEST(DrawEngine, WithNobodyDrawnTheTicksFollowTheRandomSource) {
   for (uint32_t size : {1u, 7u, 100u}) {
     SCOPED_TRACE(::testing::Message() << size << " entries");
     EntryPool pool = PoolOf(std::vector<std::string>(size, "N"));
-    DrawEngine engine(pool);
+    DrawEngine engine(pool, 0);
     RandomSource random;
     ASSERT_TRUE(engine.ToggleDraw());
     for (int t = 0; t < 40; ++t) {
@@ -149,7 +149,7 @@ TEST(DrawEngine, ManyTicksFavourNoUndrawnEntryAndNeverShowADrawnOne) {
   const std::vector<bool> drawn = {false, false, true, false, false,
                                    true,  true,  true, false, false};
   EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}, drawn);
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   ASSERT_TRUE(engine.ToggleDraw());
   constexpr int kTicks = 60000;
   std::vector<int> shown(pool.Entries.size(), 0);
@@ -168,7 +168,7 @@ TEST(DrawEngine, ManyTicksFavourNoUndrawnEntryAndNeverShowADrawnOne) {
 
 TEST(DrawEngine, FlagsSetBetweenRollsAreHonoured) {
   EntryPool pool = PoolOf({"A", "B", "C", "D", "E"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   // Set while idle: a tick outside a roll already sees them.
   pool.Drawn[1] = pool.Drawn[3] = true;
   for (int t = 0; t < 50; ++t) {
@@ -194,7 +194,7 @@ TEST(DrawEngine, FlagsSetBetweenRollsAreHonoured) {
 
 TEST(DrawEngine, RemainingCountsWhoIsNotDrawnYet) {
   EntryPool pool = PoolOf({"A", "B", "C", "D"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   EXPECT_EQ(engine.Remaining(), 4u);
   engine.ToggleDraw();
   engine.Tick();
@@ -204,12 +204,12 @@ TEST(DrawEngine, RemainingCountsWhoIsNotDrawnYet) {
   pool.Drawn[static_cast<size_t>(engine.Position() == 0 ? 1 : 0)] = true;
   EXPECT_EQ(engine.Remaining(), 2u);
   EntryPool empty;
-  EXPECT_EQ(DrawEngine(empty).Remaining(), 0u);
+  EXPECT_EQ(DrawEngine(empty, 0).Remaining(), 0u);
 }
 
 TEST(DrawEngine, EmptyPoolNeitherStartsNorTicks) {
   EntryPool pool;
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   EXPECT_FALSE(engine.ToggleDraw());
   EXPECT_FALSE(engine.Running());
   EXPECT_EQ(engine.Tick(), nullptr);
@@ -218,7 +218,7 @@ TEST(DrawEngine, EmptyPoolNeitherStartsNorTicks) {
 
 TEST(DrawEngine, WinnersDoNotComeUpAgainWhileOthersAreLeft) {
   EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   std::set<std::string> winners;
   for (int roll = 0; roll < 6; ++roll) {
     engine.ToggleDraw();
@@ -240,7 +240,7 @@ TEST(DrawEngine, WinnersDoNotComeUpAgainWhileOthersAreLeft) {
 TEST(DrawEngine, AnAllDrawnPoolNeitherStartsNorTicks) {
   // A roll would only stop on an earlier winner and announce them again.
   EntryPool pool = PoolOf({"A", "B"}, {true, true});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   EXPECT_EQ(engine.Remaining(), 0u);
   EXPECT_FALSE(engine.ToggleDraw());
   EXPECT_FALSE(engine.Running());
@@ -251,7 +251,7 @@ TEST(DrawEngine, AnAllDrawnPoolNeitherStartsNorTicks) {
 
 TEST(DrawEngine, OneEntryComesUpAtEveryTick) {
   EntryPool pool = PoolOf({"Solo"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   engine.ToggleDraw();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(engine.Tick()->Name, "Solo");
   EXPECT_FALSE(engine.ToggleDraw());
@@ -264,7 +264,7 @@ TEST(DrawEngine, OneEntryComesUpAtEveryTick) {
 TEST(DrawEngine, SameTicksPickTheSameWinnersOnEveryRun) {
   auto winners = [] {
     EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"});
-    DrawEngine engine(pool);
+    DrawEngine engine(pool, 0);
     std::vector<std::string> names;
     for (int ticks : {7, 1, 12, 3}) {
       engine.ToggleDraw();
@@ -307,7 +307,7 @@ TEST(DrawEngine, EverySetOfABatchIsEquallyLikely) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     EntryPool pool = PoolOf({"A", "B", "C", "D", "E"}, c.Drawn);
-    DrawEngine engine(pool);
+    DrawEngine engine(pool, 0);
     engine.SetBatch(c.Batch);
     engine.SetEligible(c.Eligible);
     ASSERT_TRUE(engine.ToggleDraw());
@@ -332,7 +332,7 @@ TEST(DrawEngine, EverySetOfABatchIsEquallyLikely) {
 
 TEST(DrawEngine, AStopMakesTheWholeBatchWinners) {
   EntryPool pool = PoolOf({"A", "B", "C", "D", "E", "F"});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   engine.SetBatch(4);
   ASSERT_TRUE(engine.ToggleDraw());
   for (int t = 0; t < 9; ++t) engine.Tick();
@@ -353,7 +353,7 @@ TEST(DrawEngine, AStopMakesTheWholeBatchWinners) {
 
 TEST(DrawEngine, NoOneEligibleLeftStartsNothing) {
   EntryPool pool = PoolOf({"A", "B", "C"}, {false, true, false});
-  DrawEngine engine(pool);
+  DrawEngine engine(pool, 0);
   engine.SetEligible({false, true, false});  // only B, who has won already
   EXPECT_EQ(engine.Remaining(), 2u);
   EXPECT_FALSE(engine.ToggleDraw());

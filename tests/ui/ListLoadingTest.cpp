@@ -88,7 +88,7 @@ class ListLoadingTest : public ::testing::Test {
   QString list_;
   FakeDialogs dialogs_;
   EntryPool pool_;
-  DrawEngine engine_{pool_};
+  DrawEngine engine_{pool_, 0};
   Evening evening_;
   std::unique_ptr<StageWindow> stage_;
   std::unique_ptr<SettingsWindow> settings_;

@@ -69,7 +69,7 @@ class ScaledStageTest : public ::testing::Test {
   }
 
   EntryPool pool_;
-  DrawEngine engine_{pool_};
+  DrawEngine engine_{pool_, 0};
   Evening evening_;
   std::optional<StageWindow> stage_;
 };

@@ -207,7 +207,7 @@ class SettingsWindowTest : public ::testing::Test {
   QString folder_;
   FakeDialogs dialogs_;
   EntryPool pool_;
-  DrawEngine engine_{pool_};
+  DrawEngine engine_{pool_, 0};
   std::unique_ptr<Evening> evening_;
   std::unique_ptr<StageWindow> stage_;
   std::unique_ptr<SettingsWindow> settings_;

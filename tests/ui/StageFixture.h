@@ -192,7 +192,7 @@ class StageTest : public ::testing::Test {
   FakeDialogs dialogs_;
   qint64 now_ = 0;
   EntryPool pool_;
-  DrawEngine engine_{pool_};
+  DrawEngine engine_{pool_, 0};
   Evening evening_;
   std::unique_ptr<StageWindow> stage_;
 

@@ -55,7 +55,7 @@ struct Show {
 
   qint64 now = 0;
   EntryPool pool;
-  DrawEngine engine{pool};
+  DrawEngine engine{pool, 0};
   Evening evening;
   std::unique_ptr<StageWindow> stage;
 };
