@@ -181,7 +181,7 @@ def check_folder(folder):
         fields = line.split("|")
         if len(fields) != 4 or fields[0] == "":
             raise Unreadable(f"奖项计划.txt 第 {number} 行应是“名称|名额|每次抽取|参与范围”。")
-        rules[fields[0]] = fields[3]
+        rules.setdefault(fields[0], fields[3])  # the first of a name, as the program takes it
 
     seed_data = read_bytes(os.path.join(folder, "种子.txt"), optional=True)
     if seed_data is None:
