@@ -48,6 +48,10 @@ const char* ProblemName(FileProblem problem) {
       return "damaged workbook";
     case FileProblem::kWorkbookTooLarge:
       return "workbook too large to read";
+    case FileProblem::kWriteFailed:
+      return "write failed";
+    case FileProblem::kDamaged:
+      return "damaged";
     case FileProblem::kReadFailed:
       break;
   }

@@ -27,6 +27,9 @@ enum class FileProblem {
   kOldWorkbook,        // an Excel 97-2003 workbook (.xls)
   kDamagedWorkbook,    // not a whole, well-formed .xlsx workbook
   kWorkbookTooLarge,   // holds more than the reader takes (a zip or XML bomb, say)
+  // Files the program writes and reads back (the sealed draw's, core/Notary.h):
+  kWriteFailed,  // could not be made or written; the errno says why
+  kDamaged,      // not what this program writes there: damaged, cut or edited by hand
 };
 
 // A file that cannot be read. The path is the one the program was given, made absolute.

@@ -18,6 +18,18 @@
 //
 // The seed waits, secret, in a folder of the user's own (see SetFolders) under the name of
 // its commitment, so a crash and a restart go on with it.
+//
+// A worked evening (the known answers of tests/platform/NotaryTest.cpp): ten entrants, plan
+// 三等奖|3|3|－技术部 and 一等奖|2|2|技术部 -实习, S = bytes 00..1f, E = "4 8 15 16 23 42":
+//
+//   Draw("三等奖", 3)   event 1, 6 candidates      抽取|1|三等奖|6|4,10,5
+//   Void("三等奖", 9)   line 10 did not come up     作废|三等奖|10
+//   Draw("三等奖", 1)   event 2, 3 candidates      抽取|2|三等奖|3|2
+//   Draw("一等奖", 2)   event 3, 3 candidates      抽取|3|一等奖|3|9,3
+//
+// The files are written through core/FileWriting and core/FileReplace (every write put on
+// the disk before it counts); their failures, and files that are not what this program
+// wrote, are FileErrors (kWriteFailed, kDamaged and the readers' problems).
 #pragma once
 
 #include <array>
@@ -28,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/EntryPool.h"
@@ -65,10 +78,14 @@ std::string SnapshotLine(const Entry& entry,
 std::string SnapshotText(const EntryPool& pool,
                          const std::function<std::string(std::string_view)>& toUtf8,
                          const std::vector<bool>& included = {});
-// The plan as text: one line per prize "名称|名额|每次抽取|参与范围", each ending in LF.
+// The plan as text: one line per prize "名称|名额|每次抽取|参与范围", each ending in LF; all four
+// fields always, the last empty for a prize everyone may win.
 std::string PlanText(const PrizePlan& plan);
 // What the hall calls out, as the draw uses it: runs of blanks made one space, the ends
 // trimmed. Nothing when the text holds anything but ASCII digits and spaces, or no digit.
+// Blanks are ASCII spaces, TABs and the ideographic space U+3000 that a Chinese input method
+// types; more than kMostNumbersBytes of numbers are none either.
+inline constexpr std::size_t kMostNumbersBytes = 1000;
 std::optional<std::string> AudienceNumbers(std::string_view typed);
 
 struct Seal {
@@ -87,6 +104,23 @@ std::string ShortPrint(std::string_view hex);
 // The event arithmetic alone, for the tests and the verifier's known answers.
 Digest DrawKey(const Digests& digests, std::string_view seed, const Seal& seal,
                std::string_view numbers);
+// The random words of one event, in order: the blocks HMAC-SHA256(K, "event <n> block <j>")
+// read as big-endian 32-bit words.
+class EventWords {
+ public:
+  EventWords(const Digests& digests, const Digest& key, std::size_t event);
+  std::uint32_t Next();
+
+ private:
+  const Digests& digests_;
+  const Digest& key_;
+  std::size_t event_;
+  std::size_t block_ = 0;
+  Digest words_{};
+  std::size_t used_ = 8 * 4;  // bytes of words_ used
+};
+// A position below `m` (1 .. 2^32-1) from the words, without the bias of a plain modulo.
+std::uint32_t PickBelow(EventWords& words, std::uint32_t m);
 // Picks `count` of `candidates` (at most their number) for event `event`; returns the
 // picked candidates in pick order.
 std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
@@ -115,25 +149,35 @@ class Notary {
   // `seed` (32 bytes from the system's cryptographic source), kept secret in the seeds
   // folder, and the files of the folder. Throws FileError when they cannot be written;
   // then nothing is sealed.
-  void SealEvening(std::string snapshot, std::string plan, std::string_view seed,
-                   std::string time);
+  void SealEvening(std::string snapshot, std::string plan, std::string_view seed, std::string time);
   // Whether the pool and plan now are the ones sealed.
   bool ListMatches(std::string_view snapshot) const;
   bool PlanMatches(std::string_view plan) const;
 
   bool HasNumbers() const { return numbers_.has_value(); }
   const std::string& Numbers() const { return *numbers_; }
-  // Keeps the hall's numbers (AudienceNumbers' form) in 现场数字.txt. Throws FileError.
+  // Keeps the hall's numbers (AudienceNumbers' form) in 现场数字.txt. Numbers mistyped may be
+  // typed again until the first event; after it they are fixed (std::logic_error), as every
+  // pick follows from them. Throws std::invalid_argument for text not in AudienceNumbers'
+  // form, FileError when the file cannot be written.
   void SetNumbers(std::string numbers);
 
   // The 0-based snapshot lines that may win a prize of `eligibility` (UTF-8) now.
   std::vector<std::int32_t> Candidates(std::string_view eligibility) const;
+  // Whether Draw may be called: sealed, the numbers in, not revealed.
+  bool CanDraw() const { return Sealed() && HasNumbers() && !revealed_; }
   // An event: picks `count` of the candidates, logs and flushes it, and returns the
   // picked lines (0-based) in pick order. Throws FileError when the log cannot be written;
-  // then nothing was drawn.
+  // then nothing was drawn. With no candidate left it returns nothing and is no event.
+  // `eligibility` must be the rule the sealed plan gives the prize (a prize outside the plan:
+  // everyone), or the checker would find other candidates: std::invalid_argument. Unless
+  // CanDraw() (after Reveal, say) it throws std::logic_error and draws nothing. A prize's
+  // '|', TAB, CR and LF become spaces in the log.
   std::vector<std::int32_t> Draw(const std::string& prize, std::string_view eligibility,
                                  std::size_t count);
-  // A winner of `prize` at `line` (0-based) was voided. Throws FileError.
+  // A winner of `prize` at `line` (0-based) was voided. Throws FileError; and
+  // std::invalid_argument unless the line won that prize and stands, std::logic_error
+  // after Reveal.
   void Void(const std::string& prize, std::int32_t line);
   // The number the next event gets (1 for the first).
   std::size_t NextEvent() const { return events_ + 1; }
@@ -144,19 +188,32 @@ class Notary {
   bool Out(std::int32_t line) const;
 
   bool Revealed() const { return revealed_; }
-  // Writes 种子.txt and returns the seed in hex. After it, nothing more is drawn. Throws
-  // FileError.
+  // Writes 种子.txt and returns the seed in hex. After it, nothing more is drawn (Draw and
+  // Void throw std::logic_error). Throws FileError, std::logic_error when not sealed.
   std::string Reveal();
 
  private:
+  struct Loaded;
+  void Take(Loaded&& loaded);
+  // The rule the sealed plan gives a prize; a prize outside it is everyone's.
+  static std::string SealedEligibility(
+      const std::vector<std::pair<std::string, std::string>>& rules, std::string_view prize);
+  void AppendToLog(const std::string& line);
+  std::filesystem::path FileOf(const char* name) const;
+
   Digests digests_;
   std::filesystem::path folder_;
   std::filesystem::path seeds_;
   std::optional<Seal> seal_;
   std::optional<std::string> numbers_;
   std::string seed_;                     // 32 bytes, once known
+  Digest key_{};                         // K, once the numbers are in
   std::vector<std::string> lines_;       // the snapshot's lines, by line
-  std::vector<bool> out_;                // won or voided, by line
+  std::vector<std::uint32_t> remarkAt_;  // where each line's remark starts (after its TAB)
+  std::vector<std::uint8_t> out_;        // won or voided, by line
+  std::vector<std::pair<std::string, std::string>> planRules_;  // prize, 参与范围
+  std::vector<std::pair<std::int32_t, std::string>> winners_;   // standing: line, prize
+  std::uint64_t logSize_ = 0;  // the log's bytes that hold whole lines
   std::size_t events_ = 0;
   bool revealed_ = false;
 };

@@ -52,6 +52,11 @@ QString DescribeFileError(const FileError& error) {
           "表格的内容超出了程序能读取的范围（解压后过大，或行、列、单元格过多），"
           "它可能已损坏或不是正常的 Excel 表格");
       break;
+    case FileProblem::kWriteFailed:
+      return QStringLiteral("无法写入文件“%1”：%2").arg(file, DescribeWriteReason(error.Errno()));
+    case FileProblem::kDamaged:
+      reason = QStringLiteral("文件已损坏或被改动过，内容不是本程序写下的样子");
+      break;
     case FileProblem::kMissing:
       reason = QStringLiteral("文件不存在");
       break;
@@ -88,6 +93,10 @@ QString DescribeFileReason(const FileError& error) {
       return QStringLiteral("Excel 表格不完整或已损坏");
     case FileProblem::kWorkbookTooLarge:
       return QStringLiteral("表格内容过多");
+    case FileProblem::kWriteFailed:
+      return DescribeWriteReason(error.Errno());
+    case FileProblem::kDamaged:
+      return QStringLiteral("文件已损坏或被改动过");
     case FileProblem::kMissing:
       return QStringLiteral("文件不存在");
     case FileProblem::kNoPermission:

@@ -1,0 +1,607 @@
+#include "core/Notary.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <stdexcept>
+#include <utility>
+
+#include "core/FileReader.h"
+#include "core/FileReplace.h"
+#include "core/NotaryFiles.h"
+#include "core/PathText.h"
+
+namespace tovrani {
+namespace {
+
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kEventWord = "抽取";
+constexpr std::string_view kVoidWord = "作废";
+
+// What the program reads back of its own files; anything larger is not one of them.
+constexpr std::uint64_t kMostSealBytes = 64 << 10;
+constexpr std::uint64_t kMostPlanBytes = 4 << 20;
+constexpr std::uint64_t kMostNumbersFileBytes = 4 << 10;
+constexpr std::uint64_t kMostSeedFileBytes = 1 << 10;
+constexpr std::uint64_t kMostLogBytes = std::uint64_t{256} << 20;
+
+constexpr const char* kSealKeys[] = {"版本", "时间", "人数", "名单指纹", "奖项指纹", "种子承诺"};
+
+std::string_view View(const Digest& digest) {
+  return {reinterpret_cast<const char*>(digest.data()), digest.size()};
+}
+
+// Text that goes into a line of a file whose fields are split at TABs or '|': what would
+// split it becomes a space.
+std::string OneLine(std::string_view text, std::string_view splitters) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n' || splitters.find(c) != std::string_view::npos) c = ' ';
+  return line;
+}
+
+std::string LogPrize(std::string_view prize) { return OneLine(prize, "|\t"); }
+
+bool IsLowerHex(std::string_view text, std::size_t digits) {
+  return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::optional<std::string> BytesOfHex(std::string_view hex) {
+  if (hex.size() % 2 != 0 || !IsLowerHex(hex, hex.size())) return std::nullopt;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+  return bytes;
+}
+
+// A whole number of digits only (no sign, no blanks), as the program writes them.
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text) {
+  if (text.empty() || text.size() > 12 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(separator, from);
+    parts.push_back(text.substr(from, at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+// The lines of a text the program wrote: each ends in LF, the last one too.
+std::optional<std::vector<std::string_view>> WholeLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  if (text.empty()) return lines;
+  if (text.back() != '\n') return std::nullopt;
+  lines = Split(text.substr(0, text.size() - 1), '\n');
+  return lines;
+}
+
+struct SnapshotLines {
+  std::vector<std::string> Lines;
+  std::vector<std::uint32_t> RemarkAt;
+};
+std::optional<SnapshotLines> ParseSnapshot(std::string_view text) {
+  const auto lines = WholeLines(text);
+  if (!lines) return std::nullopt;
+  SnapshotLines parsed;
+  parsed.Lines.reserve(lines->size());
+  parsed.RemarkAt.reserve(lines->size());
+  for (std::string_view line : *lines) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos ||
+        line.find('\r') != std::string_view::npos)
+      return std::nullopt;
+    parsed.Lines.emplace_back(line);
+    parsed.RemarkAt.push_back(static_cast<std::uint32_t>(tab + 1));
+  }
+  return parsed;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> ParsePlan(std::string_view text) {
+  const auto lines = WholeLines(text);
+  if (!lines) return std::nullopt;
+  std::vector<std::pair<std::string, std::string>> rules;
+  for (std::string_view line : *lines) {
+    const std::vector<std::string_view> fields = Split(line, '|');
+    if (fields.size() != 4 || fields[0].empty() || !ParseNumber<int>(fields[1]) ||
+        !ParseNumber<int>(fields[2]))
+      return std::nullopt;
+    rules.emplace_back(fields[0], fields[3]);
+  }
+  return rules;
+}
+
+bool SameRule(const EligibilityRule& a, const EligibilityRule& b) {
+  return a.AnyOf == b.AnyOf && a.NoneOf == b.NoneOf;
+}
+
+std::vector<std::int32_t> CandidatesOf(const std::vector<std::string>& lines,
+                                       const std::vector<std::uint32_t>& remarkAt,
+                                       const std::vector<std::uint8_t>& out,
+                                       const EligibilityRule& rule) {
+  std::vector<std::int32_t> candidates;
+  const bool everyone = rule.Everyone();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (out[i]) continue;
+    if (everyone || EligibleFor(std::string_view(lines[i]).substr(remarkAt[i]), rule))
+      candidates.push_back(static_cast<std::int32_t>(i));
+  }
+  return candidates;
+}
+
+// The file's bytes, or nothing when it is not there.
+std::optional<std::string> ReadIfThere(const std::filesystem::path& file, std::uint64_t most) {
+  try {
+    return ReadWholeFile(file, most);
+  } catch (const FileError& error) {
+    if (error.Problem() == FileProblem::kMissing) return std::nullopt;
+    throw;
+  }
+}
+
+[[noreturn]] void Damaged(const std::filesystem::path& file) {
+  ThrowFileError(file, FileProblem::kDamaged);
+}
+
+void WriteWhole(const std::filesystem::path& file, std::string_view bytes) {
+  const ReplaceOutcome outcome = ReplaceThroughTemporary(file, bytes, nullptr);
+  if (outcome.Error != 0) ThrowFileError(file, FileProblem::kWriteFailed, outcome.Error);
+}
+
+bool IsThere(const std::filesystem::path& file) {
+  std::error_code ignored;
+  return std::filesystem::symlink_status(file, ignored).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+std::string SeedFileText(std::string_view seed) { return HexOf(seed) + "\n"; }
+
+std::optional<std::string> SeedOfFileText(std::string_view text) {
+  if (!text.ends_with('\n')) return std::nullopt;
+  std::optional<std::string> seed = BytesOfHex(text.substr(0, text.size() - 1));
+  if (!seed || seed->size() != 32) return std::nullopt;
+  return seed;
+}
+
+}  // namespace
+
+std::string HexOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+std::string HexOf(const Digest& digest) { return HexOf(View(digest)); }
+
+std::string SnapshotLine(const Entry& entry,
+                         const std::function<std::string(std::string_view)>& toUtf8) {
+  return OneLine(toUtf8(entry.Name), "\t") + '\t' + OneLine(toUtf8(entry.Remark), "\t");
+}
+
+std::string SnapshotText(const EntryPool& pool,
+                         const std::function<std::string(std::string_view)>& toUtf8,
+                         const std::vector<bool>& included) {
+  std::string text;
+  for (std::size_t i = 0; i < pool.Entries.size(); ++i) {
+    if (!included.empty() && (i >= included.size() || !included[i])) continue;
+    text += SnapshotLine(pool.Entries[i], toUtf8);
+    text += '\n';
+  }
+  return text;
+}
+
+std::string PlanText(const PrizePlan& plan) {
+  std::string text;
+  for (const Prize& prize : plan) {
+    text += prize.Name + '|' + std::to_string(prize.Total) + '|' + std::to_string(prize.PerDraw) +
+            '|' + prize.Eligibility + '\n';
+  }
+  return text;
+}
+
+std::optional<std::string> AudienceNumbers(std::string_view typed) {
+  std::string numbers;
+  bool blank = false;
+  for (std::size_t i = 0; i < typed.size();) {
+    const char c = typed[i];
+    if (c >= '0' && c <= '9') {
+      if (blank && !numbers.empty()) numbers += ' ';
+      blank = false;
+      numbers += c;
+      ++i;
+    } else if (c == ' ' || c == '\t') {
+      blank = true;
+      ++i;
+    } else if (typed.substr(i).starts_with(kIdeographicSpace)) {
+      blank = true;
+      i += kIdeographicSpace.size();
+    } else {
+      return std::nullopt;
+    }
+    if (numbers.size() > kMostNumbersBytes) return std::nullopt;
+  }
+  if (numbers.empty()) return std::nullopt;
+  return numbers;
+}
+
+std::string SealText(const Seal& seal) {
+  const std::string values[] = {kDrawVersion,   seal.Time,      std::to_string(seal.People),
+                                seal.ListPrint, seal.PlanPrint, seal.Commitment};
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kSealKeys); ++i)
+    text += std::string(kSealKeys[i]) + '=' + values[i] + '\n';
+  return text;
+}
+
+// Read leniently where a person may have opened the posted file in an editor and saved it
+// again: a byte-order mark and CR LF line ends change nothing.
+std::optional<Seal> ParseSeal(std::string_view text) {
+  if (text.starts_with(kUtf8Bom)) text.remove_prefix(kUtf8Bom.size());
+  std::vector<std::string_view> lines = Split(text, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.size() != std::size(kSealKeys)) return std::nullopt;
+  std::string_view values[std::size(kSealKeys)];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view key = kSealKeys[i];
+    if (!line.starts_with(key) || line.substr(key.size(), 1) != "=") return std::nullopt;
+    values[i] = line.substr(key.size() + 1);
+  }
+  const std::optional<std::size_t> people = ParseNumber<std::size_t>(values[2]);
+  if (values[0] != kDrawVersion || !people || !IsLowerHex(values[3], 64) ||
+      !IsLowerHex(values[4], 64) || !IsLowerHex(values[5], 64) ||
+      values[1].find('\r') != std::string_view::npos)
+    return std::nullopt;
+  return Seal{std::string(values[1]), *people, std::string(values[3]), std::string(values[4]),
+              std::string(values[5])};
+}
+
+std::string ShortPrint(std::string_view hex) {
+  std::string shown;
+  for (std::size_t i = 0; i < 16 && i < hex.size(); ++i) {
+    if (i > 0 && i % 4 == 0) shown += ' ';
+    shown += hex[i];
+  }
+  return shown;
+}
+
+Digest DrawKey(const Digests& digests, std::string_view seed, const Seal& seal,
+               std::string_view numbers) {
+  const std::string message = std::string(kDrawVersion) + '\n' + seal.ListPrint + '\n' +
+                              seal.PlanPrint + '\n' + std::string(numbers);
+  return digests.HmacSha256(seed, message);
+}
+
+EventWords::EventWords(const Digests& digests, const Digest& key, std::size_t event)
+    : digests_(digests), key_(key), event_(event) {}
+
+std::uint32_t EventWords::Next() {
+  if (used_ == words_.size()) {
+    words_ = digests_.HmacSha256(
+        View(key_), "event " + std::to_string(event_) + " block " + std::to_string(block_));
+    ++block_;
+    used_ = 0;
+  }
+  const std::uint32_t word = (std::uint32_t{words_[used_]} << 24) |
+                             (std::uint32_t{words_[used_ + 1]} << 16) |
+                             (std::uint32_t{words_[used_ + 2]} << 8) | words_[used_ + 3];
+  used_ += 4;
+  return word;
+}
+
+std::uint32_t PickBelow(EventWords& words, std::uint32_t m) {
+  if (m == 0) throw std::invalid_argument("nothing to pick from");
+  // The words at or above the largest multiple of m below 2^32 are passed over, so that
+  // every position is equally likely.
+  const std::uint64_t limit = (std::uint64_t{1} << 32) - ((std::uint64_t{1} << 32) % m);
+  for (;;) {
+    const std::uint32_t u = words.Next();
+    if (u < limit) return u % m;
+  }
+}
+
+std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
+                                       std::vector<std::int32_t> candidates, std::size_t count) {
+  EventWords words(digests, key, event);
+  std::vector<std::int32_t> picks;
+  count = std::min(count, candidates.size());
+  picks.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t at = PickBelow(words, static_cast<std::uint32_t>(candidates.size()));
+    picks.push_back(candidates[at]);
+    candidates.erase(candidates.begin() + at);
+  }
+  return picks;
+}
+
+// Everything Read finds, taken over at once only when all of it is read and agrees.
+struct Notary::Loaded {
+  std::optional<Seal> TheSeal;
+  std::optional<std::string> Numbers;
+  std::string Seed;
+  Digest Key{};
+  SnapshotLines Snapshot;
+  std::vector<std::uint8_t> Out;
+  std::vector<std::pair<std::string, std::string>> PlanRules;
+  std::vector<std::pair<std::int32_t, std::string>> Winners;
+  std::uint64_t LogSize = 0;
+  std::size_t Events = 0;
+  bool Revealed = false;
+};
+
+Notary::Notary(Digests digests) : digests_(std::move(digests)) {}
+
+void Notary::SetFolders(std::filesystem::path notary, std::filesystem::path seeds) {
+  folder_ = std::move(notary);
+  seeds_ = std::move(seeds);
+  Take(Loaded{});
+}
+
+std::filesystem::path Notary::FileOf(const char* name) const {
+  return folder_ / PathFromUtf8(name);
+}
+
+void Notary::Take(Loaded&& loaded) {
+  seal_ = std::move(loaded.TheSeal);
+  numbers_ = std::move(loaded.Numbers);
+  seed_ = std::move(loaded.Seed);
+  key_ = loaded.Key;
+  lines_ = std::move(loaded.Snapshot.Lines);
+  remarkAt_ = std::move(loaded.Snapshot.RemarkAt);
+  out_ = std::move(loaded.Out);
+  planRules_ = std::move(loaded.PlanRules);
+  winners_ = std::move(loaded.Winners);
+  logSize_ = loaded.LogSize;
+  events_ = loaded.Events;
+  revealed_ = loaded.Revealed;
+}
+
+void Notary::Read() {
+  Loaded loaded;
+  const std::filesystem::path sealFile = FileOf(kSealFileName);
+  const std::optional<std::string> sealText = ReadIfThere(sealFile, kMostSealBytes);
+  if (!sealText) {
+    Take(std::move(loaded));
+    return;
+  }
+  loaded.TheSeal = ParseSeal(*sealText);
+  if (!loaded.TheSeal) Damaged(sealFile);
+  const Seal& seal = *loaded.TheSeal;
+
+  const std::filesystem::path snapshotFile = FileOf(kSnapshotFileName);
+  {
+    const std::string snapshot = ReadWholeFile(snapshotFile, kMostListBytes);
+    std::optional<SnapshotLines> lines = ParseSnapshot(snapshot);
+    if (!lines || HexOf(digests_.Sha256(snapshot)) != seal.ListPrint ||
+        lines->Lines.size() != seal.People)
+      Damaged(snapshotFile);
+    loaded.Snapshot = std::move(*lines);
+    loaded.Out.assign(loaded.Snapshot.Lines.size(), 0);
+  }
+  const std::filesystem::path planFile = FileOf(kPlanFileName);
+  {
+    const std::string plan = ReadWholeFile(planFile, kMostPlanBytes);
+    auto rules = ParsePlan(plan);
+    if (!rules || HexOf(digests_.Sha256(plan)) != seal.PlanPrint) Damaged(planFile);
+    loaded.PlanRules = std::move(*rules);
+  }
+
+  // A revealed seed is the evening's own; until then it waits in the seeds folder.
+  const std::filesystem::path revealedFile = FileOf(kSeedFileName);
+  const std::filesystem::path seedFile = seeds_ / PathFromUtf8(seal.Commitment + ".txt");
+  const std::optional<std::string> revealed = ReadIfThere(revealedFile, kMostSeedFileBytes);
+  const std::filesystem::path& from = revealed ? revealedFile : seedFile;
+  const std::optional<std::string> seed =
+      SeedOfFileText(revealed ? *revealed : ReadWholeFile(seedFile, kMostSeedFileBytes));
+  if (!seed || HexOf(digests_.Sha256(*seed)) != seal.Commitment) Damaged(from);
+  loaded.Seed = *seed;
+  loaded.Revealed = revealed.has_value();
+
+  const std::filesystem::path numbersFile = FileOf(kNumbersFileName);
+  if (const auto numbers = ReadIfThere(numbersFile, kMostNumbersFileBytes)) {
+    const std::string_view typed = std::string_view(*numbers).substr(0, numbers->size() - 1);
+    if (!numbers->ends_with('\n') || AudienceNumbers(typed) != typed) Damaged(numbersFile);
+    loaded.Numbers = std::string(typed);
+    loaded.Key = DrawKey(digests_, loaded.Seed, seal, typed);
+  }
+
+  const std::filesystem::path logFile = FileOf(kNotaryLogFileName);
+  if (const auto log = ReadIfThere(logFile, kMostLogBytes)) {
+    // A line without its LF was being written when the program stopped: nothing of it was
+    // shown, and the next line takes its place.
+    const std::size_t whole = log->rfind('\n') + 1;
+    loaded.LogSize = whole;
+    if (whole > 0 && !loaded.Numbers) Damaged(logFile);
+    const std::vector<std::string_view> lines =
+        *WholeLines(std::string_view(*log).substr(0, whole));
+    for (std::string_view line : lines) {
+      const std::vector<std::string_view> fields = Split(line, '|');
+      if (fields.size() == 5 && fields[0] == kEventWord) {
+        const auto event = ParseNumber<std::size_t>(fields[1]);
+        const auto m = ParseNumber<std::size_t>(fields[3]);
+        if (!event || *event != loaded.Events + 1 || !m) Damaged(logFile);
+        std::vector<std::int32_t> logged;
+        for (std::string_view number : Split(fields[4], ',')) {
+          const auto at = ParseNumber<std::size_t>(number);
+          if (!at || *at < 1 || *at > loaded.Snapshot.Lines.size()) Damaged(logFile);
+          logged.push_back(static_cast<std::int32_t>(*at - 1));
+        }
+        // The log is checked as the hall's checker checks it: a line that does not follow
+        // from the seed is not this program's.
+        const std::string prize(fields[2]);
+        std::vector<std::int32_t> candidates =
+            CandidatesOf(loaded.Snapshot.Lines, loaded.Snapshot.RemarkAt, loaded.Out,
+                         ParseEligibility(SealedEligibility(loaded.PlanRules, prize)));
+        if (candidates.size() != *m || PickForEvent(digests_, loaded.Key, *event,
+                                                    std::move(candidates), logged.size()) != logged)
+          Damaged(logFile);
+        for (std::int32_t at : logged) {
+          loaded.Out[at] = 1;
+          loaded.Winners.emplace_back(at, prize);
+        }
+        loaded.Events = *event;
+      } else if (fields.size() == 3 && fields[0] == kVoidWord) {
+        const auto at = ParseNumber<std::size_t>(fields[2]);
+        const auto winner = std::find(loaded.Winners.begin(), loaded.Winners.end(),
+                                      std::pair<std::int32_t, std::string>(
+                                          at ? static_cast<std::int32_t>(*at - 1) : -1, fields[1]));
+        if (winner == loaded.Winners.end()) Damaged(logFile);
+        loaded.Winners.erase(winner);
+      } else {
+        Damaged(logFile);
+      }
+    }
+  }
+  Take(std::move(loaded));
+}
+
+std::string Notary::SealedEligibility(const std::vector<std::pair<std::string, std::string>>& rules,
+                                      std::string_view prize) {
+  const std::string name = LogPrize(prize);
+  for (const auto& [planned, eligibility] : rules)
+    if (planned == name) return eligibility;
+  return std::string();
+}
+
+std::string Notary::SealFileText() const { return seal_ ? SealText(*seal_) : std::string(); }
+
+void Notary::SealEvening(std::string snapshot, std::string plan, std::string_view seed,
+                         std::string time) {
+  if (Sealed()) throw std::logic_error("the evening is sealed already");
+  if (folder_.empty()) throw std::logic_error("no folder for the sealed draw");
+  if (seed.size() != 32) throw std::invalid_argument("a seed is 32 bytes");
+  std::optional<SnapshotLines> lines = ParseSnapshot(snapshot);
+  std::optional<std::vector<std::pair<std::string, std::string>>> rules = ParsePlan(plan);
+  if (!lines || !rules || time.find_first_of("\r\n") != std::string::npos)
+    throw std::invalid_argument("not a snapshot, a plan or a time of this program");
+
+  Seal seal{std::move(time), lines->Lines.size(), HexOf(digests_.Sha256(snapshot)),
+            HexOf(digests_.Sha256(plan)), HexOf(digests_.Sha256(seed))};
+  // A folder that holds an evening already is never written over: its seal may be posted.
+  for (const char* name : {kSealFileName, kNumbersFileName, kNotaryLogFileName, kSeedFileName})
+    if (IsThere(FileOf(name))) ThrowFileError(FileOf(name), FileProblem::kWriteFailed, EEXIST);
+
+  // The seed is on the disk before anything names its commitment.
+  if (const int error = MakeOwnerOnlyFolder(seeds_))
+    ThrowFileError(seeds_, FileProblem::kWriteFailed, error);
+  const std::filesystem::path seedFile = seeds_ / PathFromUtf8(seal.Commitment + ".txt");
+  if (const int error = CreateOwnerOnly(seedFile, SeedFileText(seed)))
+    ThrowFileError(seedFile, FileProblem::kWriteFailed, error);
+
+  std::error_code made;
+  std::filesystem::create_directories(folder_, made);
+  if (made) ThrowFileError(folder_, FileProblem::kWriteFailed, ErrnoOf(made));
+  WriteWhole(FileOf(kSnapshotFileName), snapshot);
+  WriteWhole(FileOf(kPlanFileName), plan);
+  // The seal last: with it the evening is sealed, and Read finds the rest.
+  WriteWhole(FileOf(kSealFileName), SealText(seal));
+
+  Loaded loaded;
+  loaded.TheSeal = std::move(seal);
+  loaded.Seed = std::string(seed);
+  loaded.Snapshot = std::move(*lines);
+  loaded.Out.assign(loaded.Snapshot.Lines.size(), 0);
+  loaded.PlanRules = std::move(*rules);
+  Take(std::move(loaded));
+}
+
+bool Notary::ListMatches(std::string_view snapshot) const {
+  return seal_ && HexOf(digests_.Sha256(snapshot)) == seal_->ListPrint;
+}
+
+bool Notary::PlanMatches(std::string_view plan) const {
+  return seal_ && HexOf(digests_.Sha256(plan)) == seal_->PlanPrint;
+}
+
+void Notary::SetNumbers(std::string numbers) {
+  if (!Sealed() || revealed_ || events_ > 0)
+    throw std::logic_error("the hall's numbers are taken before the first draw only");
+  if (AudienceNumbers(numbers) != numbers)
+    throw std::invalid_argument("not the hall's numbers as the draw takes them");
+  WriteWhole(FileOf(kNumbersFileName), numbers + '\n');
+  key_ = DrawKey(digests_, seed_, *seal_, numbers);
+  numbers_ = std::move(numbers);
+}
+
+std::vector<std::int32_t> Notary::Candidates(std::string_view eligibility) const {
+  return CandidatesOf(lines_, remarkAt_, out_, ParseEligibility(eligibility));
+}
+
+void Notary::AppendToLog(const std::string& line) {
+  const std::filesystem::path logFile = FileOf(kNotaryLogFileName);
+  const AppendOutcome outcome = AppendAfter(logFile, logSize_, line + '\n');
+  if (outcome.Shorter) Damaged(logFile);
+  if (outcome.Error != 0) ThrowFileError(logFile, FileProblem::kWriteFailed, outcome.Error);
+  logSize_ += line.size() + 1;
+}
+
+std::vector<std::int32_t> Notary::Draw(const std::string& prize, std::string_view eligibility,
+                                       std::size_t count) {
+  if (!CanDraw()) throw std::logic_error("no draw: not sealed, no numbers, or revealed");
+  if (!SameRule(ParseEligibility(eligibility),
+                ParseEligibility(SealedEligibility(planRules_, prize))))
+    throw std::invalid_argument("the prize's rule is not the sealed plan's");
+  std::vector<std::int32_t> candidates = Candidates(eligibility);
+  if (candidates.empty() || count == 0) return {};
+  const std::size_t event = events_ + 1;
+  const std::size_t m = candidates.size();
+  std::vector<std::int32_t> picks =
+      PickForEvent(digests_, key_, event, std::move(candidates), count);
+  std::string line = std::string(kEventWord) + '|' + std::to_string(event) + '|' + LogPrize(prize) +
+                     '|' + std::to_string(m) + '|';
+  for (std::size_t i = 0; i < picks.size(); ++i) {
+    if (i > 0) line += ',';
+    line += std::to_string(picks[i] + 1);
+  }
+  AppendToLog(line);
+  for (std::int32_t at : picks) {
+    out_[at] = 1;
+    winners_.emplace_back(at, LogPrize(prize));
+  }
+  events_ = event;
+  return picks;
+}
+
+void Notary::Void(const std::string& prize, std::int32_t line) {
+  if (!Sealed() || revealed_) throw std::logic_error("no void: not sealed, or revealed");
+  const auto winner = std::find(winners_.begin(), winners_.end(),
+                                std::pair<std::int32_t, std::string>(line, LogPrize(prize)));
+  if (winner == winners_.end()) throw std::invalid_argument("not a standing winner of the prize");
+  AppendToLog(std::string(kVoidWord) + '|' + LogPrize(prize) + '|' + std::to_string(line + 1));
+  winners_.erase(winner);
+}
+
+bool Notary::Out(std::int32_t line) const {
+  return line >= 0 && static_cast<std::size_t>(line) < out_.size() && out_[line] != 0;
+}
+
+std::string Notary::Reveal() {
+  if (!Sealed()) throw std::logic_error("nothing sealed to reveal");
+  WriteWhole(FileOf(kSeedFileName), SeedFileText(seed_));
+  revealed_ = true;
+  return HexOf(seed_);
+}
+
+}  // namespace tovrani
