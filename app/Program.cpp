@@ -18,6 +18,7 @@ Program::Program(int& argc, char** argv) : app_(argc, argv) {
   // Qt's own limit (128 MB in Qt 6.4) would turn away, with only a log line, a picture the
   // loader's memory rule lets through; one process-wide setting, before any picture is read.
   QImageReader::setAllocationLimit(kPictureAllocationLimitMb);
+  evening_.SetNotary(&notary_);
   stage_ = std::make_unique<StageWindow>(pool_, engine_, evening_);
   stage_->SetSound(&sound_);
   settings_ = std::make_unique<SettingsWindow>(pool_, evening_, *stage_);

@@ -9,7 +9,9 @@
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/Evening.h"
+#include "core/Notary.h"
 #include "platform/Application.h"
+#include "platform/Digests.h"
 #include "platform/QtStageSound.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
@@ -32,6 +34,7 @@ class Program {
   // A new, unforeseeable draw on every run.
   DrawEngine engine_{pool_, QRandomGenerator::system()->generate()};
   Evening evening_;
+  Notary notary_{QtDigests()};  // the evening's seal, for a draw the hall can check
   QtStageSound sound_;  // outlives the stage, which plays it
   std::unique_ptr<StageWindow> stage_;
   std::unique_ptr<SettingsWindow> settings_;

@@ -88,4 +88,10 @@ bool DrawEngine::ToggleDraw() {
 
 void DrawEngine::Abort() { running_ = false; }
 
+bool DrawEngine::StopOn(std::vector<int32_t> winners) {
+  if (!CanStop()) return false;
+  positions_ = std::move(winners);
+  return !ToggleDraw();
+}
+
 }  // namespace tovrani

@@ -56,6 +56,12 @@ class DrawEngine {
   bool ToggleDraw();
   // Ends a roll without a winner.
   void Abort();
+  // Whether a stop now would end the roll (it has shown names since it started).
+  bool CanStop() const { return running_ && tickedThisRoll_; }
+  // A stop on winners chosen apart from what the roll showed (a sealed evening's draw, whose
+  // names follow from its seal, not from the tick the key came at): they are marked as drawn
+  // and become the positions. Returns false, the roll going on, when it cannot stop yet.
+  bool StopOn(std::vector<int32_t> winners);
 
   bool Running() const { return running_; }
   // The entry last shown (the first of a batch), and all of them in the order shown: at a

@@ -17,6 +17,7 @@
 
 #include "core/EntryPool.h"
 #include "core/LastDraw.h"
+#include "core/Notary.h"
 #include "core/PrizePlan.h"
 #include "core/PrizeRun.h"
 #include "core/WinnersRecord.h"
@@ -74,6 +75,14 @@ class Evening {
   // Where the plan of prizes stands (none: one name a press for a typed prize).
   PrizeRun& Run() { return run_; }
   const PrizeRun& Run() const { return run_; }
+  // The evening's seal, for a draw the hall can check (公开验证): the program's own, set as
+  // it starts; none where a checkable draw is not offered (tests of other things). Whether
+  // this evening is sealed is the notary's to say.
+  void SetNotary(Notary* notary) { notary_ = notary; }
+  Notary* TheNotary() const { return notary_; }
+  // A sealed evening draws by its seal: the stage asks here.
+  bool Sealed() const { return notary_ && notary_->Sealed(); }
+
   // What the stage shows after a stop.
   LastDraw& Last() { return last_; }
   const LastDraw& Last() const { return last_; }
@@ -105,6 +114,7 @@ class Evening {
   std::function<std::string(std::string_view)> toUtf8_;
   PrizeRun run_;
   LastDraw last_;
+  Notary* notary_ = nullptr;
 };
 
 }  // namespace tovrani

@@ -188,6 +188,8 @@ class Notary {
   bool Out(std::int32_t line) const;
 
   bool Revealed() const { return revealed_; }
+  // The seed in hex once revealed; empty while it is secret.
+  std::string RevealedSeed() const { return revealed_ ? HexOf(seed_) : std::string(); }
   // Writes 种子.txt and returns the seed in hex. After it, nothing more is drawn (Draw and
   // Void throw std::logic_error). Throws FileError, std::logic_error when not sealed.
   std::string Reveal();

@@ -59,6 +59,7 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
   files.Prize =
       Utf8FromIniText(ReadProfileString(ini, kSettingsSection, kPrizeKey)).value_or(std::string());
   files.SkipWinners = ReadProfileString(ini, kSettingsSection, kSkipWinnersKey) == "1";
+  files.Verifiable = ReadProfileString(ini, kSettingsSection, kVerifiableKey) == "1";
   files.Sound = ReadProfileString(ini, kSettingsSection, kSoundKey) != "0";
   files.Volume = VolumeFromText(ReadProfileString(ini, kSettingsSection, kVolumeKey));
   files.Music = RememberedFile(ini, kMusicKey);
@@ -88,6 +89,8 @@ std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& set
   auto setOrKnown = [&](bool set, const char* key) {
     return set || !ReadProfileString(ini, kSettingsSection, key).empty();
   };
+  if (setOrKnown(files.Verifiable, kVerifiableKey))
+    entries.push_back({kVerifiableKey, files.Verifiable ? "1" : "0"});
   const int volume = files.Volume < 0 ? 0 : files.Volume > 100 ? 100 : files.Volume;
   const std::string volumeText = std::to_string(volume);
   const std::string music = textOf(files.Music);

@@ -18,6 +18,7 @@ inline constexpr char kDictKey[] = "Dict";
 inline constexpr char kBackgroundKey[] = "Background";
 inline constexpr char kPrizeKey[] = "Prize";
 inline constexpr char kSkipWinnersKey[] = "SkipWinners";
+inline constexpr char kVerifiableKey[] = "Verifiable";
 inline constexpr char kSoundKey[] = "Sound";
 inline constexpr char kVolumeKey[] = "Volume";
 inline constexpr char kMusicKey[] = "Music";
@@ -31,6 +32,7 @@ struct RememberedFiles {
   std::string Prize{};            // the prize of the round, as the organiser typed it (UTF-8)
                                   // and as the file holds text (see core/PathText.h)
   bool SkipWinners = false;       // earlier winners stay out of a new draw
+  bool Verifiable = false;        // a new evening is sealed at its first draw (公开验证)
   bool Sound = true;              // the stage's drum roll and hit (音效)
   int Volume = kDefaultVolume;    // of all the stage's sound, 0 to 100
   std::filesystem::path Music{};  // the organiser's music under the stage; none when empty

@@ -94,6 +94,8 @@ QString ConfigFolder() {
 
 void SetConfigFolderForTests(std::optional<QString> folder) { configForTests = folder; }
 
+QString SeedFolder() { return ConfigFolder() + QStringLiteral("seeds/"); }
+
 QString SettingsFolder() {
   const QString program = ProgramFolder();
   if (!BelongsToTheSystem(program) && CanWriteInFolder(program)) return program;

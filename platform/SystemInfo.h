@@ -38,6 +38,9 @@ QString TakeSettingsFolderNotice();
 // The user's configuration folder for Tovrani, ending in the path separator.
 QString ConfigFolder();
 void SetConfigFolderForTests(std::optional<QString> folder);
+// Where a sealed evening's secret seed waits until it is revealed: in the user's own
+// configuration folder, never beside the list or the record, which others may read.
+QString SeedFolder();
 // Whether the program may make a file in `folder` (tried, not guessed from permission bits,
 // which say nothing about Windows' access lists or a read-only disk).
 bool CanWriteInFolder(const QString& folder);

@@ -87,6 +87,25 @@ TEST(DrawEngine, StartTickStopMarksTheEntryOnScreen) {
             }()));
 }
 
+// A sealed evening's winners follow from its seal: the stop marks them, not what the last
+// tick showed, and a stop before the first tick is still no stop.
+TEST(DrawEngine, AStopOnChosenWinnersMarksThemInsteadOfTheShownOnes) {
+  EntryPool pool = PoolOf({"A", "B", "C", "D", "E"});
+  DrawEngine engine(pool, 0);
+  engine.SetBatch(2);
+  ASSERT_TRUE(engine.ToggleDraw());
+  EXPECT_FALSE(engine.CanStop());
+  EXPECT_FALSE(engine.StopOn({3, 0}));
+  EXPECT_TRUE(engine.Running());
+  engine.Tick();
+  EXPECT_TRUE(engine.CanStop());
+  EXPECT_TRUE(engine.StopOn({3, 0}));
+  EXPECT_FALSE(engine.Running());
+  EXPECT_FALSE(engine.CanStop());
+  EXPECT_EQ(engine.Positions(), (std::vector<int32_t>{3, 0}));
+  EXPECT_EQ(pool.Drawn, (std::vector<bool>{true, false, false, true, false}));
+}
+
 TEST(DrawEngine, AbortMarksNothing) {
   EntryPool pool = PoolOf({"A", "B"});
   DrawEngine engine(pool, 0);

@@ -162,6 +162,20 @@ TEST_F(SettingsTest, PrizeAndSkipWinnersAreRememberedOnceSet) {
   EXPECT_FALSE(files.SkipWinners);
 }
 
+TEST_F(SettingsTest, TheCheckableDrawIsRememberedOnceSet) {
+  RememberedFiles files;
+  SaveSettings(folder_, files);
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\n");
+  files.Verifiable = true;
+  SaveSettings(folder_, files);
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\nVerifiable=1\r\n");
+  EXPECT_TRUE(LoadSettings(folder_).Verifiable);
+  files.Verifiable = false;
+  SaveSettings(folder_, files);
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\nVerifiable=0\r\n");
+  EXPECT_FALSE(LoadSettings(folder_).Verifiable);
+}
+
 TEST_F(SettingsTest, ANotepadFileWithAByteOrderMarkIsReadAndKeepsOneSection) {
   const fs::path list = folder_ / u8"名单.txt";
   const std::string listText = IniTextFromPath(list).value();  // CP936 on Windows

@@ -1235,9 +1235,10 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
-  const QList<QWidget*> added = {settings.PrizeLabel,   settings.PrizeChoice,
-                                 settings.PlanButton,   settings.SkipWinners,
-                                 settings.RecordButton, settings.NewEventButton};
+  const QList<QWidget*> added = {settings.PrizeLabel,     settings.PrizeChoice,
+                                 settings.PlanButton,     settings.SkipWinners,
+                                 settings.RecordButton,   settings.NewEventButton,
+                                 settings.Verifiable,     settings.SealButton};
   const QList<QWidget*> designed = {settings.ListLabel,        settings.ListPath,
                                     settings.ChooseListButton, settings.ListHelp,
                                     settings.SampleList,       settings.PictureLabel,
@@ -1271,7 +1272,12 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   EXPECT_EQ(settings.PlanButton->nextInFocusChain(), settings.RecordButton);
   EXPECT_EQ(settings.RecordButton->nextInFocusChain(), settings.NewEventButton);
   EXPECT_EQ(settings.NewEventButton->nextInFocusChain(), settings.SkipWinners);
-  EXPECT_EQ(settings.SkipWinners->nextInFocusChain(), settings.BuiltInPicture);
+  EXPECT_EQ(settings.SkipWinners->nextInFocusChain(), settings.Verifiable);
+  EXPECT_EQ(settings.Verifiable->nextInFocusChain(), settings.SealButton);
+  EXPECT_EQ(settings.SealButton->nextInFocusChain(), settings.BuiltInPicture);
+  EXPECT_EQ(settings.Verifiable->text(), "公开验证");
+  EXPECT_FALSE(settings.Verifiable->isChecked());
+  EXPECT_FALSE(settings.SealButton->isEnabled());  // until an evening is sealed
 }
 
 TEST_F(WinnersRecordWindowTest, EnterInThePrizeEditStillStartsTheDraw) {

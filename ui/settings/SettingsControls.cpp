@@ -114,6 +114,18 @@ void SettingsWindow::CreateControls() {
   SkipWinners->setToolTip(
       QStringLiteral("不勾选时，已中奖的人还能抽中其他奖项（同一个奖项仍不会重复中奖）。"));
 
+  Verifiable = new QCheckBox(QStringLiteral("公开验证"), Frame);
+  Verifiable->setObjectName(QStringLiteral("Verifiable"));
+  Verifiable->setGeometry(340, 256, 80, 17);
+  Verifiable->setToolTip(QStringLiteral(
+      "第一次开始抽奖时封存名单和奖项，现场观众报数字后再抽；抽完公布种子，谁都能复核每次抽取。"
+      "这一场每人最多中奖一次。"));
+
+  SealButton = new QPushButton(QStringLiteral("封存…"), Frame);
+  SealButton->setObjectName(QStringLiteral("SealButton"));
+  SealButton->setGeometry(424, 252, 64, 24);
+  SealButton->setEnabled(false);
+
   RecordButton = new QPushButton(QStringLiteral("中奖记录"), Frame);
   RecordButton->setObjectName(QStringLiteral("RecordButton"));
   RecordButton->setGeometry(330, 201, 76, 24);
@@ -174,7 +186,7 @@ void SettingsWindow::SetTabOrder() {
   // radio buttons, the picture edit, 选择, 导入.
   const QList<QWidget*> order = {
       StartButton,         ListPath,         PrizeChoice,    PlanButton, RecordButton,
-      NewEventButton,      SkipWinners,      BuiltInPicture, OwnPicture, PicturePath,
+      NewEventButton,      SkipWinners,      Verifiable,     SealButton, BuiltInPicture, OwnPicture, PicturePath,
       ChoosePictureButton, ChooseListButton, ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
   // The sound's controls, the last in the frame, come after 导入 and before 退出.

@@ -78,6 +78,7 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(NewEventButton, &QPushButton::clicked, this, &SettingsWindow::StartNewEvent);
   ConnectGuarded(PlanButton, &QPushButton::clicked, this, &SettingsWindow::EditPlan);
   ConnectGuarded(CheckButton, &QPushButton::clicked, this, &SettingsWindow::ShowPreShowCheck);
+  ConnectGuarded(SealButton, &QPushButton::clicked, this, &SettingsWindow::ShowSeal);
   ConnectGuarded(ListPath, &QLineEdit::textChanged, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(SkipWinners, &QCheckBox::toggled, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(ChooseMusicButton, &QPushButton::clicked, this, &SettingsWindow::ChooseMusic);
@@ -98,6 +99,8 @@ void SettingsWindow::LoadRemembered() {
     ListPath->SetPath(files.Dict);
     SkipWinners->setChecked(files.SkipWinners);
   }
+  Verifiable->setChecked(files.Verifiable);
+  ReadSeal();
   RefreshListSummary();
   PicturePath->SetPath(files.Background);
   LoadedPrizePlan loaded = LoadPrizePlan(PathFromQString(settingsFolder_));
@@ -171,6 +174,7 @@ void SettingsWindow::StartDraw() {
   const std::filesystem::path list = ListPath->Path();
   if (!ReadDrawList(list)) return;
   if (!ReadEveningRecord()) return;
+  if (!PrepareSealedEvening()) return;
   if (!KeepEarlierWinnersOut(list)) return;
   if (!PassPreShowCheck()) return;
   ShowOwnPicture();
@@ -440,17 +444,31 @@ void SettingsWindow::StartNewEvent() {
     return;
   }
   const std::filesystem::path record = WinnersRecord();
-  if (!RegularFileExists(record)) {
+  ReadSeal();
+  const bool sealed = evening_.Sealed();
+  const bool recorded = RegularFileExists(record);
+  if (!recorded && !sealed) {
     InfoMessage(this, QStringLiteral("还没有中奖记录，新的一场可以直接开始。"));
     return;
   }
-  const std::string archive = ArchiveName(QDateTime::currentDateTime());
-  if (!Confirm(this, QStringLiteral("开始新的一场吗？\r\n现在的中奖记录会改名为“%1”保存在原处，"
-                                    "之前的中奖者将重新参与抽奖。")
-                         .arg(QString::fromStdString(archive))))
-    return;
+  const QDateTime now = QDateTime::currentDateTime();
+  const std::string archive = ArchiveName(now);
+  const std::string stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+  QString question = QStringLiteral("开始新的一场吗？");
+  if (recorded)
+    question += QStringLiteral("\r\n现在的中奖记录会改名为“%1”保存在原处，之前的中奖者将重新参与抽奖。")
+                    .arg(QString::fromStdString(archive));
+  if (sealed)
+    question += QStringLiteral("\r\n公开验证的这一场会先公布种子（如果还没公布），公证文件夹改名为"
+                               "“%1-%2”保存在原处。")
+                    .arg(QString::fromUtf8(kNotaryFolderName), QString::fromStdString(stamp));
+  if (!Confirm(this, question)) return;
+  // The seed is revealed before anything is renamed: a sealed evening nobody could check
+  // afterwards would be worth nothing.
+  if (sealed && !evening_.TheNotary()->Revealed() && RevealSeed().isEmpty()) return;
   // A failure is reported in the words of platform/FileMessages, with the file and the reason.
-  ArchiveRecord(record, archive);
+  if (recorded) ArchiveRecord(record, archive);
+  PutSealAside(stamp);
   evening_.Last().Clear();
   RefreshListSummary();  // everyone is in again
   // Every prize starts again at zero, and the evening again at the plan's first prize.
@@ -462,6 +480,7 @@ void SettingsWindow::Quit() { close(); }
 void SettingsWindow::SaveRemembered() {
   RememberedFiles files{ListPath->Path(), PicturePath->Path(), ChosenPrize().toStdString(),
                         SkipWinners->isChecked()};
+  files.Verifiable = Verifiable->isChecked();
   RememberSound(files);
   // A configuration folder that could not be made at start (said then) may still be made
   // now; one that cannot is named as such, not as a folder that is missing.

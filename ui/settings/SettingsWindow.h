@@ -69,6 +69,9 @@ class SettingsWindow : public QDialog {
   QComboBox* PrizeChoice = nullptr;
   QPushButton* PlanButton = nullptr;  // 奖项设置…
   QCheckBox* SkipWinners = nullptr;
+  // 公开验证: a new evening is sealed at its first 开始抽奖; 封存… shows the seal.
+  QCheckBox* Verifiable = nullptr;
+  QPushButton* SealButton = nullptr;
   QPushButton* RecordButton = nullptr;
   QPushButton* NewEventButton = nullptr;
   QPushButton* CheckButton = nullptr;  // 赛前检查
@@ -97,6 +100,10 @@ class SettingsWindow : public QDialog {
   void Quit();
   void OpenRecord();
   void StartNewEvent();
+  // 封存…: the seal to post, and 公布种子.
+  void ShowSeal();
+  // Writes the seed for all to see; its hex, or empty when it could not (said why).
+  QString RevealSeed();
   void SaveRemembered();
   // 奖项设置…: the plan's dialog; a changed plan is remembered at once.
   void EditPlan();
@@ -164,6 +171,14 @@ class SettingsWindow : public QDialog {
   // The pre-show check on the pool as read: it opens only when a line is red that was not
   // red, in the same words, at the last 仍然开始; the draw then starts only on 仍然开始.
   bool PassPreShowCheck();
+  // 公开验证: a sealed evening goes on only with the list and plan it sealed, its drawn
+  // out of the pool; a new one with the box ticked is sealed now.
+  bool PrepareSealedEvening();
+  // Reads the evening's seal again; false when its files cannot be read (said why).
+  bool ReadSeal();
+  std::filesystem::path NotaryFolder() const;
+  // At 新的一场: the seed revealed if it was not, and the folder renamed with `stamp`.
+  bool PutSealAside(const std::string& stamp);
   void ShowOwnPicture();
   // The stage draws by the plan (or the typed prize) and tells this window of each stop.
   void ConnectStage(const std::filesystem::path& list);

@@ -112,6 +112,11 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
     held = IsHeldKeyRepeat(keys_, key, press->isAutoRepeat(), clock_());
     keys_.LastPress.insert(key, clock_());
   });
+  // While the hall's numbers are asked, the keys type them, "11" as well as a held key.
+  if (numbersAsked_) {
+    Guarded([&] { NumbersKey(*press); });
+    return true;
+  }
   // Any key takes the card of keys away; F1 and Esc do nothing else then, the others go on
   // to do their own thing, so that a draw is never held up by it.
   if (KeyCard->isVisible() && !held) {

@@ -74,6 +74,8 @@ void StageWindow::VoidSelected() {
   CancelVoidQuestion();
   EndCelebration();
   LastDraw& last = evening_.Last();
+  // A sealed evening logs the void before anything of it shows.
+  if (evening_.Sealed() && !SealedVoid()) return;
   const std::optional<LastDraw::Cell> voided = last.Void();
   if (!voided) return;
   const int cell = last.Rolling();
@@ -83,7 +85,8 @@ void StageWindow::VoidSelected() {
   if (OnVoid) OnVoid(entry, voided->Prize);
   evening_.Run().Voided(voided->PrizeIndex);
   // The replacement is drawn under the voided winner's prize, never from the screen.
-  std::vector<bool> eligible = EligibleFor(voided->PrizeIndex);
+  std::vector<bool> eligible = evening_.Sealed() ? SealedEligible(voided->PrizeIndex)
+                                                 : EligibleFor(voided->PrizeIndex);
   if (eligible.empty()) eligible.assign(pool_.Entries.size(), true);
   for (const int32_t shown : last.Entries()) eligible.at(static_cast<std::size_t>(shown)) = false;
   eligible.at(static_cast<std::size_t>(voided->Entry)) = false;

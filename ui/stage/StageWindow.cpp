@@ -140,6 +140,18 @@ void StageWindow::CreateControls() {
                      "background: transparent; }"));
   SelectionFrame->hide();
 
+  SealPanel = new QLabel(this);
+  SealPanel->setObjectName(QStringLiteral("SealPanel"));
+  SealPanel->setAlignment(Qt::AlignCenter);
+  SealPanel->setWordWrap(true);
+  SealPanel->setTextFormat(Qt::RichText);
+  SealPanel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  SealPanel->setFont(FontOf(QStringLiteral("微软雅黑"), 27, true));
+  SealPanel->setStyleSheet(QStringLiteral(
+      "#SealPanel { background: rgba(60, 0, 0, 215); border: 3px solid #FFD700;"
+      " border-radius: 16px; padding: 24px 32px; }"));
+  SealPanel->hide();
+
   VoidQuestion = new QLabel(this);
   VoidQuestion->setObjectName(QStringLiteral("VoidQuestion"));
   VoidQuestion->setAlignment(Qt::AlignCenter);
@@ -194,12 +206,18 @@ void StageWindow::ShowStage(const QWidget* over) {
   }
   // A new showing starts with nothing of an earlier draw on the screen.
   ClearLastDraw();
+  numbersAsked_ = false;
+  SealPanel->hide();
   sound_->Prepare();
   keys_ = DrawKeyHistory();
   showFullScreen();
   raise();
   activateWindow();
   DrawButton->setFocus();
+  // A sealed evening shows its seal and asks for the hall's numbers before its first draw.
+  if (evening_.Sealed() && !evening_.TheNotary()->Revealed() &&
+      !evening_.TheNotary()->HasNumbers())
+    AskNumbers();
 }
 
 void StageWindow::showEvent(QShowEvent* event) {
@@ -226,6 +244,7 @@ void StageWindow::LayOutStage() {
   Blackout->raise();
   PlaceVoidQuestion();
   PlaceKeyCard();
+  if (numbersAsked_) ShowSealPanel();  // its type follows the screen's size
   ShowSelection();  // the frame follows its cell
   // The built-in picture is decoded only when the stage is first needed, and again only
   // for a screen of another shape; the organiser's own picture stays.
@@ -293,7 +312,11 @@ void StageWindow::DrawPressed() {
   EndCelebration();
   if (wasRunning) {
     // A stop before the roll's first tick is no stop: the roll goes on.
-    if (!engine_.ToggleDraw()) StopRoll();
+    if (evening_.Sealed()) {
+      if (engine_.CanStop() && SealedStop()) StopRoll();
+    } else if (!engine_.ToggleDraw()) {
+      StopRoll();
+    }
     return;
   }
   CancelVoidQuestion();
@@ -304,8 +327,9 @@ void StageWindow::DrawPressed() {
     ShowNextPrize();
     return;
   }
+  if (evening_.Sealed() && !SealedEveningReady()) return;
   engine_.SetBatch(Run().NextBatch());
-  engine_.SetEligible(eligible_);
+  engine_.SetEligible(evening_.Sealed() ? SealedEligible(Run().CurrentIndex()) : eligible_);
   if (engine_.ToggleDraw()) {
     keys_.RollStarted = clock_();
     noticeShown_ = false;
@@ -338,11 +362,8 @@ void StageWindow::StopRoll() {
     winners.push_back(&pool_.Entries.at(static_cast<std::size_t>(position)));
   LastDraw& last = evening_.Last();
   const int replaced = last.Rolling();
-  // A replacement wins the voided winner's prize, whichever prize is drawn now.
-  const std::string prize =
-      replaced >= 0 ? last.At(static_cast<std::size_t>(replaced)).Prize : PrizeName().toStdString();
-  const std::size_t prizeIndex =
-      replaced >= 0 ? last.At(static_cast<std::size_t>(replaced)).PrizeIndex : Run().CurrentIndex();
+  std::size_t prizeIndex = 0;
+  const std::string prize = DrawnPrize(prizeIndex);
   // The winners are written down before anything else happens on the stage.
   if (OnWinners) OnWinners(winners, prize);
   evening_.Run().Won(winners.size(), prizeIndex);
@@ -361,6 +382,18 @@ void StageWindow::StopRoll() {
   CelebrationTimer->start();
   escape_.Stopped(clock_());
   ShowPlaque();
+}
+
+std::string StageWindow::DrawnPrize(std::size_t& prizeIndex) const {
+  const LastDraw& last = evening_.Last();
+  const int replaced = last.Rolling();
+  if (replaced >= 0) {
+    const LastDraw::Cell& cell = last.At(static_cast<std::size_t>(replaced));
+    prizeIndex = cell.PrizeIndex;
+    return cell.Prize;
+  }
+  prizeIndex = Run().CurrentIndex();
+  return PrizeName().toStdString();
 }
 
 void StageWindow::ToggleBlackout() {
@@ -406,6 +439,8 @@ void StageWindow::EndRoll() {
   EscapeTimer->stop();
   escapeAsked_ = false;
   escape_.Reset();
+  numbersAsked_ = false;
+  SealPanel->hide();
   // The stage goes: nothing of this draw may be selected or voided at the next showing,
   // which may follow a new list; a replacement left rolling has no winner.
   ClearLastDraw();

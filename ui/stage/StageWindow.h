@@ -14,6 +14,7 @@
 // the plan's progress are the evening's (core/Evening); the stage only draws them.
 #pragma once
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPoint>
 #include <QPushButton>
@@ -96,6 +97,9 @@ class StageWindow : public QWidget {
   // F1 or H: the stage's keys, small, in the key hint's corner; any key hides it.
   QLabel* KeyCard = nullptr;
   QTimer* EscapeTimer = nullptr;  // the key hint's question after a first Esc goes again
+  // A sealed evening (公开验证), before its first draw: the seal in large type, and the
+  // numbers the hall calls out as the operator types them.
+  QLabel* SealPanel = nullptr;
 
   void LayOutStage();
   void RollTick();
@@ -122,6 +126,8 @@ class StageWindow : public QWidget {
   void ToggleBlackout();
   bool BlackedOut() const { return Blackout->isVisible(); }
   void ToggleMute();
+  // Whether the stage waits for the hall's numbers of a sealed evening.
+  bool AskingNumbers() const { return numbersAsked_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -174,6 +180,31 @@ class StageWindow : public QWidget {
   // The second Delete: the void goes into the record and the replacement rolls.
   void VoidSelected();
   QString ShownText(const std::string& bytes) const;
+  // The prize a stop now wins, and its place in the plan: a replacement's is the voided
+  // winner's, whichever prize is drawn now.
+  std::string DrawnPrize(std::size_t& prizeIndex) const;
+
+  // A sealed evening (StageNotary.cpp). Before a roll: whether it may draw (not when its seed
+  // is revealed; the hall's numbers are asked first).
+  bool SealedEveningReady();
+  void AskNumbers();
+  void ShowSealPanel();
+  void PlaceSealPanel();
+  // A key while the numbers are asked: digits and spaces are typed, Backspace takes one
+  // back, Enter confirms, Esc leaves the stage.
+  void NumbersKey(const QKeyEvent& press);
+  void ConfirmNumbers();
+  // Who may win the prize at `prizeIndex` by the seal: its candidates now.
+  std::vector<bool> SealedEligible(std::size_t prizeIndex) const;
+  std::string EligibilityOf(std::size_t prizeIndex) const;
+  // The stop of a sealed evening: its winners follow from the seal and are logged before
+  // they show. False when nothing could be drawn (the log cannot be written); the roll has
+  // ended then, and the operator is told why.
+  bool SealedStop();
+  // The void of the selected winner is logged first; false when it cannot be.
+  bool SealedVoid();
+  // The engine's positions on the screen, as a stop chose them.
+  void ShowPicked();
 
   EntryPool& pool_;
   DrawEngine& engine_;
@@ -195,6 +226,9 @@ class StageWindow : public QWidget {
   QString operatorNote_;
   qint64 pointerMoved_ = 0;  // when the mouse last moved, on the stage's clock
   QPoint pointer_;           // where the mouse pointer was last seen, on the screen
+  bool numbersAsked_ = false;
+  QString typedNumbers_;
+  QString numbersProblem_;  // under the typed numbers: why Enter did not take them
 };
 
 }  // namespace tovrani

@@ -1,0 +1,135 @@
+// The settings window's side of a sealed evening (公开验证): the seal made at the first
+// 开始抽奖 of an evening with the box ticked, the list and plan of a sealed evening held
+// to what was sealed, 封存… to post the seal, 公布种子, and the seal put aside with the
+// record at 新的一场. The stage draws by the seal; core/Notary keeps its files.
+#include <QDateTime>
+#include <algorithm>
+
+#include "core/FileReader.h"
+#include "core/PathText.h"
+#include "platform/Dialogs.h"
+#include "platform/FileMessages.h"
+#include "platform/SystemInfo.h"
+#include "platform/SystemRandom.h"
+#include "platform/TextCodec.h"
+#include "ui/settings/SealDialog.h"
+#include "ui/settings/SettingsWindow.h"
+
+namespace tovrani {
+namespace {
+
+// The words that end every refusal of a sealed evening's draw: what the organiser can do.
+const QString kOfferNewEvent =
+    QStringLiteral("要换名单或奖项，请点“新的一场”：这一场的种子会先公布，公证文件夹和中奖记录"
+                   "一起改名保存。");
+
+}  // namespace
+
+std::filesystem::path SettingsWindow::NotaryFolder() const {
+  return WinnersRecord().parent_path() / PathFromUtf8(kNotaryFolderName);
+}
+
+bool SettingsWindow::ReadSeal() {
+  Notary* notary = evening_.TheNotary();
+  if (!notary) return true;
+  notary->SetFolders(NotaryFolder(), PathFromQString(SeedFolder()));
+  bool read = true;
+  try {
+    notary->Read();
+  } catch (const FileError& error) {
+    InfoMessage(this, QStringLiteral("公开验证的文件无法读取：%1\r\n这一场不能接着抽奖；公证文件夹"
+                                     "原样保留。")
+                          .arg(DescribeFileError(error)));
+    read = false;
+  }
+  SealButton->setEnabled(notary->Sealed());
+  SealButton->setToolTip(notary->Sealed() ? SealSummary(notary->TheSeal())
+                                          : QStringLiteral("勾选“公开验证”后，第一次开始抽奖时封存"));
+  return read;
+}
+
+bool SettingsWindow::PrepareSealedEvening() {
+  Notary* notary = evening_.TheNotary();
+  if (!notary) return true;
+  if (!ReadSeal()) return false;
+  const TextEncoding encoding = pool_.Encoding;
+  const auto toUtf8 = [encoding](std::string_view bytes) {
+    return DecodeText(bytes, encoding).toStdString();
+  };
+  if (notary->Sealed()) {
+    // A sealed evening draws from what was sealed, or not at all.
+    if (!notary->ListMatches(SnapshotText(pool_, toUtf8))) {
+      InfoMessage(this, QStringLiteral("抽奖名单“%1”和这一场封存时的名单不一样（人数或内容变了），"
+                                       "公开验证的这一场不能用它接着抽奖。\r\n")
+                                .arg(DisplayPath(ListPath->Path())) +
+                            kOfferNewEvent);
+      return false;
+    }
+    if (!notary->PlanMatches(PlanText(plan_))) {
+      InfoMessage(this, QStringLiteral("奖项设置和这一场封存时不一样，公开验证的这一场不能用它接着"
+                                       "抽奖。\r\n") +
+                            kOfferNewEvent);
+      return false;
+    }
+    // Nobody wins twice in a sealed evening, whatever 已中奖者不再参与 says.
+    for (std::size_t line = 0; line < pool_.Drawn.size(); ++line)
+      if (notary->Out(static_cast<std::int32_t>(line))) pool_.Drawn[line] = true;
+    return true;
+  }
+  if (!Verifiable->isChecked()) return true;
+  try {
+    evening_.ReadRecord();
+  } catch (const FileError& error) {
+    InfoMessage(this, UnreadableRecordNotice(DescribeFileError(error)));
+    return false;
+  }
+  // The seal covers an evening from its first draw: one with winners already could not be
+  // checked from its start.
+  if (!evening_.Rows().empty()) {
+    InfoMessage(this, QStringLiteral("中奖记录里已经有这一场的中奖者，公开验证要在一场的第一次抽奖"
+                                     "之前封存。请先点“新的一场”，再开始抽奖。"));
+    return false;
+  }
+  try {
+    notary->SealEvening(
+        SnapshotText(pool_, toUtf8), PlanText(plan_), SystemRandomBytes(32),
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+  } catch (const FileError& error) {
+    InfoMessage(this, QStringLiteral("无法封存这一场：%1").arg(DescribeFileError(error)));
+    return false;
+  }
+  ReadSeal();
+  return true;
+}
+
+void SettingsWindow::ShowSeal() {
+  Notary* notary = evening_.TheNotary();
+  if (!notary || !ReadSeal() || !notary->Sealed()) return;
+  SealDialog dialog(notary->TheSeal(), QString::fromStdString(notary->SealFileText()),
+                    QString::fromStdString(notary->Revealed() ? notary->RevealedSeed() : ""),
+                    this);
+  dialog.OnReveal = [this] { return RevealSeed(); };
+  Dialogs().RunDialog(dialog);
+}
+
+QString SettingsWindow::RevealSeed() {
+  Notary* notary = evening_.TheNotary();
+  if (!notary || !notary->Sealed()) return {};
+  try {
+    return QString::fromStdString(notary->Reveal());
+  } catch (const FileError& error) {
+    InfoMessage(this, QStringLiteral("无法公布种子：%1").arg(DescribeFileError(error)));
+    return {};
+  }
+}
+
+bool SettingsWindow::PutSealAside(const std::string& stamp) {
+  Notary* notary = evening_.TheNotary();
+  if (!notary || !notary->Sealed()) return true;
+  if (!notary->Revealed() && RevealSeed().isEmpty()) return false;
+  ArchiveRecord(NotaryFolder(), std::string(kNotaryFolderName) + "-" + stamp);
+  ReadSeal();
+  return true;
+}
+
+}  // namespace tovrani
