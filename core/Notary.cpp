@@ -550,6 +550,12 @@ std::vector<std::int32_t> Notary::Candidates(std::string_view eligibility) const
 
 void Notary::AppendToLog(const std::string& line) {
   const std::filesystem::path logFile = FileOf(kNotaryLogFileName);
+  // What follows the lines read or written here is cut before the new line goes on: the
+  // start of a line a stop cut short, never a whole line another program put there.
+  std::error_code unknown;
+  if (std::filesystem::file_size(logFile, unknown) > logSize_ && !unknown &&
+      ReadWholeFile(logFile, kMostLogBytes).find('\n', logSize_) != std::string::npos)
+    Damaged(logFile);
   const AppendOutcome outcome = AppendAfter(logFile, logSize_, line + '\n');
   if (outcome.Shorter) Damaged(logFile);
   if (outcome.Error != 0) ThrowFileError(logFile, FileProblem::kWriteFailed, outcome.Error);

@@ -72,7 +72,7 @@ std::string HexOf(const Digest& digest);
 // The pool as the snapshot's text: one line per entry in the pool's order, the name, a TAB
 // and the remark, in UTF-8, each line ending in LF; a TAB, CR or LF inside becomes a space.
 // Only the entries whose flag is set in `included` (empty: all) are written, in order.
-// One entry's line, without its LF.
+// SnapshotLine is one entry's line, without its LF, as Notary::Lines() holds it.
 std::string SnapshotLine(const Entry& entry,
                          const std::function<std::string(std::string_view)>& toUtf8);
 std::string SnapshotText(const EntryPool& pool,
@@ -127,7 +127,7 @@ std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key
                                        std::vector<std::int32_t> candidates, std::size_t count);
 
 // The sealed snapshot's lines (name TAB remark, no LF), by 0-based line: one text and where
-// each line and its remark start, which is less than half of what the pool itself takes.
+// each line and its remark start, which takes less memory than the pool itself.
 class SnapshotLines {
  public:
   // The lines of a snapshot's text (SnapshotText), or nothing when it is not one.

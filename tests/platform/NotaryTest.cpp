@@ -180,6 +180,21 @@ TEST_F(NotaryTest, ALineCutShortByACrashIsDroppedAndTheEventDrawnAgain) {
   EXPECT_EQ(ReadBytes(FileIn(kNotaryLogFileName)), whole + "作废|三等奖|10\n");
 }
 
+TEST_F(NotaryTest, LinesThatAnotherProgramAddedAreNeverCutAway) {
+  SealTheTenAndCallNumbers(notary_);
+  notary_.Draw(kThird, "－技术部", 3);
+  const std::string added = ReadBytes(FileIn(kNotaryLogFileName)) + "作废|三等奖|4\n";
+  WriteBytes(FileIn(kNotaryLogFileName), added);
+  try {
+    notary_.Draw(kThird, "－技术部", 1);
+    ADD_FAILURE() << "drew over another program's line";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.Problem(), FileProblem::kDamaged);
+  }
+  EXPECT_EQ(ReadBytes(FileIn(kNotaryLogFileName)), added);
+  EXPECT_EQ(notary_.NextEvent(), 2u);
+}
+
 TEST_F(NotaryTest, NothingThereIsNotSealed) {
   notary_.Read();
   EXPECT_FALSE(notary_.Sealed());
