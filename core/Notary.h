@@ -173,7 +173,7 @@ class Notary {
   explicit Notary(Digests digests);
 
   // `notary` is the folder 公证 beside the record; `seeds` a folder only the user can
-  // read, where a seed waits until it is revealed.
+  // read, where a seed waits until it is revealed. Forgets the evening it knew: Read next.
   void SetFolders(std::filesystem::path notary, std::filesystem::path seeds);
   const std::filesystem::path& Folder() const { return folder_; }
 
