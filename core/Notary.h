@@ -105,7 +105,7 @@ std::string ShortPrint(std::string_view hex);
 Digest DrawKey(const Digests& digests, std::string_view seed, const Seal& seal,
                std::string_view numbers);
 // The random words of one event, in order: the blocks HMAC-SHA256(K, "event <n> block <j>")
-// read as big-endian 32-bit words.
+// read as big-endian 32-bit words. It refers to `digests` and `key`, which outlive it.
 class EventWords {
  public:
   EventWords(const Digests& digests, const Digest& key, std::size_t event);
