@@ -2,7 +2,8 @@
 //
 // Makes 100,000 entrants (Chinese names, departments for remarks), seals them with a plan of
 // one prize for 研发部 without interns, and times, each as the median over 40 batches of 50:
-//   (a) baseline: 50 picks by the unsealed draw's random source from the same candidates;
+//   (a) baselines of the unsealed draw: who may win the prize (Evening::EligibleFor, the
+//       same scan of every remark), and 50 picks by its random source from the candidates;
 //   (b) the candidates of the prize's rule (the scan of every remark);
 //   (c) the sealed picks (HMAC blocks, rejection, removal) from those candidates;
 //   (d) a whole Notary::Draw: (b), (c) and the log line put on the disk with fsync.
@@ -21,6 +22,7 @@
 
 #include "bench/BenchStage.h"
 #include "bench/ChineseNames.h"
+#include "core/Evening.h"
 #include "core/Notary.h"
 #include "platform/Digests.h"
 #include "platform/SystemRandom.h"
@@ -83,11 +85,16 @@ int main(int argc, char** argv) {
   const double notaryMb = ResidentMb() - beforeNotary;
 
   const std::vector<std::int32_t> candidates = notary.Candidates(kRule);
-  std::vector<double> baseline, scan, picks, draws;
+  std::vector<double> eligible, baseline, scan, picks, draws;
+  Evening evening;
+  const Prize prize{"一等奖", 1000, 50, kRule};
   RandomSource random(20261215);
   const Digest key = DrawKey(digests, std::string(32, '\0'), notary.TheSeal(), notary.Numbers());
   for (int i = 0; i < kBatches; ++i) {
     auto t = Clock::now();
+    evening.EligibleFor(pool, prize, SameText);
+    eligible.push_back(Ms(t));
+    t = Clock::now();
     {
       std::vector<std::int32_t> left = candidates, picked;
       for (std::size_t k = 0; k < kBatch; ++k) {
@@ -111,12 +118,15 @@ int main(int argc, char** argv) {
   }
   const double peakMb = PeakResidentMb();
 
-  const double a = Median(baseline), b = Median(scan), c = Median(picks), d = Median(draws);
+  const double e = Median(eligible), a = Median(baseline), b = Median(scan), c = Median(picks),
+               d = Median(draws);
   std::printf("%zu entrants, %zu candidates of \"%s\", batches of %zu, medians of %d\n", entrants,
               candidates.size(), kRule, kBatch, kBatches);
-  std::printf("(a) baseline, unsealed picks:      %7.3f ms\n", a);
-  std::printf("(b) candidates of the rule:        %7.3f ms\n", b);
-  std::printf("(c) sealed picks (HMAC, removal):  %7.3f ms  (c/a %.1f)\n", c, c / a);
+  std::printf("(a) baseline, unsealed who may win: %7.3f ms\n", e);
+  std::printf("    baseline, unsealed picks:      %7.3f ms\n", a);
+  std::printf("(b) candidates of the rule:        %7.3f ms  (b/a %.2f)\n", b, b / e);
+  std::printf("(c) sealed picks (HMAC, removal):  %7.3f ms  (against unsealed picks %.1f)\n", c,
+              c / a);
   std::printf("(b)+(c) an event's arithmetic:     %7.3f ms  (goal: under 20 ms): %s\n", b + c,
               b + c < 20 ? "met" : "MISSED");
   std::printf("(d) Notary::Draw with the log fsync: %5.3f ms\n", d);

@@ -91,27 +91,6 @@ std::optional<std::vector<std::string_view>> WholeLines(std::string_view text) {
   return lines;
 }
 
-struct SnapshotLines {
-  std::vector<std::string> Lines;
-  std::vector<std::uint32_t> RemarkAt;
-};
-std::optional<SnapshotLines> ParseSnapshot(std::string_view text) {
-  const auto lines = WholeLines(text);
-  if (!lines) return std::nullopt;
-  SnapshotLines parsed;
-  parsed.Lines.reserve(lines->size());
-  parsed.RemarkAt.reserve(lines->size());
-  for (std::string_view line : *lines) {
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos ||
-        line.find('\r') != std::string_view::npos)
-      return std::nullopt;
-    parsed.Lines.emplace_back(line);
-    parsed.RemarkAt.push_back(static_cast<std::uint32_t>(tab + 1));
-  }
-  return parsed;
-}
-
 std::optional<std::vector<std::pair<std::string, std::string>>> ParsePlan(std::string_view text) {
   const auto lines = WholeLines(text);
   if (!lines) return std::nullopt;
@@ -130,15 +109,14 @@ bool SameRule(const EligibilityRule& a, const EligibilityRule& b) {
   return a.AnyOf == b.AnyOf && a.NoneOf == b.NoneOf;
 }
 
-std::vector<std::int32_t> CandidatesOf(const std::vector<std::string>& lines,
-                                       const std::vector<std::uint32_t>& remarkAt,
+std::vector<std::int32_t> CandidatesOf(const SnapshotLines& lines,
                                        const std::vector<std::uint8_t>& out,
                                        const EligibilityRule& rule) {
   std::vector<std::int32_t> candidates;
   const bool everyone = rule.Everyone();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (out[i]) continue;
-    if (everyone || EligibleFor(std::string_view(lines[i]).substr(remarkAt[i]), rule))
+    if (everyone || EligibleFor(lines.Remark(i), rule))
       candidates.push_back(static_cast<std::int32_t>(i));
   }
   return candidates;
@@ -193,6 +171,28 @@ std::string HexOf(std::string_view bytes) {
 }
 
 std::string HexOf(const Digest& digest) { return HexOf(View(digest)); }
+
+std::optional<SnapshotLines> SnapshotLines::Parse(std::string text) {
+  if (!text.empty() && text.back() != '\n') return std::nullopt;
+  if (text.size() >= std::uint64_t{1} << 32) return std::nullopt;
+  SnapshotLines lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos ||
+        line.find('\r') != std::string_view::npos)
+      return std::nullopt;
+    lines.remarks_.push_back(static_cast<std::uint32_t>(start + tab + 1));
+    lines.starts_.push_back(static_cast<std::uint32_t>(end + 1));
+    start = end + 1;
+  }
+  lines.starts_.shrink_to_fit();
+  lines.remarks_.shrink_to_fit();
+  lines.text_ = std::move(text);
+  lines.text_.shrink_to_fit();  // a text built up line by line has room to spare
+  return lines;
+}
 
 std::string SnapshotLine(const Entry& entry,
                          const std::function<std::string(std::string_view)>& toUtf8) {
@@ -368,8 +368,7 @@ void Notary::Take(Loaded&& loaded) {
   numbers_ = std::move(loaded.Numbers);
   seed_ = std::move(loaded.Seed);
   key_ = loaded.Key;
-  lines_ = std::move(loaded.Snapshot.Lines);
-  remarkAt_ = std::move(loaded.Snapshot.RemarkAt);
+  lines_ = std::move(loaded.Snapshot);
   out_ = std::move(loaded.Out);
   planRules_ = std::move(loaded.PlanRules);
   winners_ = std::move(loaded.Winners);
@@ -392,13 +391,12 @@ void Notary::Read() {
 
   const std::filesystem::path snapshotFile = FileOf(kSnapshotFileName);
   {
-    const std::string snapshot = ReadWholeFile(snapshotFile, kMostListBytes);
-    std::optional<SnapshotLines> lines = ParseSnapshot(snapshot);
-    if (!lines || HexOf(digests_.Sha256(snapshot)) != seal.ListPrint ||
-        lines->Lines.size() != seal.People)
-      Damaged(snapshotFile);
+    std::string snapshot = ReadWholeFile(snapshotFile, kMostListBytes);
+    if (HexOf(digests_.Sha256(snapshot)) != seal.ListPrint) Damaged(snapshotFile);
+    std::optional<SnapshotLines> lines = SnapshotLines::Parse(std::move(snapshot));
+    if (!lines || lines->size() != seal.People) Damaged(snapshotFile);
     loaded.Snapshot = std::move(*lines);
-    loaded.Out.assign(loaded.Snapshot.Lines.size(), 0);
+    loaded.Out.assign(loaded.Snapshot.size(), 0);
   }
   const std::filesystem::path planFile = FileOf(kPlanFileName);
   {
@@ -445,14 +443,14 @@ void Notary::Read() {
         std::vector<std::int32_t> logged;
         for (std::string_view number : Split(fields[4], ',')) {
           const auto at = ParseNumber<std::size_t>(number);
-          if (!at || *at < 1 || *at > loaded.Snapshot.Lines.size()) Damaged(logFile);
+          if (!at || *at < 1 || *at > loaded.Snapshot.size()) Damaged(logFile);
           logged.push_back(static_cast<std::int32_t>(*at - 1));
         }
         // The log is checked as the hall's checker checks it: a line that does not follow
         // from the seed is not this program's.
         const std::string prize(fields[2]);
         std::vector<std::int32_t> candidates =
-            CandidatesOf(loaded.Snapshot.Lines, loaded.Snapshot.RemarkAt, loaded.Out,
+            CandidatesOf(loaded.Snapshot, loaded.Out,
                          ParseEligibility(SealedEligibility(loaded.PlanRules, prize)));
         if (candidates.size() != *m || PickForEvent(digests_, loaded.Key, *event,
                                                     std::move(candidates), logged.size()) != logged)
@@ -492,13 +490,14 @@ void Notary::SealEvening(std::string snapshot, std::string plan, std::string_vie
   if (Sealed()) throw std::logic_error("the evening is sealed already");
   if (folder_.empty()) throw std::logic_error("no folder for the sealed draw");
   if (seed.size() != 32) throw std::invalid_argument("a seed is 32 bytes");
-  std::optional<SnapshotLines> lines = ParseSnapshot(snapshot);
+  const Digest listPrint = digests_.Sha256(snapshot);
+  std::optional<SnapshotLines> lines = SnapshotLines::Parse(std::move(snapshot));
   std::optional<std::vector<std::pair<std::string, std::string>>> rules = ParsePlan(plan);
   if (!lines || !rules || time.find_first_of("\r\n") != std::string::npos)
     throw std::invalid_argument("not a snapshot, a plan or a time of this program");
 
-  Seal seal{std::move(time), lines->Lines.size(), HexOf(digests_.Sha256(snapshot)),
-            HexOf(digests_.Sha256(plan)), HexOf(digests_.Sha256(seed))};
+  Seal seal{std::move(time), lines->size(), HexOf(listPrint), HexOf(digests_.Sha256(plan)),
+            HexOf(digests_.Sha256(seed))};
   // A folder that holds an evening already is never written over: its seal may be posted.
   for (const char* name : {kSealFileName, kNumbersFileName, kNotaryLogFileName, kSeedFileName})
     if (IsThere(FileOf(name))) ThrowFileError(FileOf(name), FileProblem::kWriteFailed, EEXIST);
@@ -513,7 +512,7 @@ void Notary::SealEvening(std::string snapshot, std::string plan, std::string_vie
   std::error_code made;
   std::filesystem::create_directories(folder_, made);
   if (made) ThrowFileError(folder_, FileProblem::kWriteFailed, ErrnoOf(made));
-  WriteWhole(FileOf(kSnapshotFileName), snapshot);
+  WriteWhole(FileOf(kSnapshotFileName), lines->Text());
   WriteWhole(FileOf(kPlanFileName), plan);
   // The seal last: with it the evening is sealed, and Read finds the rest.
   WriteWhole(FileOf(kSealFileName), SealText(seal));
@@ -522,7 +521,7 @@ void Notary::SealEvening(std::string snapshot, std::string plan, std::string_vie
   loaded.TheSeal = std::move(seal);
   loaded.Seed = std::string(seed);
   loaded.Snapshot = std::move(*lines);
-  loaded.Out.assign(loaded.Snapshot.Lines.size(), 0);
+  loaded.Out.assign(loaded.Snapshot.size(), 0);
   loaded.PlanRules = std::move(*rules);
   Take(std::move(loaded));
 }
@@ -546,11 +545,17 @@ void Notary::SetNumbers(std::string numbers) {
 }
 
 std::vector<std::int32_t> Notary::Candidates(std::string_view eligibility) const {
-  return CandidatesOf(lines_, remarkAt_, out_, ParseEligibility(eligibility));
+  return CandidatesOf(lines_, out_, ParseEligibility(eligibility));
 }
 
 void Notary::AppendToLog(const std::string& line) {
   const std::filesystem::path logFile = FileOf(kNotaryLogFileName);
+  // What follows the lines read or written here is cut before the new line goes on: the
+  // start of a line a stop cut short, never a whole line another program put there.
+  std::error_code unknown;
+  if (std::filesystem::file_size(logFile, unknown) > logSize_ && !unknown &&
+      ReadWholeFile(logFile, kMostLogBytes).find('\n', logSize_) != std::string::npos)
+    Damaged(logFile);
   const AppendOutcome outcome = AppendAfter(logFile, logSize_, line + '\n');
   if (outcome.Shorter) Damaged(logFile);
   if (outcome.Error != 0) ThrowFileError(logFile, FileProblem::kWriteFailed, outcome.Error);

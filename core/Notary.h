@@ -72,7 +72,7 @@ std::string HexOf(const Digest& digest);
 // The pool as the snapshot's text: one line per entry in the pool's order, the name, a TAB
 // and the remark, in UTF-8, each line ending in LF; a TAB, CR or LF inside becomes a space.
 // Only the entries whose flag is set in `included` (empty: all) are written, in order.
-// One entry's line, without its LF.
+// SnapshotLine is one entry's line, without its LF, as Notary::Lines() holds it.
 std::string SnapshotLine(const Entry& entry,
                          const std::function<std::string(std::string_view)>& toUtf8);
 std::string SnapshotText(const EntryPool& pool,
@@ -105,7 +105,7 @@ std::string ShortPrint(std::string_view hex);
 Digest DrawKey(const Digests& digests, std::string_view seed, const Seal& seal,
                std::string_view numbers);
 // The random words of one event, in order: the blocks HMAC-SHA256(K, "event <n> block <j>")
-// read as big-endian 32-bit words.
+// read as big-endian 32-bit words. It refers to `digests` and `key`, which outlive it.
 class EventWords {
  public:
   EventWords(const Digests& digests, const Digest& key, std::size_t event);
@@ -126,13 +126,54 @@ std::uint32_t PickBelow(EventWords& words, std::uint32_t m);
 std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
                                        std::vector<std::int32_t> candidates, std::size_t count);
 
+// The sealed snapshot's lines (name TAB remark, no LF), by 0-based line: one text and where
+// each line and its remark start, which takes less memory than the pool itself.
+class SnapshotLines {
+ public:
+  // The lines of a snapshot's text (SnapshotText), or nothing when it is not one.
+  static std::optional<SnapshotLines> Parse(std::string text);
+
+  // The whole text, as sealed.
+  const std::string& Text() const { return text_; }
+  std::size_t size() const { return remarks_.size(); }
+  bool empty() const { return remarks_.empty(); }
+  std::string_view operator[](std::size_t line) const {
+    return std::string_view(text_).substr(starts_[line], starts_[line + 1] - 1 - starts_[line]);
+  }
+  std::string_view Remark(std::size_t line) const {
+    return std::string_view(text_).substr(remarks_[line], starts_[line + 1] - 1 - remarks_[line]);
+  }
+
+  class Iterator {
+   public:
+    Iterator(const SnapshotLines& lines, std::size_t line) : lines_(&lines), line_(line) {}
+    std::string_view operator*() const { return (*lines_)[line_]; }
+    Iterator& operator++() {
+      ++line_;
+      return *this;
+    }
+    bool operator==(const Iterator&) const = default;
+
+   private:
+    const SnapshotLines* lines_;
+    std::size_t line_;
+  };
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, size()); }
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> starts_{0};  // each line's, and one past the last LF
+  std::vector<std::uint32_t> remarks_;    // where each line's remark starts, after its TAB
+};
+
 // The sealed evening: its files, what has been drawn, and the next event.
 class Notary {
  public:
   explicit Notary(Digests digests);
 
   // `notary` is the folder 公证 beside the record; `seeds` a folder only the user can
-  // read, where a seed waits until it is revealed.
+  // read, where a seed waits until it is revealed. Forgets the evening it knew: Read next.
   void SetFolders(std::filesystem::path notary, std::filesystem::path seeds);
   const std::filesystem::path& Folder() const { return folder_; }
 
@@ -183,7 +224,7 @@ class Notary {
   std::size_t NextEvent() const { return events_ + 1; }
   // The sealed snapshot's lines (name TAB remark, no LF), by 0-based line, so a pool read
   // again can be matched to them.
-  const std::vector<std::string>& Lines() const { return lines_; }
+  const SnapshotLines& Lines() const { return lines_; }
   // Whether the line has won or been voided this evening.
   bool Out(std::int32_t line) const;
 
@@ -208,11 +249,10 @@ class Notary {
   std::filesystem::path seeds_;
   std::optional<Seal> seal_;
   std::optional<std::string> numbers_;
-  std::string seed_;                     // 32 bytes, once known
-  Digest key_{};                         // K, once the numbers are in
-  std::vector<std::string> lines_;       // the snapshot's lines, by line
-  std::vector<std::uint32_t> remarkAt_;  // where each line's remark starts (after its TAB)
-  std::vector<std::uint8_t> out_;        // won or voided, by line
+  std::string seed_;  // 32 bytes, once known
+  Digest key_{};      // K, once the numbers are in
+  SnapshotLines lines_;
+  std::vector<std::uint8_t> out_;                               // won or voided, by line
   std::vector<std::pair<std::string, std::string>> planRules_;  // prize, 参与范围
   std::vector<std::pair<std::int32_t, std::string>> winners_;   // standing: line, prize
   std::uint64_t logSize_ = 0;  // the log's bytes that hold whole lines

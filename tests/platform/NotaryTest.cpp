@@ -152,7 +152,14 @@ TEST_F(NotaryTest, AProgramStartedAgainGoesOnWithTheNextEventExactly) {
   EXPECT_EQ(again.TheSeal(), notary_.TheSeal());
   EXPECT_EQ(again.Numbers(), kNumbers);
   EXPECT_EQ(again.NextEvent(), 2u);
-  EXPECT_EQ(again.Lines(), notary_.Lines());
+  ASSERT_EQ(again.Lines().size(), 10u);
+  EXPECT_EQ(again.Lines()[3], "刘刚强\t行政部");
+  EXPECT_EQ(again.Lines()[9], "吴婷\t");
+  EXPECT_EQ(again.Lines().Remark(5), "技术部 实习");
+  EXPECT_EQ(again.Lines().Text(), ReadBytes(FileIn(kSnapshotFileName)));
+  std::size_t lines = 0;
+  for (std::string_view line : again.Lines()) EXPECT_EQ(line, notary_.Lines()[lines++]);
+  EXPECT_EQ(lines, 10u);
   for (std::int32_t line = 0; line < 10; ++line) EXPECT_EQ(again.Out(line), notary_.Out(line));
   EXPECT_EQ(again.Draw(kThird, "－技术部", 1), (std::vector<std::int32_t>{1}));
   EXPECT_EQ(again.Draw(kFirst, "技术部 -实习", 2), (std::vector<std::int32_t>{8, 2}));
@@ -171,6 +178,21 @@ TEST_F(NotaryTest, ALineCutShortByACrashIsDroppedAndTheEventDrawnAgain) {
   EXPECT_EQ(again.NextEvent(), 2u);
   again.Void(kThird, 9);
   EXPECT_EQ(ReadBytes(FileIn(kNotaryLogFileName)), whole + "作废|三等奖|10\n");
+}
+
+TEST_F(NotaryTest, LinesThatAnotherProgramAddedAreNeverCutAway) {
+  SealTheTenAndCallNumbers(notary_);
+  notary_.Draw(kThird, "－技术部", 3);
+  const std::string added = ReadBytes(FileIn(kNotaryLogFileName)) + "作废|三等奖|4\n";
+  WriteBytes(FileIn(kNotaryLogFileName), added);
+  try {
+    notary_.Draw(kThird, "－技术部", 1);
+    ADD_FAILURE() << "drew over another program's line";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.Problem(), FileProblem::kDamaged);
+  }
+  EXPECT_EQ(ReadBytes(FileIn(kNotaryLogFileName)), added);
+  EXPECT_EQ(notary_.NextEvent(), 2u);
 }
 
 TEST_F(NotaryTest, NothingThereIsNotSealed) {

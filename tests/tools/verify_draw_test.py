@@ -23,9 +23,19 @@ def replace_in(path, old, new):
         f.write(data.replace(old.encode(), new.encode(), 1))
 
 
+def save_as_gbk(path):
+    # As Excel or WPS save the record again on Chinese Windows: GBK, no byte-order mark.
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8-sig")
+    with open(path, "wb") as f:
+        f.write(text.encode("gbk"))
+
+
 # case: (change to the copy, expected exit status, words the message must hold)
 CASES = {
     "passes": (lambda d: None, 0, "复核通过：3 次抽取，5 位中奖者"),
+    "record-saved-as-gbk": (lambda d: save_as_gbk(os.path.join(d, "中奖记录.csv")), 0,
+                            "复核通过：3 次抽取，5 位中奖者"),
     "changed-name-in-snapshot": (
         lambda d: replace_in(os.path.join(d, "公证", "名单快照.txt"), "王芳", "王方"),
         1, "名单快照.txt"),
