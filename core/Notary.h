@@ -227,6 +227,9 @@ class Notary {
   const SnapshotLines& Lines() const { return lines_; }
   // Whether the line has won or been voided this evening.
   bool Out(std::int32_t line) const;
+  // Who holds a prize by the log: each standing winner's line (0-based) and prize, in the
+  // order drawn. A winner voided since is not among them.
+  const std::vector<std::pair<std::int32_t, std::string>>& Winners() const { return winners_; }
 
   bool Revealed() const { return revealed_; }
   // The seed in hex once revealed; empty while it is secret.

@@ -132,8 +132,8 @@ class SealedEveningTest : public ::testing::Test {
     if (!record.isEmpty()) arguments << record;
     verifier.start(QStringLiteral("python3"), arguments);
     if (!verifier.waitForFinished(60000)) return {-1, QStringLiteral("did not finish")};
-    return {verifier.exitCode(), QString::fromUtf8(verifier.readAllStandardOutput() +
-                                                   verifier.readAllStandardError())};
+    return {verifier.exitCode(),
+            QString::fromUtf8(verifier.readAllStandardOutput() + verifier.readAllStandardError())};
   }
 
   QTemporaryDir temp_;
@@ -170,10 +170,10 @@ TEST_F(SealedEveningTest, AWholeEveningDrawsByItsSealAndPassesTheVerifier) {
   EXPECT_FALSE(stage_->SealPanel->isVisible());
   EXPECT_EQ(ReadFile(Notarised(kNumbersFileName)), "4 8 15\n");
 
-  Roll(3);                           // event 1: two of 三等奖
-  stage_->SelectWinner(1);           // the second is not in the hall
+  Roll(3);                  // event 1: two of 三等奖
+  stage_->SelectWinner(1);  // the second is not in the hall
   stage_->VoidPressed();
-  stage_->VoidPressed();             // logged, and the replacement rolls: event 2
+  stage_->VoidPressed();  // logged, and the replacement rolls: event 2
   for (int i = 0; i < 5; ++i) stage_->RollTick();
   stage_->DrawPressed();
   ASSERT_FALSE(engine_.Running());
@@ -190,9 +190,9 @@ TEST_F(SealedEveningTest, AWholeEveningDrawsByItsSealAndPassesTheVerifier) {
   ASSERT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
   EXPECT_FALSE(stage_->AskingNumbers());
   EXPECT_EQ(notary_->NextEvent(), 3u);
-  Roll(9);  // event 3: the last two of 三等奖
+  Roll(9);                // event 3: the last two of 三等奖
   stage_->DrawPressed();  // the next prize is announced
-  Roll(1);  // event 4: 一等奖, from 技术部 alone
+  Roll(1);                // event 4: 一等奖, from 技术部 alone
   const std::vector<WinnerRow> rows = evening_->Rows();
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_EQ(rows.back().Prize, "一等奖");
@@ -226,7 +226,8 @@ TEST_F(SealedEveningTest, AWholeEveningDrawsByItsSealAndPassesTheVerifier) {
   const QString sealed = folder_ + QString::fromUtf8(kNotaryFolderName);
   const auto [code, said] = Verify(sealed, Record());
   EXPECT_EQ(code, 0) << said.toStdString();
-  EXPECT_TRUE(said.contains(QStringLiteral("复核通过：4 次抽取，5 位中奖者"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("复核通过：4 次抽取，5 位中奖者")))
+      << said.toStdString();
 
   // Each kind of tampering fails the check.
   struct Tampering {
@@ -259,6 +260,47 @@ TEST_F(SealedEveningTest, AWholeEveningDrawsByItsSealAndPassesTheVerifier) {
     EXPECT_NE(Verify(folder, record).first, 0);
   }
 #endif
+}
+
+// A stop is logged before its winners are written: a crash in between leaves winners (and a
+// void) in the log that the record lacks, and the restart writes them down first.
+TEST_F(SealedEveningTest, WhatTheLogHoldsAndTheRecordLacksIsWrittenAtTheRestart) {
+  Open();
+  settings_->StartButton->click();
+  TypeNumbers(QStringLiteral("7"));
+  Roll(2);
+  stage_->LeaveOnEscape(Qt::Key_Escape);
+  const std::vector<WinnerRow> drawn = evening_->Rows();
+  ASSERT_EQ(drawn.size(), 2u);
+  int32_t second = -1;
+  for (std::size_t i = 0; i < pool_.Entries.size(); ++i)
+    if (pool_.Entries[i].Name == drawn[1].Name) second = static_cast<int32_t>(i);
+  ASSERT_GE(second, 0);
+  // The program stops after logging a void and a replacement, before their rows.
+  notary_->Void("三等奖", second);
+  const std::vector<int32_t> replacement = notary_->Draw("三等奖", "", 1);
+  ASSERT_EQ(replacement.size(), 1u);
+  Close();
+
+  Open();
+  settings_->StartButton->click();
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("补写了 1 位中奖者和 1 次作废")))
+      << dialogs_.Boxes[0].Text.toStdString();
+  const std::vector<WinnerRow> rows = evening_->Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2].Name, drawn[1].Name);
+  EXPECT_EQ(rows[2].Note, kAbsentNote);
+  EXPECT_EQ(rows[3].Name, pool_.Entries.at(static_cast<std::size_t>(replacement[0])).Name);
+  EXPECT_EQ(rows[3].Prize, "三等奖");
+  // Once written, a further restart finds nothing missing.
+  stage_->LeaveOnEscape(Qt::Key_Escape);
+  Close();
+  dialogs_.Boxes.clear();
+  Open();
+  settings_->StartButton->click();
+  EXPECT_TRUE(dialogs_.Boxes.empty()) << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_EQ(evening_->Rows().size(), 4u);
 }
 
 TEST_F(SealedEveningTest, TheHallsNumbersAreDigitsAndSpacesAndEscLeavesWithoutThem) {
@@ -354,9 +396,8 @@ TEST_F(SealedEveningTest, ANewEveningRevealsTheSeedAndPutsTheSealAside) {
   EXPECT_TRUE(dialogs_.Questions[0].Text.contains(QStringLiteral("先公布种子")));
   EXPECT_FALSE(evening_->Sealed());
   EXPECT_FALSE(QDir(folder_ + QString::fromUtf8(kNotaryFolderName)).exists());
-  const QStringList aside =
-      QDir(folder_).entryList({QString::fromUtf8(kNotaryFolderName) + QStringLiteral("-*")},
-                              QDir::Dirs);
+  const QStringList aside = QDir(folder_).entryList(
+      {QString::fromUtf8(kNotaryFolderName) + QStringLiteral("-*")}, QDir::Dirs);
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(ReadFile(folder_ + aside[0] + u'/' + QString::fromUtf8(kSeedFileName)).size(), 65u);
   EXPECT_FALSE(settings_->SealButton->isEnabled());

@@ -71,7 +71,8 @@ SealDialog::SealDialog(const Seal& seal, const QString& sealText, const QString&
 }
 
 void SealDialog::ShowSeed(const QString& seedHex) {
-  SeedLine->setText(QStringLiteral("种子（已公布，也写在公证文件夹的“种子.txt”里）：\n%1").arg(seedHex));
+  SeedLine->setText(
+      QStringLiteral("种子（已公布，也写在公证文件夹的“种子.txt”里）：\n%1").arg(seedHex));
   SeedLine->show();
   RevealButton->setEnabled(false);
 }

@@ -4,9 +4,12 @@
 // record at 新的一场. The stage draws by the seal; core/Notary keeps its files.
 #include <QDateTime>
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "core/FileReader.h"
 #include "core/PathText.h"
+#include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/FileMessages.h"
 #include "platform/SystemInfo.h"
@@ -19,9 +22,9 @@ namespace tovrani {
 namespace {
 
 // The words that end every refusal of a sealed evening's draw: what the organiser can do.
-const QString kOfferNewEvent =
-    QStringLiteral("要换名单或奖项，请点“新的一场”：这一场的种子会先公布，公证文件夹和中奖记录"
-                   "一起改名保存。");
+const QString kOfferNewEvent = QStringLiteral(
+    "要换名单或奖项，请点“新的一场”：这一场的种子会先公布，公证文件夹和中奖记录"
+    "一起改名保存。");
 
 }  // namespace
 
@@ -43,8 +46,9 @@ bool SettingsWindow::ReadSeal() {
     read = false;
   }
   SealButton->setEnabled(notary->Sealed());
-  SealButton->setToolTip(notary->Sealed() ? SealSummary(notary->TheSeal())
-                                          : QStringLiteral("勾选“公开验证”后，第一次开始抽奖时封存"));
+  SealButton->setToolTip(notary->Sealed()
+                             ? SealSummary(notary->TheSeal())
+                             : QStringLiteral("勾选“公开验证”后，第一次开始抽奖时封存"));
   return read;
 }
 
@@ -71,6 +75,7 @@ bool SettingsWindow::PrepareSealedEvening() {
                             kOfferNewEvent);
       return false;
     }
+    if (!RecordLoggedWinners(toUtf8)) return false;
     // Nobody wins twice in a sealed evening, whatever 已中奖者不再参与 says.
     for (std::size_t line = 0; line < pool_.Drawn.size(); ++line)
       if (notary->Out(static_cast<std::int32_t>(line))) pool_.Drawn[line] = true;
@@ -102,12 +107,58 @@ bool SettingsWindow::PrepareSealedEvening() {
   return true;
 }
 
+bool SettingsWindow::RecordLoggedWinners(
+    const std::function<std::string(std::string_view)>& toUtf8) {
+  try {
+    evening_.ReadRecord();
+  } catch (const FileError& error) {
+    InfoMessage(this, UnreadableRecordNotice(DescribeFileError(error)));
+    return false;
+  }
+  // A stop is logged before its winners are written, and a void before its row: a crash in
+  // between leaves the log holding what the record lacks. The log is what the hall checks,
+  // so the record follows it, before anything more is drawn.
+  using Key = std::tuple<std::string, std::string, std::string>;  // prize, name, remark
+  std::multiset<Key> recorded;
+  for (const WinnerRow& row : StandingWinners(evening_.Rows()))
+    recorded.insert({row.Prize, row.Name, row.Remark});
+  evening_.SetDrawList(DisplayPath(ListPath->Path()).toStdString(), toUtf8);
+  const std::string time =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  std::vector<WinnerRow> missing;
+  for (const auto& [line, prize] : evening_.TheNotary()->Winners()) {
+    if (static_cast<std::size_t>(line) >= pool_.Entries.size()) continue;
+    WinnerRow row = evening_.RowOf(pool_.Entries[static_cast<std::size_t>(line)], prize, time);
+    const auto held = recorded.find({row.Prize, row.Name, row.Remark});
+    if (held != recorded.end()) {
+      recorded.erase(held);
+    } else {
+      missing.push_back(std::move(row));
+    }
+  }
+  // What the record holds and the log no longer does was voided: its row comes first, as
+  // a void's row comes before its replacement's.
+  std::vector<WinnerRow> rows;
+  for (const auto& [prize, name, remark] : recorded)
+    rows.push_back(
+        {time, prize, name, remark, DisplayPath(ListPath->Path()).toStdString(), kAbsentNote});
+  if (rows.empty() && missing.empty()) return true;
+  const std::size_t voids = rows.size(), winners = missing.size();
+  rows.insert(rows.end(), missing.begin(), missing.end());
+  evening_.AddWinners(std::move(rows));
+  InfoMessage(this,
+              QStringLiteral("上一次抽奖在写进中奖记录之前中断了：按公证记录补写了 %1 位中奖者"
+                             "和 %2 次作废。")
+                  .arg(winners)
+                  .arg(voids));
+  return true;
+}
+
 void SettingsWindow::ShowSeal() {
   Notary* notary = evening_.TheNotary();
   if (!notary || !ReadSeal() || !notary->Sealed()) return;
   SealDialog dialog(notary->TheSeal(), QString::fromStdString(notary->SealFileText()),
-                    QString::fromStdString(notary->Revealed() ? notary->RevealedSeed() : ""),
-                    this);
+                    QString::fromStdString(notary->Revealed() ? notary->RevealedSeed() : ""), this);
   dialog.OnReveal = [this] { return RevealSeed(); };
   Dialogs().RunDialog(dialog);
 }

@@ -176,6 +176,9 @@ class SettingsWindow : public QDialog {
   bool PrepareSealedEvening();
   // Reads the evening's seal again; false when its files cannot be read (said why).
   bool ReadSeal();
+  // Winners and voids that the seal's log holds and the record lacks (a crash between the
+  // two) go into the record; false when the record cannot be read (said why).
+  bool RecordLoggedWinners(const std::function<std::string(std::string_view)>& toUtf8);
   std::filesystem::path NotaryFolder() const;
   // At 新的一场: the seed revealed if it was not, and the folder renamed with `stamp`.
   bool PutSealAside(const std::string& stamp);

@@ -129,8 +129,8 @@ void StageWindow::ConfirmNumbers() {
   }
   numbersAsked_ = false;
   SealPanel->hide();
-  ShowOperatorNote(QStringLiteral("现场数字 %1 已记录 · 按空格开始抽奖")
-                       .arg(QString::fromStdString(*numbers)));
+  ShowOperatorNote(
+      QStringLiteral("现场数字 %1 已记录 · 按空格开始抽奖").arg(QString::fromStdString(*numbers)));
   ShowPlaque();
 }
 
