@@ -122,6 +122,17 @@ void SettingsWindow::CreateControls() {
   NewEventButton->setObjectName(QStringLiteral("NewEventButton"));
   NewEventButton->setGeometry(412, 201, 76, 24);
 
+  // Under 中奖记录 and 新的一场, which also concern the record.
+  ExportResultsButton = new QPushButton(QStringLiteral("导出结果…"), Frame);
+  ExportResultsButton->setObjectName(QStringLiteral("ExportResultsButton"));
+  ExportResultsButton->setGeometry(330, 252, 76, 24);
+  ExportResultsButton->setToolTip(QStringLiteral("把本场的中奖名单和作废记录保存为 Excel 表格"));
+
+  SignOffButton = new QPushButton(QStringLiteral("签收单…"), Frame);
+  SignOffButton->setObjectName(QStringLiteral("SignOffButton"));
+  SignOffButton->setGeometry(412, 252, 76, 24);
+  SignOffButton->setToolTip(QStringLiteral("生成可打印的领奖签收单（PDF）"));
+
   CreateSoundControls();
 }
 
@@ -173,9 +184,9 @@ void SettingsWindow::SetTabOrder() {
   // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
   // radio buttons, the picture edit, 选择, 导入.
   const QList<QWidget*> order = {
-      StartButton,         ListPath,         PrizeChoice,    PlanButton, RecordButton,
-      NewEventButton,      SkipWinners,      BuiltInPicture, OwnPicture, PicturePath,
-      ChoosePictureButton, ChooseListButton, ExitButton};
+      StartButton,    ListPath,    PrizeChoice,         PlanButton,       RecordButton,
+      NewEventButton, SkipWinners, ExportResultsButton, SignOffButton,    BuiltInPicture,
+      OwnPicture,     PicturePath, ChoosePictureButton, ChooseListButton, ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
   // The sound's controls, the last in the frame, come after 导入 and before 退出.
   const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,
