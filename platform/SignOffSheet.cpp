@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "core/ExportFile.h"
