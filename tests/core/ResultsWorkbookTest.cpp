@@ -11,6 +11,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -235,6 +236,13 @@ TEST_F(ResultsWorkbookTest, TextAWorkbookCannotHoldBecomesAReplacementCharacter)
 // A target that cannot take the workbook: the organiser's file as it was, no temporary
 // file beside it, and the error names the file with the reason.
 TEST_F(ResultsWorkbookTest, ATargetThatCannotTakeTheWorkbookIsLeftAsItWas) {
+  // Excel holds the file open without sharing it, which only Windows enforces.
+  std::unique_ptr<UnreadableForTests> held;
+#ifdef _WIN32
+  constexpr bool kLocksHold = true;
+#else
+  constexpr bool kLocksHold = false;
+#endif
   struct Case {
     const char* Name;
     int Errno;
@@ -254,6 +262,13 @@ TEST_F(ResultsWorkbookTest, ATargetThatCannotTakeTheWorkbookIsLeftAsItWas) {
          fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
          return folder / u8"抽奖结果.xlsx";
        }},
+      {"HeldOpenByExcel", EBUSY, kLocksHold,
+       [&held](const fs::path& folder) {
+         const fs::path target = folder / u8"抽奖结果.xlsx";
+         std::ofstream(target) << "old";
+         held = std::make_unique<UnreadableForTests>(target);
+         return target;
+       }},
       {"MissingFolder", ENOENT, true,
        [](const fs::path& folder) { return folder / u8"已删除" / u8"抽奖结果.xlsx"; }},
       {"AFolderOfThatName", EISDIR, true,
@@ -265,7 +280,9 @@ TEST_F(ResultsWorkbookTest, ATargetThatCannotTakeTheWorkbookIsLeftAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     if (!c.Works) {
-      std::cout << "[ SKIPPED  ] " << c.Name << ": root writes into read-only folders\n";
+      std::cout << "[ SKIPPED  ] " << c.Name
+                << ": root writes into read-only folders, and only Windows keeps a file that "
+                   "another program holds open\n";
       continue;
     }
     TempFolder folder("results-target");
@@ -278,6 +295,7 @@ TEST_F(ResultsWorkbookTest, ATargetThatCannotTakeTheWorkbookIsLeftAsItWas) {
       EXPECT_EQ(error.Path(), target);
       EXPECT_EQ(error.Errno(), c.Errno);
     }
+    held.reset();
     fs::permissions(folder.Path(), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(FilesIn(folder.Path()), before);
     if (fs::is_regular_file(target)) {
