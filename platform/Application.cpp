@@ -30,6 +30,8 @@ QString ErrorText(const std::exception& error) {
     return DescribeWriteError(*writeError);
   if (const auto* recordError = dynamic_cast<const RecordWriteError*>(&error))
     return DescribeRecordError(*recordError);
+  if (const auto* exportError = dynamic_cast<const ExportWriteError*>(&error))
+    return DescribeExportError(*exportError);
   if (dynamic_cast<const std::bad_alloc*>(&error))
     return QStringLiteral("内存不足，无法完成这个操作");
   // A picture's error, and the windows' own, are made in Chinese where they are thrown.

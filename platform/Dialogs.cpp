@@ -26,6 +26,12 @@ class RealDialogs final : public DialogSeam {
     if (file.isEmpty()) return std::nullopt;
     return QFileInfo(file).absoluteFilePath();
   }
+  std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& qtFilter,
+                                        const QString& suggested) override {
+    const QString file = QFileDialog::getSaveFileName(owner, QString(), suggested, qtFilter);
+    if (file.isEmpty()) return std::nullopt;
+    return QFileInfo(file).absoluteFilePath();
+  }
   bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) override {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     owner);

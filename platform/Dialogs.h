@@ -21,6 +21,11 @@ class DialogSeam {
   // `folder` (empty: where the system likes).
   virtual std::optional<QString> ChooseFile(QWidget* owner, const QString& qtFilter,
                                             const QString& folder) = 0;
+  // Where to save a file: the chosen full path, or nothing when the person cancels. The
+  // chooser opens at `suggested` (a folder and a file name) and asks before it replaces a
+  // file.
+  virtual std::optional<QString> ChooseSaveFile(QWidget* owner, const QString& qtFilter,
+                                                const QString& suggested) = 0;
   // A question with 是 and 否; true for 是.
   virtual bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) = 0;
   // Opens a file with the program the system uses for its kind; false when none could.

@@ -179,4 +179,9 @@ QString DescribeRecordError(const RecordWriteError& error) {
   return text.arg(DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
 }
 
+QString DescribeExportError(const ExportWriteError& error) {
+  return QStringLiteral("无法保存“%1”：%2")
+      .arg(DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
+}
+
 }  // namespace tovrani

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "core/ExportFile.h"
 #include "core/FileReader.h"
 #include "core/IniFile.h"
 #include "core/WinnersRecord.h"
@@ -22,5 +23,7 @@ QString DescribeWriteReason(int error);
 QString DescribeWriteError(const IniWriteError& error);
 // A winners record that could not be written or renamed.
 QString DescribeRecordError(const RecordWriteError& error);
+// A file of the evening's results (the workbook, the sign-off sheet) that could not be saved.
+QString DescribeExportError(const ExportWriteError& error);
 
 }  // namespace tovrani

@@ -44,6 +44,16 @@ class FakeDialogs : public DialogSeam {
     return file;
   }
 
+  std::optional<QString> ChooseSaveFile(QWidget*, const QString& qtFilter,
+                                        const QString& suggested) override {
+    SaveFilters.push_back(qtFilter);
+    SaveSuggestions.push_back(suggested);
+    if (SaveAnswers.empty()) return std::nullopt;
+    const std::optional<QString> answer = SaveAnswers.front();
+    SaveAnswers.pop_front();
+    return answer;
+  }
+
   bool AskYesNo(QWidget*, const QString& caption, const QString& text) override {
     Questions.push_back({BoxIcon::Information, caption, text});
     if (YesNoAnswers.empty()) return false;
@@ -81,6 +91,10 @@ class FakeDialogs : public DialogSeam {
   QStringList Filters;
   QStringList Folders;  // where each chooser opened
   std::deque<std::optional<QString>> Answers;
+  // The save chooser: what it offered, and its answers (cancel when none is queued).
+  QStringList SaveFilters;
+  QStringList SaveSuggestions;
+  std::deque<std::optional<QString>> SaveAnswers;
   std::vector<Box> Questions;
   std::deque<bool> YesNoAnswers;  // 否 when none is queued
   QStringList Opened;

@@ -202,6 +202,7 @@ TEST(ErrorText, EachOfOurErrorsIsSaidInChineseAndNamesTheFile) {
   const std::filesystem::path record = std::filesystem::path(u8"/tmp/年会") / kWinnersRecordName;
   const std::filesystem::path ini = u8"/tmp/年会/Kelvara.ini";
   const std::filesystem::path list = u8"/tmp/年会/名单.txt";
+  const std::filesystem::path workbook = u8"/tmp/年会/抽奖结果 2026-12-15.xlsx";
   const TempFolder folder("tovrani-error-text");
   const std::filesystem::path missingPicture = folder.Path() / u8"背景.jpg";
   const std::filesystem::path oddPicture = folder.Path() / u8"背景.gif";
@@ -232,6 +233,10 @@ TEST(ErrorText, EachOfOurErrorsIsSaidInChineseAndNamesTheFile) {
       {"a record that cannot be renamed",
        [&] { return ErrorText(RecordWriteError(record, EBUSY, RecordStep::kArchive)); }, record,
        "无法把中奖记录"},
+      {"an export held open by Excel",
+       [&] { return ErrorText(ExportWriteError(workbook, EBUSY)); }, workbook, "Excel"},
+      {"an export to a read-only folder",
+       [&] { return ErrorText(ExportWriteError(workbook, EACCES)); }, workbook, "无法保存"},
       {"a missing picture", [&] { return ErrorText(pictureError(missingPicture)); }, missingPicture,
        "文件不存在"},
       {"a picture of a kind not read", [&] { return ErrorText(pictureError(oddPicture)); },

@@ -15,7 +15,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -24,6 +26,8 @@
 #include <filesystem>
 #include <system_error>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -1235,10 +1239,11 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
-  const QList<QWidget*> added = {settings.PrizeLabel,     settings.PrizeChoice,
-                                 settings.PlanButton,     settings.SkipWinners,
-                                 settings.RecordButton,   settings.NewEventButton,
-                                 settings.Verifiable,     settings.SealButton};
+  const QList<QWidget*> added = {settings.PrizeLabel,          settings.PrizeChoice,
+                                 settings.PlanButton,          settings.SkipWinners,
+                                 settings.RecordButton,        settings.NewEventButton,
+                                 settings.ExportResultsButton, settings.SignOffButton,
+                                 settings.Verifiable};
   const QList<QWidget*> designed = {settings.ListLabel,        settings.ListPath,
                                     settings.ChooseListButton, settings.ListHelp,
                                     settings.SampleList,       settings.PictureLabel,
@@ -1273,11 +1278,17 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   EXPECT_EQ(settings.RecordButton->nextInFocusChain(), settings.NewEventButton);
   EXPECT_EQ(settings.NewEventButton->nextInFocusChain(), settings.SkipWinners);
   EXPECT_EQ(settings.SkipWinners->nextInFocusChain(), settings.Verifiable);
-  EXPECT_EQ(settings.Verifiable->nextInFocusChain(), settings.SealButton);
-  EXPECT_EQ(settings.SealButton->nextInFocusChain(), settings.BuiltInPicture);
+  EXPECT_EQ(settings.Verifiable->nextInFocusChain(), settings.ExportResultsButton);
+  EXPECT_EQ(settings.ExportResultsButton->nextInFocusChain(), settings.SignOffButton);
+  EXPECT_EQ(settings.SignOffButton->nextInFocusChain(), settings.BuiltInPicture);
   EXPECT_EQ(settings.Verifiable->text(), "公开验证");
   EXPECT_FALSE(settings.Verifiable->isChecked());
   EXPECT_FALSE(settings.SealButton->isEnabled());  // until an evening is sealed
+  // 封存… stands on the foot beside 赛前检查, clear of 开始抽奖.
+  EXPECT_EQ(settings.SealButton->parentWidget(), &settings);
+  EXPECT_FALSE(settings.SealButton->geometry().intersects(settings.CheckButton->geometry()));
+  EXPECT_FALSE(settings.SealButton->geometry().intersects(settings.StartButton->geometry()));
+  EXPECT_GE(settings.SealButton->width(), settings.SealButton->sizeHint().width());
 }
 
 TEST_F(WinnersRecordWindowTest, EnterInThePrizeEditStillStartsTheDraw) {
@@ -2256,6 +2267,176 @@ TEST_F(SettingsWindowTest, MusicThatCannotBePlayedIsNeverSaidOverTheStageAndTheS
   if (stage_->isVisible()) LeaveStage();
   stage_->SetSound(nullptr);
   PlayMusicWithoutAnOutputForTests(false);
+}
+
+// ---------------------------------------------------------------------------------------
+// The results to take home: 导出结果… and 签收单…
+
+class ResultsExportTest : public WinnersRecordWindowTest {
+ protected:
+  // An evening in the record: two winners, one of them voided as absent, and the one drawn
+  // in the absentee's place.
+  void WriteEvening() {
+    const WinnerRow absent{"2026-12-15 20:05:09", "一等奖", "赵六", "0456", "名单.txt", ""};
+    WinnerRow voided = absent;
+    voided.Time = "2026-12-15 20:05:40";
+    voided.Note = kAbsentNote;
+    AppendWinners(Record(), {{"2026-12-15 20:01:00", "三等奖", "林晓", "0123", "名单.txt", ""},
+                             absent,
+                             voided,
+                             {"2026-12-15 20:06:02", "一等奖", "=1+1", "市场部", "名单.txt", ""}});
+  }
+  // What the fake dialogs were asked and shown so far.
+  void ForgetDialogs() {
+    dialogs_.Boxes.clear();
+    dialogs_.SaveFilters.clear();
+    dialogs_.SaveSuggestions.clear();
+    dialogs_.SaveAnswers.clear();
+  }
+  static QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+  struct Export {
+    const char* Name;
+    QPushButton* SettingsWindow::*Button;
+    QString Suggested;  // the file name the chooser offers
+    QString Suffix;
+    QString Nothing;  // the notice when there is no winner
+    // The names the exported file holds, read back.
+    std::function<std::vector<std::string>(const std::filesystem::path&)> Names;
+  };
+  static std::vector<Export> Exports() {
+    return {
+        {"Workbook", &SettingsWindow::ExportResultsButton,
+         QStringLiteral("抽奖结果 %1.xlsx").arg(Today()), QStringLiteral("xlsx"),
+         QStringLiteral("还没有中奖者，没有可导出的结果。"),
+         [](const std::filesystem::path& file) {
+           std::vector<std::string> names;
+           for (const Entry& entry : BuildPool(file).Pool.Entries) names.push_back(entry.Name);
+           return names;
+         }},
+        {"SignOffSheet", &SettingsWindow::SignOffButton,
+         QStringLiteral("中奖签收单 2026-12-15.pdf"), QStringLiteral("pdf"),
+         QStringLiteral("还没有中奖者，没有可打印的签收单。"),
+         [](const std::filesystem::path& file) {
+           std::vector<std::string> names;
+           const std::string pdf = ReadFile(DisplayPath(file));
+           if (!pdf.starts_with("%PDF-")) return names;
+           QProcess text;
+           text.start(QStringLiteral("pdftotext"), {DisplayPath(file), QStringLiteral("-")});
+           if (!text.waitForFinished(30000)) return names;
+           const QString all = QString::fromUtf8(text.readAllStandardOutput());
+           for (const char* name : {"林晓", "赵六", "=1+1"})
+             if (all.contains(QString::fromUtf8(name))) names.push_back(name);
+           return names;
+         }},
+    };
+  }
+  static bool HasPdfToText() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+  }
+};
+
+TEST_F(ResultsExportTest, EachExportGoesWhereTheOrganiserChoosesAndLeavesTheRecordAlone) {
+  WriteEvening();
+  const std::string record = ReadFile(DisplayPath(Record()));
+  SettingsWindow& settings = Open();
+  for (const Export& e : Exports()) {
+    SCOPED_TRACE(e.Name);
+    if (e.Suffix == "pdf" && !HasPdfToText()) {
+      std::cout << "[ SKIPPED  ] the sign-off sheet: pdftotext (poppler-utils) is not installed\n";
+      continue;
+    }
+    ForgetDialogs();
+    // Typed without its suffix, the name gets it.
+    dialogs_.SaveAnswers.push_back(Path(QStringLiteral("结果")));
+    (settings.*e.Button)->click();
+    ASSERT_EQ(dialogs_.SaveSuggestions.size(), 1u);
+    EXPECT_EQ(dialogs_.SaveSuggestions[0], QDir(folder_).filePath(e.Suggested));
+    EXPECT_TRUE(dialogs_.SaveFilters[0].contains(QStringLiteral("*.") + e.Suffix));
+    const std::filesystem::path file = PathFromQString(Path(QStringLiteral("结果.") + e.Suffix));
+    EXPECT_EQ(e.Names(file), (std::vector<std::string>{"林晓", "=1+1"}));
+    ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Information);
+    EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(DisplayPath(file)))
+        << dialogs_.Boxes[0].Text.toStdString();
+    EXPECT_FALSE(dialogs_.Boxes[0].Text.contains(QStringLiteral("尚未写入")));
+    EXPECT_EQ(ReadFile(DisplayPath(Record())), record);
+  }
+}
+
+TEST_F(ResultsExportTest, WithoutWinnersOrWhenCancelledNothingIsWritten) {
+  SettingsWindow& settings = Open();
+  for (const Export& e : Exports()) {
+    SCOPED_TRACE(e.Name);
+    ForgetDialogs();
+    (settings.*e.Button)->click();
+    EXPECT_TRUE(dialogs_.SaveSuggestions.isEmpty());
+    EXPECT_EQ(dialogs_.Texts(), QStringList{e.Nothing});
+  }
+  WriteEvening();
+  const QStringList before = QDir(folder_).entryList(QDir::Files);
+  for (const Export& e : Exports()) {
+    SCOPED_TRACE(e.Name);
+    ForgetDialogs();
+    (settings.*e.Button)->click();  // the chooser is cancelled
+    EXPECT_EQ(dialogs_.SaveSuggestions.size(), 1u);
+    EXPECT_TRUE(dialogs_.Boxes.empty());
+  }
+  EXPECT_EQ(QDir(folder_).entryList(QDir::Files), before);
+}
+
+// Winners the record could not take (here a folder is in its way, as Excel's lock would be
+// on Windows) are in the export all the same, and the notice says so.
+TEST_F(ResultsExportTest, WinnersWaitingForTheRecordAreExportedAndTheNoticeSaysSo) {
+  SettingsWindow& settings = Open();
+  UseList(kTwelve);
+  Start();
+  ASSERT_TRUE(stage_->isVisible());
+  const QString first = Roll();
+  ASSERT_TRUE(QFile::rename(DisplayPath(Record()), Path(QStringLiteral("aside.csv"))));
+  ASSERT_TRUE(QDir().mkdir(DisplayPath(Record())));
+  const QString second = Roll();
+  const QString third = Roll();
+  ASSERT_EQ(settings.UnsavedWinners().size(), 2u);
+  LeaveStage();
+  QApplication::processEvents();
+  ForgetDialogs();
+  dialogs_.SaveAnswers.push_back(Path(QStringLiteral("结果.xlsx")));
+  settings.ExportResultsButton->click();
+  std::vector<std::string> names;
+  for (const Entry& entry :
+       BuildPool(PathFromQString(Path(QStringLiteral("结果.xlsx")))).Pool.Entries)
+    names.push_back(entry.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{first.toStdString(), second.toStdString(),
+                                             third.toStdString()}));
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+  const QString notice = dialogs_.Boxes[0].Text;
+  EXPECT_TRUE(notice.contains(QStringLiteral("另有 2 位中奖者尚未写入中奖记录，已一并导出。")))
+      << notice.toStdString();
+  EXPECT_TRUE(notice.contains(QStringLiteral("现在无法读取"))) << notice.toStdString();
+  EXPECT_EQ(settings.UnsavedWinners().size(), 2u);
+}
+
+// A file that may not be replaced: the error names it and why, and it keeps its bytes.
+TEST_F(ResultsExportTest, AFileThatCannotBeReplacedIsNamedInTheErrorAndKept) {
+  WriteEvening();
+  SettingsWindow& settings = Open();
+  for (const Export& e : Exports()) {
+    SCOPED_TRACE(e.Name);
+    const QString file = Path(QStringLiteral("只读.") + e.Suffix);
+    WriteFile(file, "old");
+    SetReadOnly(PathFromQString(file), true);
+    ForgetDialogs();
+    dialogs_.SaveAnswers.push_back(file);
+    (settings.*e.Button)->click();
+    ASSERT_EQ(dialogs_.Boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.Boxes[0].Icon, BoxIcon::Stop);
+    EXPECT_EQ(
+        dialogs_.Boxes[0].Text,
+        QStringLiteral("无法保存“%1”：没有写入权限（文件或所在的文件夹是只读的）。").arg(file));
+    EXPECT_EQ(ReadFile(file), "old");
+    SetReadOnly(PathFromQString(file), false);
+  }
 }
 
 }  // namespace

@@ -110,20 +110,21 @@ void SettingsWindow::CreateControls() {
 
   SkipWinners = new QCheckBox(QStringLiteral("已中奖者不再参与"), Frame);
   SkipWinners->setObjectName(QStringLiteral("SkipWinners"));
-  SkipWinners->setGeometry(340, 231, 140, 17);
+  SkipWinners->setGeometry(292, 231, 120, 17);
   SkipWinners->setToolTip(
       QStringLiteral("不勾选时，已中奖的人还能抽中其他奖项（同一个奖项仍不会重复中奖）。"));
 
   Verifiable = new QCheckBox(QStringLiteral("公开验证"), Frame);
   Verifiable->setObjectName(QStringLiteral("Verifiable"));
-  Verifiable->setGeometry(340, 256, 80, 17);
+  Verifiable->setGeometry(418, 231, 70, 17);
   Verifiable->setToolTip(QStringLiteral(
       "第一次开始抽奖时封存名单和奖项，现场观众报数字后再抽；抽完公布种子，谁都能复核每次抽取。"
       "这一场每人最多中奖一次。"));
 
-  SealButton = new QPushButton(QStringLiteral("封存…"), Frame);
+  // On the foot beside 赛前检查: what to post before the show, once the evening is sealed.
+  SealButton = new QPushButton(QStringLiteral("封存…"), this);
   SealButton->setObjectName(QStringLiteral("SealButton"));
-  SealButton->setGeometry(424, 252, 64, 24);
+  SealButton->setGeometry(88, 400, 64, 25);
   SealButton->setEnabled(false);
 
   RecordButton = new QPushButton(QStringLiteral("中奖记录"), Frame);
@@ -133,6 +134,17 @@ void SettingsWindow::CreateControls() {
   NewEventButton = new QPushButton(QStringLiteral("新的一场"), Frame);
   NewEventButton->setObjectName(QStringLiteral("NewEventButton"));
   NewEventButton->setGeometry(412, 201, 76, 24);
+
+  // Under 中奖记录 and 新的一场, which also concern the record.
+  ExportResultsButton = new QPushButton(QStringLiteral("导出结果…"), Frame);
+  ExportResultsButton->setObjectName(QStringLiteral("ExportResultsButton"));
+  ExportResultsButton->setGeometry(330, 252, 76, 24);
+  ExportResultsButton->setToolTip(QStringLiteral("把本场的中奖名单和作废记录保存为 Excel 表格"));
+
+  SignOffButton = new QPushButton(QStringLiteral("签收单…"), Frame);
+  SignOffButton->setObjectName(QStringLiteral("SignOffButton"));
+  SignOffButton->setGeometry(412, 252, 76, 24);
+  SignOffButton->setToolTip(QStringLiteral("生成可打印的领奖签收单（PDF）"));
 
   CreateSoundControls();
 }
@@ -185,15 +197,17 @@ void SettingsWindow::SetTabOrder() {
   // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
   // radio buttons, the picture edit, 选择, 导入.
   const QList<QWidget*> order = {
-      StartButton,         ListPath,         PrizeChoice,    PlanButton, RecordButton,
-      NewEventButton,      SkipWinners,      Verifiable,     SealButton, BuiltInPicture, OwnPicture, PicturePath,
-      ChoosePictureButton, ChooseListButton, ExitButton};
+      StartButton,    ListPath,    PrizeChoice,         PlanButton,    RecordButton,
+      NewEventButton, SkipWinners, Verifiable,          ExportResultsButton, SignOffButton,
+      BuiltInPicture, OwnPicture,  PicturePath,         ChoosePictureButton, ChooseListButton,
+      ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
   // The sound's controls, the last in the frame, come after 导入 and before 退出.
   const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,
                                  ChooseMusicButton, ClearMusicButton, ExitButton};
   for (qsizetype i = 0; i + 1 < sound.size(); ++i) setTabOrder(sound[i], sound[i + 1]);
   setTabOrder(ExitButton, CheckButton);
+  setTabOrder(CheckButton, SealButton);
 }
 
 }  // namespace tovrani

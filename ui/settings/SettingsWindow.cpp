@@ -77,6 +77,8 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(RecordButton, &QPushButton::clicked, this, &SettingsWindow::OpenRecord);
   ConnectGuarded(NewEventButton, &QPushButton::clicked, this, &SettingsWindow::StartNewEvent);
   ConnectGuarded(PlanButton, &QPushButton::clicked, this, &SettingsWindow::EditPlan);
+  ConnectGuarded(ExportResultsButton, &QPushButton::clicked, this, &SettingsWindow::ExportResults);
+  ConnectGuarded(SignOffButton, &QPushButton::clicked, this, &SettingsWindow::SaveSignOffSheet);
   ConnectGuarded(CheckButton, &QPushButton::clicked, this, &SettingsWindow::ShowPreShowCheck);
   ConnectGuarded(SealButton, &QPushButton::clicked, this, &SettingsWindow::ShowSeal);
   ConnectGuarded(ListPath, &QLineEdit::textChanged, this, &SettingsWindow::RefreshListSummary);

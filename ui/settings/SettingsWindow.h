@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,10 @@ class SettingsWindow : public QDialog {
   QPushButton* SealButton = nullptr;
   QPushButton* RecordButton = nullptr;
   QPushButton* NewEventButton = nullptr;
-  QPushButton* CheckButton = nullptr;  // 赛前检查
+  // The evening's results to take home: the workbook for HR, the sheet winners sign.
+  QPushButton* ExportResultsButton = nullptr;  // 导出结果…
+  QPushButton* SignOffButton = nullptr;        // 签收单…
+  QPushButton* CheckButton = nullptr;          // 赛前检查
   // The stage's sound, under the picture: 音效, the volume, the organiser's music.
   QLabel* SoundLabel = nullptr;  // 声音：
   QCheckBox* SoundEffects = nullptr;
@@ -104,6 +108,11 @@ class SettingsWindow : public QDialog {
   void ShowSeal();
   // Writes the seed for all to see; its hex, or empty when it could not (said why).
   QString RevealSeed();
+  // 导出结果…: the evening's winners and voids as an .xlsx workbook, where the organiser
+  // chooses. 签收单…: the sheet on which each winner signs, as a PDF. Both take the record as
+  // it stands and the winners still waiting for it, and leave the record as it is.
+  void ExportResults();
+  void SaveSignOffSheet();
   void SaveRemembered();
   // 奖项设置…: the plan's dialog; a changed plan is remembered at once.
   void EditPlan();
@@ -185,6 +194,15 @@ class SettingsWindow : public QDialog {
   void ShowOwnPicture();
   // The stage draws by the plan (or the typed prize) and tells this window of each stop.
   void ConnectStage(const std::filesystem::path& list);
+  // The evening's rows for an export, the record read again (a record that cannot be read
+  // now, say one Excel holds, leaves what the evening knows); false, the organiser told
+  // `nothing`, when there are none. `notes` gets the lines the export's notice ends with:
+  // winners still waiting for the record, a record that could not be read.
+  bool RowsToExport(std::vector<WinnerRow>& rows, QString& notes, const QString& nothing);
+  // Where an export goes: the save chooser, opened beside the winners record at `name`;
+  // the chosen path with `suffix` added when its name has none.
+  std::optional<std::filesystem::path> ChooseExportFile(const QString& qtFilter,
+                                                        const QString& name, const QString& suffix);
   // The report of winners still waiting, who they are and why.
   QString UnsavedWinnersText() const;
   // The sound's choices go to the stage's sound, and the music starts, as the stage comes up.

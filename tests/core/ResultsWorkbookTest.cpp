@@ -1,0 +1,345 @@
+// The workbook HR takes home: read back by the program's own list reader and opened as a
+// zip, it holds the standing winners and the voids as they were, every cell as text, with
+// a bold, frozen header; a target that cannot take it is left as it was.
+#include <gtest/gtest.h>
+#include <minizip/unzip.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/EntryPool.h"
+#include "core/ExportFile.h"
+#include "core/ResultsWorkbook.h"
+#include "core/WinnersRecord.h"
+#include "tests/SystemForTests.h"
+#include "tests/TempFolder.h"
+
+namespace tovrani {
+namespace {
+
+namespace fs = std::filesystem;
+
+WinnerRow Won(const char* prize, const char* name, const char* remark, const char* time) {
+  return {time, prize, name, remark, "名单.xlsx", ""};
+}
+WinnerRow Voided(const WinnerRow& winner, const char* time) {
+  WinnerRow row = winner;
+  row.Time = time;
+  row.Note = kAbsentNote;
+  return row;
+}
+
+// An evening with what a spreadsheet would take for something else: a number with a
+// leading 0, a name typed as a formula, a date, a percentage; a voided absentee and the
+// replacement drawn for them.
+std::vector<WinnerRow> Evening() {
+  const WinnerRow absent = Won("一等奖", "赵六", "0456 行政部", "2026-12-15 20:05:09");
+  return {
+      Won("三等奖", "林晓", "0123", "2026-12-15 20:01:00"),
+      Won("三等奖", "=1+1", "市场部", "2026-12-15 20:01:00"),
+      Won("三等奖", "王芳", "2026-12-15", "2026-12-15 20:01:00"),
+      absent,
+      Voided(absent, "2026-12-15 20:05:40"),
+      Won("一等奖", "欧阳娜娜", "技术部 50%", "2026-12-15 20:06:02"),
+  };
+}
+
+// One part of the zip at `file`, inflated; empty when it is not there.
+std::string PartOf(const fs::path& file, const char* name) {
+  unzFile zip = unzOpen64(file.string().c_str());
+  if (zip == nullptr) return {};
+  std::string bytes;
+  if (unzLocateFile(zip, name, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+    char buffer[4096];
+    int n = 0;
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    unzCloseCurrentFile(zip);
+  }
+  unzClose(zip);
+  return bytes;
+}
+
+// A sheet's rows as text: each cell's shared string, by row and column. A cell that is not
+// a shared string (a number, a formula, an inline string) comes back as "<not text>".
+std::vector<std::vector<std::string>> SheetText(const fs::path& file, const char* sheet) {
+  std::vector<std::string> shared;
+  const std::string strings = PartOf(file, "xl/sharedStrings.xml");
+  const std::regex item("<si><t(?: [^>]*)?>([^<]*)</t></si>");
+  for (auto it = std::sregex_iterator(strings.begin(), strings.end(), item);
+       it != std::sregex_iterator(); ++it)
+    shared.push_back((*it)[1]);
+  std::vector<std::vector<std::string>> rows;
+  const std::string xml = PartOf(file, sheet);
+  const std::regex cell("<c r=\"([A-Z]+)([0-9]+)\"([^>]*?)(/>|>(.*?)</c>)");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cell); it != std::sregex_iterator();
+       ++it) {
+    const std::size_t row = std::stoul((*it)[2]) - 1;
+    const std::size_t column = static_cast<std::size_t>((*it)[1].str()[0] - 'A');
+    if (rows.size() <= row) rows.resize(row + 1);
+    if (rows[row].size() <= column) rows[row].resize(column + 1);
+    const std::string attributes = (*it)[3];
+    const std::string inner = (*it)[5];
+    std::smatch value;
+    const std::regex index("^<v>([0-9]+)</v>$");
+    if (attributes.find("t=\"s\"") != std::string::npos && std::regex_match(inner, value, index) &&
+        std::stoul(value[1]) < shared.size())
+      rows[row][column] = shared[std::stoul(value[1])];
+    else
+      rows[row][column] = "<not text>";
+  }
+  return rows;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+class ResultsWorkbookTest : public ::testing::Test {
+ protected:
+  TempFolder folder_{"results-workbook"};
+  fs::path Target() const { return folder_.Path() / u8"抽奖结果 2026-12-15.xlsx"; }
+};
+
+TEST_F(ResultsWorkbookTest, TheListReaderReadsTheStandingWinnersBackExactly) {
+  WriteResultsWorkbook(Target(), Evening());
+  const PoolBuild build = BuildPool(Target());
+  EXPECT_EQ(build.NameColumn, "姓名");
+  EXPECT_EQ(build.RemarkColumns, std::vector<std::string>{"备注"});
+  const std::vector<Entry> expected = {
+      {"林晓", "0123"}, {"=1+1", "市场部"}, {"王芳", "2026-12-15"}, {"欧阳娜娜", "技术部 50%"}};
+  EXPECT_EQ(build.Pool.Entries, expected);
+}
+
+TEST_F(ResultsWorkbookTest, BothSheetsHoldTheirRowsInOrderAndEveryCellIsText) {
+  WriteResultsWorkbook(Target(), Evening());
+  const std::string book = PartOf(Target(), "xl/workbook.xml");
+  const std::size_t winners = book.find("name=\"中奖名单\"");
+  const std::size_t voided = book.find("name=\"作废\"");
+  ASSERT_NE(winners, std::string::npos);
+  ASSERT_NE(voided, std::string::npos);
+  EXPECT_LT(winners, voided);
+
+  using Rows = std::vector<std::vector<std::string>>;
+  const Rows standing = {
+      {"奖项", "姓名", "备注", "时间", "名单文件"},
+      {"三等奖", "林晓", "0123", "2026-12-15 20:01:00", "名单.xlsx"},
+      {"三等奖", "=1+1", "市场部", "2026-12-15 20:01:00", "名单.xlsx"},
+      {"三等奖", "王芳", "2026-12-15", "2026-12-15 20:01:00", "名单.xlsx"},
+      {"一等奖", "欧阳娜娜", "技术部 50%", "2026-12-15 20:06:02", "名单.xlsx"},
+  };
+  EXPECT_EQ(SheetText(Target(), "xl/worksheets/sheet1.xml"), standing);
+  const Rows voids = {
+      {"奖项", "姓名", "备注", "时间", "原因"},
+      {"一等奖", "赵六", "0456 行政部", "2026-12-15 20:05:40", "未到场"},
+  };
+  EXPECT_EQ(SheetText(Target(), "xl/worksheets/sheet2.xml"), voids);
+  // Nothing anywhere is a formula.
+  for (const char* sheet : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"})
+    EXPECT_EQ(PartOf(Target(), sheet).find("<f>"), std::string::npos) << sheet;
+}
+
+TEST_F(ResultsWorkbookTest, TheHeaderIsBoldAndFrozenOnBothSheets) {
+  WriteResultsWorkbook(Target(), Evening());
+  // The header cells' style is the one whose font is bold; the rows' is the default.
+  const std::string styles = PartOf(Target(), "xl/styles.xml");
+  const std::regex fonts("<font>.*?</font>|<font/>");
+  std::vector<bool> boldFonts;
+  for (auto it = std::sregex_iterator(styles.begin(), styles.end(), fonts);
+       it != std::sregex_iterator(); ++it)
+    boldFonts.push_back(it->str().find("<b/>") != std::string::npos);
+  std::smatch xfs;
+  ASSERT_TRUE(std::regex_search(styles, xfs, std::regex("<cellXfs[^>]*>(.*?)</cellXfs>")));
+  std::vector<std::size_t> fontOfStyle;
+  const std::string cellXfs = xfs[1];
+  const std::regex xf("<xf [^>]*fontId=\"([0-9]+)\"");
+  for (auto it = std::sregex_iterator(cellXfs.begin(), cellXfs.end(), xf);
+       it != std::sregex_iterator(); ++it)
+    fontOfStyle.push_back(std::stoul((*it)[1]));
+  auto bold = [&](std::size_t style) {
+    return style < fontOfStyle.size() && fontOfStyle[style] < boldFonts.size() &&
+           boldFonts[fontOfStyle[style]];
+  };
+  for (const char* sheet : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+    SCOPED_TRACE(sheet);
+    const std::string xml = PartOf(Target(), sheet);
+    EXPECT_NE(xml.find("ySplit=\"1\""), std::string::npos);
+    EXPECT_NE(xml.find("state=\"frozen\""), std::string::npos);
+    const std::regex cell("<c r=\"[A-Z]+([0-9]+)\"(?: s=\"([0-9]+)\")?");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), cell); it != std::sregex_iterator();
+         ++it) {
+      const bool header = (*it)[1] == "1";
+      const std::size_t style = (*it)[2].matched ? std::stoul((*it)[2]) : 0;
+      EXPECT_EQ(bold(style), header) << it->str();
+    }
+  }
+}
+
+TEST_F(ResultsWorkbookTest, ColumnsAreWideEnoughForTheirChineseText) {
+  std::vector<WinnerRow> rows = Evening();
+  rows.push_back(Won("特别奖", "林晓明", "华东区销售一部客户服务中心", "2026-12-15 21:00:00"));
+  WriteResultsWorkbook(Target(), rows);
+  const std::string xml = PartOf(Target(), "xl/worksheets/sheet1.xml");
+  std::map<int, double> widths;
+  const std::regex col("<col min=\"([0-9]+)\" max=\"([0-9]+)\" width=\"([0-9.]+)\"");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), col); it != std::sregex_iterator();
+       ++it)
+    for (int c = std::stoi((*it)[1]); c <= std::stoi((*it)[2]); ++c)
+      widths[c] = std::stod((*it)[3]);
+  // 13 Chinese characters: 26 columns of digits' width, not 13.
+  EXPECT_GE(widths[3], 26);
+  // The time, 19 narrow characters.
+  EXPECT_GE(widths[4], 19);
+  EXPECT_LT(widths[4], 26);
+}
+
+TEST(DisplayWidth, CountsEastAsianCharactersAsTwo) {
+  struct Case {
+    const char* Text;
+    std::size_t Width;
+  } const cases[] = {
+      {"", 0},         {"Lin Xiao", 8}, {"林晓", 4}, {"技术部 50%", 10},
+      {"ＡＢ", 4},      // full-width letters
+      {"김민준", 6},    // Hangul
+      {"\xE6\x9E", 2},  // a cut character: each byte one
+      {"Zoë", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.Text), c.Width) << c.Text;
+}
+
+TEST_F(ResultsWorkbookTest, AnEveningWithoutVoidsStillHasItsVoidSheetWithTheHeader) {
+  WriteResultsWorkbook(Target(), {Won("三等奖", "林晓", "市场部", "2026-12-15 20:01:00")});
+  EXPECT_EQ(SheetText(Target(), "xl/worksheets/sheet2.xml"),
+            (std::vector<std::vector<std::string>>{{"奖项", "姓名", "备注", "时间", "原因"}}));
+}
+
+TEST_F(ResultsWorkbookTest, TextAWorkbookCannotHoldBecomesAReplacementCharacter) {
+  // A record edited by hand may hold anything: a control character, a broken byte.
+  WriteResultsWorkbook(Target(), {Won("三等奖", "林\x01晓", "市场\xFF部", "2026-12-15 20:01:00")});
+  const auto rows = SheetText(Target(), "xl/worksheets/sheet1.xml");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "林\uFFFD晓");
+  EXPECT_EQ(rows[1][2], "市场\uFFFD部");
+}
+
+// A target that cannot take the workbook: the organiser's file as it was, no temporary
+// file beside it, and the error names the file with the reason.
+TEST_F(ResultsWorkbookTest, ATargetThatCannotTakeTheWorkbookIsLeftAsItWas) {
+  // Excel holds the file open without sharing it, which only Windows enforces.
+  std::unique_ptr<UnreadableForTests> held;
+#ifdef _WIN32
+  constexpr bool kLocksHold = true;
+#else
+  constexpr bool kLocksHold = false;
+#endif
+  struct Case {
+    const char* Name;
+    int Errno;
+    bool Works;
+    // Makes the target's situation; returns the target.
+    std::function<fs::path(const fs::path& folder)> Make;
+  } const cases[] = {
+      {"ReadOnlyFile", EACCES, true,
+       [](const fs::path& folder) {
+         const fs::path target = folder / u8"抽奖结果.xlsx";
+         std::ofstream(target) << "old";
+         SetReadOnly(target, true);
+         return target;
+       }},
+      {"ReadOnlyFolder", EACCES, !RunningAsRoot(),
+       [](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+         return folder / u8"抽奖结果.xlsx";
+       }},
+      {"HeldOpenByExcel", EBUSY, kLocksHold,
+       [&held](const fs::path& folder) {
+         const fs::path target = folder / u8"抽奖结果.xlsx";
+         std::ofstream(target) << "old";
+         held = std::make_unique<UnreadableForTests>(target);
+         return target;
+       }},
+      {"MissingFolder", ENOENT, true,
+       [](const fs::path& folder) { return folder / u8"已删除" / u8"抽奖结果.xlsx"; }},
+      {"AFolderOfThatName", EISDIR, true,
+       [](const fs::path& folder) {
+         fs::create_directory(folder / u8"抽奖结果.xlsx");
+         return folder / u8"抽奖结果.xlsx";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!c.Works) {
+      std::cout << "[ SKIPPED  ] " << c.Name
+                << ": root writes into read-only folders, and only Windows keeps a file that "
+                   "another program holds open\n";
+      continue;
+    }
+    TempFolder folder("results-target");
+    const fs::path target = c.Make(folder.Path());
+    const std::vector<std::string> before = FilesIn(folder.Path());
+    try {
+      WriteResultsWorkbook(target, Evening());
+      ADD_FAILURE() << "no error";
+    } catch (const ExportWriteError& error) {
+      EXPECT_EQ(error.Path(), target);
+      EXPECT_EQ(error.Errno(), c.Errno);
+    }
+    held.reset();
+    fs::permissions(folder.Path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(FilesIn(folder.Path()), before);
+    if (fs::is_regular_file(target)) {
+      std::ifstream old(target);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+    }
+  }
+}
+
+TEST_F(ResultsWorkbookTest, AFailureOfTheLibraryLeavesNothingAtTheTarget) {
+  // The library's scratch file cannot be made: a folder that is not there.
+  try {
+    WriteResultsWorkbook(Target(), Evening(), folder_.Path() / "missing");
+    ADD_FAILURE() << "no error";
+  } catch (const ExportWriteError& error) {
+    EXPECT_EQ(error.Path(), Target());
+    EXPECT_EQ(error.Errno(), EIO);
+  }
+  EXPECT_TRUE(FilesIn(folder_.Path()).empty());
+}
+
+TEST_F(ResultsWorkbookTest, AnExistingWorkbookIsReplacedWhole) {
+  std::ofstream(Target()) << "an older export";
+  WriteResultsWorkbook(Target(), Evening());
+  EXPECT_EQ(BuildPool(Target()).Pool.Entries.size(), 4u);
+  EXPECT_EQ(FilesIn(folder_.Path()).size(), 1u);
+}
+
+TEST(ByPrize, GroupsTheStandingWinnersByPrizeInTheOrderTheyWereDrawn) {
+  const std::vector<WinnerRow> standing = ResultsOf(Evening()).Standing;
+  const std::vector<PrizeWinners> prizes = ByPrize(standing);
+  ASSERT_EQ(prizes.size(), 2u);
+  EXPECT_EQ(prizes[0].Prize, "三等奖");
+  EXPECT_EQ(prizes[0].Winners.size(), 3u);
+  EXPECT_EQ(prizes[1].Prize, "一等奖");
+  ASSERT_EQ(prizes[1].Winners.size(), 1u);
+  EXPECT_EQ(prizes[1].Winners[0].Name, "欧阳娜娜");
+}
+
+TEST(EveningDate, IsTheDateOfTheFirstRow) {
+  EXPECT_EQ(EveningDate(Evening()), "2026-12-15");
+  EXPECT_EQ(EveningDate({}), "");
+  EXPECT_EQ(EveningDate({Won("三等奖", "林晓", "", "晚上八点")}), "");
+}
+
+}  // namespace
+}  // namespace tovrani
