@@ -3,10 +3,13 @@
 # libraries (so the zip gains no DLL), laid out as Debian's -dev packages lay them out:
 #   libmicrohttpd (the check-in page's HTTP server): libmicrohttpd.a and microhttpd.h, from
 #     Debian's source, without HTTPS (no GnuTLS), documents, examples or tests; a program
-#     links ws2_32 with it;
+#     links ws2_32 with it. Also without its PostProcessor, which the check-in page does not
+#     use: upstream's has a denial-of-service bug that only Debian's patch mends, and the
+#     upstream tarball stands in when Debian's source cannot be fetched;
 #   Nayuki's QR Code generator (the check-in page's address as a QR code): the C++ library
 #     alone, libqrcodegencpp.a and include/qrcodegen/qrcodegen.hpp as Debian installs them;
-#     its Debian patches concern the other languages' packaging, so the upstream tarball does;
+#     it builds from the upstream tarball as it is, which stands in when Debian's patches
+#     cannot be fetched;
 #   libxlsxwriter (the export's workbooks): libxlsxwriter.a, xlsxwriter.h and
 #     include/xlsxwriter, over the minizip and zlib of the sheet libraries, as Debian builds
 #     it (its own copy of minizip would clash with ours in one program).
@@ -48,8 +51,8 @@ build_microhttpd() {
   # The library and its header alone: the tests, the examples and the manual are never built.
   (cd "$dir" && nice -n 10 "$source_dir/libmicrohttpd/configure" --host=$host \
     CC="$cc" AR="$ar" --prefix="$prefix" --enable-static --disable-shared \
-    --disable-https --without-gnutls --disable-doc --disable-examples --disable-curl \
-    --disable-nls --disable-dependency-tracking >configure.log 2>&1) || {
+    --disable-https --without-gnutls --disable-postprocessor --disable-doc --disable-examples \
+    --disable-curl --disable-nls --disable-dependency-tracking >configure.log 2>&1) || {
     tail -n 20 "$dir/configure.log" >&2
     return 2
   }
