@@ -110,7 +110,8 @@ TEST(QrCode, ReadsBackAsTheSameText) {
   const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
   if (zbarimg.isEmpty()) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
   const TempFolder folder("qrcode");
-  const QString texts[] = {kAddress, QStringLiteral("http://10.0.0.12:18080/checkin?evening=2026")};
+  const QString texts[] = {kAddress, QStringLiteral("http://10.0.0.12:18080/checkin?evening=2026"),
+                           QStringLiteral("http://192.168.1.5:8080/签到?桌=3")};
   for (const QString& text : texts) {
     for (const qreal ratio : {1.0, 2.0}) {
       const QImage image = RenderQrCode(text, int(200 * ratio), ratio);
