@@ -23,6 +23,7 @@ ensure_qt
 ensure_gtest
 # Status 3 tells scripts/test-windows.sh that a library's source could not be fetched.
 ensure_sheet_libs || exit $?
+ensure_web_libs || exit $?
 
 build=build-windows
 # A build folder configured against another Qt (the copy without Multimedia) starts afresh:
@@ -31,8 +32,9 @@ if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^Qt6_DIR:PATH=$qt_prefix/" "$bui
   rm -f "$build/CMakeCache.txt"
 fi
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix" \
-  -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix" -DQT_HOST_PATH=/usr >/dev/null
+  -DCMAKE_PREFIX_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix;$web_libs_prefix" \
+  -DCMAKE_FIND_ROOT_PATH="$qt_prefix;$gtest_prefix;$sheet_libs_prefix;$web_libs_prefix" \
+  -DQT_HOST_PATH=/usr >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

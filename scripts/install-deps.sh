@@ -22,6 +22,8 @@ packages=(
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
 )
+# The check-in page's address as a QR code; the tests read it back with zbarimg.
+packages+=(libqrcodegencpp-dev zbar-tools)
 for arg in "$@"; do
   case "$arg" in
     --tools) packages+=(xvfb xdotool imagemagick) ;;

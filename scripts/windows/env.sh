@@ -17,6 +17,7 @@ qt_cache="$cache/qt-$qt_version-multimedia"
 qt_prefix="$qt_cache/qt-mingw"
 gtest_prefix="$cache/googletest"
 sheet_libs_prefix="$cache/sheet-libs"
+web_libs_prefix="$cache/web-libs"
 toolchain="$repo/cmake/mingw64-posix.cmake"
 mingw_runtime=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 mingw_pthreads=/usr/x86_64-w64-mingw32/lib
@@ -53,6 +54,18 @@ ensure_sheet_libs() {
   if [ -f "$sheet_libs_prefix/lib/libexpat.a" ]; then return; fi
   echo "windows: building minizip and expat for Windows into $sheet_libs_prefix"
   bash "$repo/scripts/windows/build-sheet-libs.sh" "$cache" "$sheet_libs_prefix"
+}
+
+# libmicrohttpd, the QR Code generator and libxlsxwriter for the check-in page and the export,
+# built once (the last over the sheet libraries' minizip). Returns 3 when the source of one of
+# them cannot be fetched; the others are kept for the next run.
+ensure_web_libs() {
+  if [ -f "$web_libs_prefix/lib/libmicrohttpd.a" ] && [ -f "$web_libs_prefix/lib/libqrcodegencpp.a" ] &&
+      [ -f "$web_libs_prefix/lib/libxlsxwriter.a" ]; then
+    return
+  fi
+  echo "windows: building libmicrohttpd, qrcodegencpp and libxlsxwriter for Windows into $web_libs_prefix"
+  bash "$repo/scripts/windows/build-web-libs.sh" "$cache" "$web_libs_prefix" "$sheet_libs_prefix"
 }
 
 # A private, quiet 64-bit Wine prefix (no Mono or Gecko prompts), with the Qt DLLs and the
