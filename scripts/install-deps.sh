@@ -17,6 +17,7 @@ packages=(
   gstreamer1.0-plugins-base          # Qt Multimedia's GStreamer backend: OGG, Vorbis, playback
   gstreamer1.0-plugins-good          #   WAV, MP3 (mpg123) and the PulseAudio output
   libminizip-dev libexpat1-dev       # the zip and the XML of .xlsx workbooks
+  libmicrohttpd-dev                  # the check-in page's HTTP server
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
 )
