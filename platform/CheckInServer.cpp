@@ -10,6 +10,7 @@
 #endif
 
 #include <QString>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -120,7 +121,9 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char*, const char
     MHD_get_connection_values(connection, MHD_HEADER_KIND, CountHeader, &size);
     request.TooLarge = size > kMostRequestBytes;
     const std::string length = Header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    request.BodyTooLarge = length.size() > 6 || (!length.empty() && std::strtoul(length.c_str(), nullptr, 10) > kMostBodyBytes);
+    request.BodyTooLarge =
+        length.size() > 6 ||
+        (!length.empty() && std::strtoul(length.c_str(), nullptr, 10) > kMostBodyBytes);
     // Everything but a form's POST is answered before any body is read.
     if (request.Method == "POST" && !request.TooLarge && !request.BodyTooLarge) return MHD_YES;
   } else if (*uploadSize != 0) {
@@ -178,19 +181,17 @@ int CheckInServer::Start(const CheckInServerOptions& options) {
     portBytes[1] = static_cast<unsigned char>(port & 0xFF);
     std::memcpy(&address.sin_addr, octets, 4);
     daemon_ = MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG,
-        static_cast<std::uint16_t>(port), nullptr, nullptr, Answer, answering.get(),
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&address),
-        MHD_OPTION_EXTERNAL_LOGGER, Log, answering.get(),
-        MHD_OPTION_URI_LOG_CALLBACK, Begin, nullptr,
-        MHD_OPTION_NOTIFY_COMPLETED, Completed, nullptr,
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG, static_cast<std::uint16_t>(port), nullptr,
+        nullptr, Answer, answering.get(), MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<const sockaddr*>(&address), MHD_OPTION_EXTERNAL_LOGGER, Log,
+        answering.get(), MHD_OPTION_URI_LOG_CALLBACK, Begin, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
+        Completed, nullptr,
         // The pool holds the request's line and headers and the answer's headers: twice the
         // most a request may be, so that one a little over it still gets our own answer.
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(2 * kMostRequestBytes),
-        MHD_OPTION_CONNECTION_LIMIT, options.Connections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.ConnectionsPerAddress,
-        MHD_OPTION_CONNECTION_TIMEOUT, options.TimeoutSeconds,
-        MHD_OPTION_END);
+        MHD_OPTION_THREAD_POOL_SIZE, std::max(1u, options.Threads), MHD_OPTION_CONNECTION_LIMIT,
+        options.Connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.ConnectionsPerAddress,
+        MHD_OPTION_CONNECTION_TIMEOUT, options.TimeoutSeconds, MHD_OPTION_END);
     if (daemon_ != nullptr) break;
   }
   if (daemon_ == nullptr) {
@@ -205,7 +206,8 @@ int CheckInServer::Start(const CheckInServerOptions& options) {
             .arg(QString::fromStdString(options.Address),
                  tries > 1 ? QStringLiteral("%1–%2").arg(options.Port).arg(options.Port + tries - 1)
                            : QString::number(options.Port),
-                 reason.empty() ? QString() : QStringLiteral("（%1）").arg(QString::fromStdString(reason)))
+                 reason.empty() ? QString()
+                                : QStringLiteral("（%1）").arg(QString::fromStdString(reason)))
             .toStdString());
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);

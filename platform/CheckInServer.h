@@ -24,7 +24,12 @@ struct CheckInServerOptions {
   std::string Address = "127.0.0.1";  // an IPv4 address of this computer, as text
   int Port = 8080;                    // 0: any free port
   int PortTries = 20;                 // the port taken: the next ones, so many in all
-  unsigned Connections = 256;         // at once, from everyone
+  // Threads that answer, each for many connections. An answer that checks someone in holds
+  // its thread while the record is flushed, and the rows of the others go with that flush, so
+  // a few threads serve a hall (bench/CheckInBench: 1,000 check-ins from 200 phones), and a
+  // thread per connection was slower there: creating threads cost more than the flushes.
+  unsigned Threads = 16;
+  unsigned Connections = 256;  // at once, from everyone
   unsigned ConnectionsPerAddress = 8;
   unsigned TimeoutSeconds = 10;  // a connection quiet this long is closed
   std::size_t RequestsPerAddress = 20;

@@ -2,13 +2,12 @@
 // guest's whole check-in, the headers of every answer, and each request the server must
 // refuse (too large, not UTF-8, a wrong path or method, too many, too slow) without harm.
 
-#include "platform/CheckInServer.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <regex>
@@ -18,6 +17,8 @@
 #include "core/CheckInPage.h"
 #include "core/CheckInRecord.h"
 #include "platform/CheckInDigests.h"
+#include "platform/CheckInServer.h"
+#include "platform/FileMessages.h"
 #include "platform/NetworkAddresses.h"
 #include "tests/FileBytes.h"
 #include "tests/TempFolder.h"
@@ -98,8 +99,7 @@ void ExpectSafeHeaders(const HttpAnswer& answer, const std::string& what) {
             "nosniff")
       << what;
   const auto csp = answer.Headers.find("content-security-policy");
-  EXPECT_TRUE(csp != answer.Headers.end() && csp->second.starts_with("default-src 'none'"))
-      << what;
+  EXPECT_TRUE(csp != answer.Headers.end() && csp->second.starts_with("default-src 'none'")) << what;
   const auto type = answer.Headers.find("content-type");
   EXPECT_TRUE(type != answer.Headers.end() &&
               type->second.find("charset=utf-8") != std::string::npos)
@@ -127,7 +127,8 @@ class CheckInServerTest : public testing::Test {
   std::pair<std::string, std::string> Scan() {
     const HttpAnswer page = Exchange(port_, Get("/c?t=" + tokens_.QrToken(WallClock::now())));
     EXPECT_EQ(page.Status, 200);
-    const std::string setCookie = page.Headers.count("set-cookie") ? page.Headers.at("set-cookie") : "";
+    const std::string setCookie =
+        page.Headers.count("set-cookie") ? page.Headers.at("set-cookie") : "";
     std::smatch ticket;
     std::regex_search(page.Body, ticket, std::regex("name=\"f\" value=\"([0-9a-f.-]+)\""));
     return {setCookie.substr(0, setCookie.find(';')), ticket.size() > 1 ? ticket[1].str() : ""};
@@ -159,7 +160,8 @@ TEST_F(CheckInServerTest, AGuestChecksInAndTheRecordHasItBeforeTheAnswer) {
   ExpectSafeHeaders(asked, "confirm");
   EXPECT_NE(asked.Body.find("是你吗？"), std::string::npos);
 
-  const HttpAnswer done = Exchange(port_, Post("f=" + ticket + "&n=" + kLiLei + "&p=1&ok=1", cookie));
+  const HttpAnswer done =
+      Exchange(port_, Post("f=" + ticket + "&n=" + kLiLei + "&p=1&ok=1", cookie));
   EXPECT_EQ(done.Status, 200);
   EXPECT_NE(done.Body.find("已签到 ✓"), std::string::npos);
   const std::vector<CheckInRow> rows = ReadCheckIns(book_.Record());
@@ -216,18 +218,22 @@ TEST_F(CheckInServerTest, BadRequestsAreRefusedWithTheSameHeaders) {
     int Status;
   } cases[] = {
       {"unknown path", Get("/admin"), 404},
-      {"put", "PUT /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 3\r\n\r\nn=x", 405},
+      {"put",
+       "PUT /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 3\r\n\r\nn=x",
+       405},
       {"delete", "DELETE /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405},
       {"query not UTF-8", Get("/c?t=%FF%FE"), 400},
       {"body not UTF-8", Post("f=" + ticket + "&n=%C3%28", cookie), 400},
       {"request over 4 KB",
-       "GET /c?t=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + bigHeader + "\r\n",
+       "GET /c?t=" + token + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + bigHeader +
+           "\r\n",
        431},
       {"body over 1 KB", Post("f=" + ticket + "&n=" + std::string(1500, 'x'), cookie), 413},
       {"chunked body over 1 KB",
        "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
        "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
-       "400\r\n" + std::string(1024, 'x') + "\r\n10\r\n" + std::string(16, 'y') + "\r\n0\r\n\r\n",
+       "400\r\n" +
+           std::string(1024, 'x') + "\r\n10\r\n" + std::string(16, 'y') + "\r\n0\r\n\r\n",
        413},
   };
   for (const Case& c : cases) {
@@ -236,9 +242,9 @@ TEST_F(CheckInServerTest, BadRequestsAreRefusedWithTheSameHeaders) {
     ExpectSafeHeaders(answer, c.What);
   }
   // Far past what a connection may hold, the library refuses by itself; the server goes on.
-  const HttpAnswer huge = Exchange(
-      port_, "GET /c HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(40, bigHeader[0]) + ": " +
-                 std::string(30000, 'b') + "\r\n\r\n");
+  const HttpAnswer huge =
+      Exchange(port_, "GET /c HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(40, bigHeader[0]) +
+                          ": " + std::string(30000, 'b') + "\r\n\r\n");
   EXPECT_TRUE(huge.Status == 0 || huge.Status >= 400) << huge.Status;
   EXPECT_EQ(Exchange(port_, Get("/c?t=" + token)).Status, 200);
   EXPECT_EQ(book_.CheckedInCount(), 0u);
@@ -325,6 +331,14 @@ TEST_F(CheckInServerTest, AnAddressThatIsNoAddressIsSaidInChinese) {
     EXPECT_TRUE(std::string(error.what()).ends_with("。"));
   }
   EXPECT_FALSE(server_.Running());
+}
+
+TEST(CheckInRecordMessage, NamesTheCheckInRecord) {
+  const QString text = DescribeRecordError(
+      RecordWriteError(fs::path(u8"活动") / fs::path(kCheckInRecordName), ENOSPC));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("无法写入签到记录“"))) << text.toStdString();
+  EXPECT_TRUE(DescribeRecordError(RecordWriteError(fs::path(kWinnersRecordName), ENOSPC))
+                  .startsWith(QStringLiteral("无法写入中奖记录“")));
 }
 
 TEST(NetworkAddresses, TheLoopbackIsAmongTheComputersAddresses) {
