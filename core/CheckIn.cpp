@@ -14,7 +14,9 @@ namespace {
 // The ideographic space that a Chinese input method types for a blank.
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
 
-std::string_view TrimTyped(std::string_view s) {
+}  // namespace
+
+std::string_view TrimTypedName(std::string_view s) {
   for (;;) {
     const std::string_view trimmed = TrimBlanks(s);
     if (trimmed.starts_with(kIdeographicSpace))
@@ -25,6 +27,8 @@ std::string_view TrimTyped(std::string_view s) {
       return trimmed;
   }
 }
+
+namespace {
 
 std::string KeyOf(std::string_view name, std::string_view remark) {
   std::string key(name);
@@ -101,7 +105,7 @@ void CheckIn::ReadRecord() {
 }
 
 std::vector<std::size_t> CheckIn::FindByName(std::string_view typed) const {
-  const std::string_view name = TrimTyped(typed);
+  const std::string_view name = TrimTypedName(typed);
   if (name.empty()) return {};
   const auto found = byName_.find(std::string(name));
   return found == byName_.end() ? std::vector<std::size_t>{} : found->second;
@@ -139,8 +143,8 @@ CheckInOutcome CheckIn::TakeBack(std::size_t entrant) {
   settled_.wait(lock, [&] { return !busy_[entrant]; });
   if (!status_[entrant].CheckedIn) return CheckInOutcome::kNotCheckedIn;
   auto pending = std::make_shared<Pending>();
-  pending->Row = {timeText_(), entrants_[entrant].Name, entrants_[entrant].Remark,
-                  kTakenBackByStaff, {}};
+  pending->Row = {
+      timeText_(), entrants_[entrant].Name, entrants_[entrant].Remark, kTakenBackByStaff, {}};
   pending->Entrant = entrant;
   return Commit(lock, std::move(pending));
 }

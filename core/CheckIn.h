@@ -50,6 +50,10 @@ std::vector<CheckInEntrant> CheckInEntrantsOf(const EntryPool& pool, ToUtf8&& to
   return entrants;
 }
 
+// A typed name without the blanks around it, the ideographic space of a Chinese keyboard
+// among them.
+std::string_view TrimTypedName(std::string_view typed);
+
 enum class CheckInOutcome {
   kCheckedIn,         // done now
   kAlreadyCheckedIn,  // was checked in before; nothing changed

@@ -43,7 +43,7 @@ constexpr char kExpiredText[] = "二维码已过期，请重新扫描现场的�
 
 struct Form {
   std::string Ticket;
-  std::string Name;
+  std::optional<std::string> Name;
   std::optional<std::string> Person;
   bool Confirm = false;
 };
@@ -102,12 +102,15 @@ std::string Shown(const CheckInEntrant& entrant, bool withRemark) {
   return text;
 }
 
-CheckInReply ExpiredPage() { return Page(403, std::string("<p class=\"note\">") + kExpiredText + "</p>"); }
+CheckInReply ExpiredPage() {
+  return Page(403, std::string("<p class=\"note\">") + kExpiredText + "</p>");
+}
 
 CheckInReply DonePage(const CheckInEntrant& entrant, bool withRemark, bool already) {
-  return Page(200, std::string("<p class=\"who\">") + Shown(entrant, withRemark) + "</p>" +
-                       (already ? "<p class=\"ok\">你已签到过 ✓</p>" : "<p class=\"ok\">已签到 ✓</p>") +
-                       "<p>你已在抽奖名单中。</p>");
+  return Page(200,
+              std::string("<p class=\"who\">") + Shown(entrant, withRemark) + "</p>" +
+                  (already ? "<p class=\"ok\">你已签到过 ✓</p>" : "<p class=\"ok\">已签到 ✓</p>") +
+                  "<p>你已在抽奖名单中。</p>");
 }
 
 CheckInReply PhoneUsedPage(const CheckIn& book, std::size_t entrant) {
@@ -128,8 +131,8 @@ CheckInReply ConfirmPage(const CheckIn& book, std::string_view ticket, std::stri
 
 CheckInReply ChoosePage(const CheckIn& book, std::string_view ticket, std::string_view typed,
                         const std::vector<std::size_t>& matches) {
-  std::string content = "<p>名单中有几位“" + EscapeHtml(book.Entrant(matches.front()).Name) +
-                        "”，请选择你自己：</p>";
+  std::string content =
+      "<p>名单中有几位“" + EscapeHtml(book.Entrant(matches.front()).Name) + "”，请选择你自己：</p>";
   for (std::size_t entrant : matches)
     content += FormStart(ticket) + Hidden("n", typed) + Hidden("p", std::to_string(entrant)) +
                "<button class=\"other\" type=\"submit\">" + Shown(book.Entrant(entrant), true) +
@@ -170,25 +173,28 @@ CheckInReply AnswerForm(const Form& form, CheckInDesk& desk, const std::string& 
                         WallClock::time_point now) {
   CheckIn& book = desk.Book;
   const std::string ticket = desk.Tokens.FormTicket(phoneId, now);
-  const std::vector<std::size_t> matches = book.FindByName(form.Name);
-  if (TrimBlanks(form.Name).empty())
+  // "不是我" sends no name: the name box again, without a reproach.
+  if (!form.Name) return Page(200, NameForm(ticket, {}));
+  const std::string& typed = *form.Name;
+  if (TrimTypedName(typed).empty())
     return Page(200, "<p class=\"note\">请输入你的名字。</p>" + NameForm(ticket, {}));
-  if (matches.empty() || form.Name.size() > kMostNameBytes)
-    return Page(200, "<p class=\"note\">名单中没有找到，请联系工作人员。</p>" +
-                         NameForm(ticket, form.Name));
+  const std::vector<std::size_t> matches = book.FindByName(typed);
+  if (matches.empty() || typed.size() > kMostNameBytes)
+    return Page(200,
+                "<p class=\"note\">名单中没有找到，请联系工作人员。</p>" + NameForm(ticket, typed));
   const bool several = matches.size() > 1;
   std::optional<std::size_t> chosen;
   if (form.Person) {
     chosen = ParseIndex(*form.Person);
     // Only an entrant of the name typed: a number alone checks in nobody.
     if (!chosen || std::find(matches.begin(), matches.end(), *chosen) == matches.end())
-      return Page(200, "<p class=\"note\">名单中没有找到，请联系工作人员。</p>" +
-                           NameForm(ticket, form.Name));
+      return Page(
+          200, "<p class=\"note\">名单中没有找到，请联系工作人员。</p>" + NameForm(ticket, typed));
   } else if (!several) {
     chosen = matches.front();
   }
-  if (!chosen) return ChoosePage(book, ticket, form.Name, matches);
-  if (!form.Confirm) return ConfirmPage(book, ticket, form.Name, *chosen, several);
+  if (!chosen) return ChoosePage(book, ticket, typed, matches);
+  if (!form.Confirm) return ConfirmPage(book, ticket, typed, *chosen, several);
 
   switch (book.ByPhone(*chosen, PhoneHash(desk.Tokens.Digests(), phoneId))) {
     case CheckInOutcome::kCheckedIn:
@@ -261,7 +267,8 @@ std::string CookieValue(std::string_view header, std::string_view name) {
   while (!header.empty()) {
     const std::size_t semicolon = header.find(';');
     const std::string_view part = TrimBlanks(header.substr(0, semicolon));
-    header = semicolon == std::string_view::npos ? std::string_view{} : header.substr(semicolon + 1);
+    header =
+        semicolon == std::string_view::npos ? std::string_view{} : header.substr(semicolon + 1);
     const std::size_t eq = part.find('=');
     if (eq != std::string_view::npos && TrimBlanks(part.substr(0, eq)) == name)
       return std::string(TrimBlanks(part.substr(eq + 1)));
@@ -274,11 +281,21 @@ std::string EscapeHtml(std::string_view text) {
   escaped.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
       default:
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) escaped += c;
     }
@@ -305,7 +322,8 @@ CheckInReply AnswerCheckIn(const CheckInRequest& request, CheckInDesk& desk,
     return reply;
   }
   if (request.TooLarge) return Short(431, "请求太大。");
-  if (request.BodyTooLarge || request.Body.size() > kMostBodyBytes) return Short(413, "提交的内容太多。");
+  if (request.BodyTooLarge || request.Body.size() > kMostBodyBytes)
+    return Short(413, "提交的内容太多。");
 
   const std::size_t question = request.Target.find('?');
   std::string path;
@@ -320,8 +338,9 @@ CheckInReply AnswerCheckIn(const CheckInRequest& request, CheckInDesk& desk,
     return Short(400, "请求无法识别。");
   if (path != kCheckInPath) return Page(404, "<p>没有这个页面。请扫描现场的二维码。</p>");
   if (post) {
-    const std::string_view type = TrimBlanks(std::string_view(request.ContentType).substr(
-        0, std::min(request.ContentType.find(';'), request.ContentType.size())));
+    const std::string_view type = TrimBlanks(
+        std::string_view(request.ContentType)
+            .substr(0, std::min(request.ContentType.find(';'), request.ContentType.size())));
     if (type != "application/x-www-form-urlencoded" || !ParseFormFields(request.Body, body) ||
         !AllUtf8(body))
       return Short(400, "请求无法识别。");
@@ -330,8 +349,9 @@ CheckInReply AnswerCheckIn(const CheckInRequest& request, CheckInDesk& desk,
   std::string phoneId = CookieValue(request.Cookie, kPhoneCookie);
   const bool knownPhone = IsPhoneId(phoneId);
   CheckInReply reply;
-  if (const auto used = knownPhone ? desk.Book.CheckedInByPhone(PhoneHash(desk.Tokens.Digests(), phoneId))
-                                   : std::nullopt) {
+  if (const auto used = knownPhone
+                            ? desk.Book.CheckedInByPhone(PhoneHash(desk.Tokens.Digests(), phoneId))
+                            : std::nullopt) {
     // A phone that checked someone in sees that again, whatever link it came by.
     const CheckInEntrant& entrant = desk.Book.Entrant(*used);
     reply = DonePage(entrant, desk.Book.FindByName(entrant.Name).size() > 1, true);

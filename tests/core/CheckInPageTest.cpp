@@ -2,14 +2,13 @@
 // limit, the request's text, and what a phone is shown at each step, a stranger's names never
 // among it.
 
-#include "core/CheckInPage.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <map>
 
 #include "core/CheckInAddress.h"
+#include "core/CheckInPage.h"
 #include "core/WinnersRecord.h"
 #include "tests/core/FakeDigests.h"
 
@@ -27,14 +26,15 @@ TEST(CheckInTokens, TheQrTokenHoldsForItsWindowAndTheNext) {
   struct Case {
     std::chrono::seconds Later;
     bool Accepted;
-  } cases[] = {{0s, true}, {29s, true}, {30s, true}, {59s, true}, {60s, false}, {3600s, false},
-               {-30s, false}};  // a token from the future is no phone's
+  } cases[] = {
+      {0s, true},   {29s, true},    {30s, true},  {59s, true},
+      {60s, false}, {3600s, false}, {-30s, false}};  // a token from the future is no phone's
   for (const Case& c : cases)
     EXPECT_EQ(tokens.AcceptsQrToken(token, kNoon + c.Later), c.Accepted) << c.Later.count();
   EXPECT_NE(tokens.QrToken(kNoon + 30s), token);
   EXPECT_NE(CheckInTokens("other secret", FakeDigests()).QrToken(kNoon), token);
-  for (const std::string& bad : {std::string(), std::string("0000000000000000"), token + "0",
-                                 token.substr(0, 15)})
+  for (const std::string& bad :
+       {std::string(), std::string("0000000000000000"), token + "0", token.substr(0, 15)})
     EXPECT_FALSE(tokens.AcceptsQrToken(bad, kNoon)) << bad;
 }
 
@@ -45,9 +45,9 @@ TEST(CheckInTokens, AFormTicketLastsTenMinutesOnItsOwnPhone) {
   EXPECT_FALSE(tokens.AcceptsFormTicket(ticket, "phone", kNoon + 600s + 30s));
   EXPECT_FALSE(tokens.AcceptsFormTicket(ticket, "another phone", kNoon));
   const std::string mac = ticket.substr(ticket.find('.'));
-  for (const std::string& bad : {std::string(), std::string("."), ticket.substr(1), "x" + mac,
-                                 std::to_string(CheckInTokens::WindowAt(kNoon) + 1) + mac,
-                                 "+" + ticket, ticket + "0"})
+  for (const std::string& bad :
+       {std::string(), std::string("."), ticket.substr(1), "x" + mac,
+        std::to_string(CheckInTokens::WindowAt(kNoon) + 1) + mac, "+" + ticket, ticket + "0"})
     EXPECT_FALSE(tokens.AcceptsFormTicket(bad, "phone", kNoon)) << bad;
 }
 
@@ -117,7 +117,10 @@ TEST(CheckInAddressChoice, PrefersThePrivateNetworkOfTheHall) {
 class CheckInPhone : public testing::Test {
  protected:
   CheckInPhone()
-      : book_({{"王芳", "技术部"}, {"李雷", "市场部"}, {"王芳", "财务部"}, {"<i>小</i>", "13800138000"}},
+      : book_({{"王芳", "技术部"},
+               {"李雷", "市场部"},
+               {"王芳", "财务部"},
+               {"<i>小</i>", "13800138000"}},
               "unused.csv"),
         tokens_("secret", FakeDigests()),
         desk_{book_, tokens_, limiter_, [this] { return NextPhoneId(); }} {
@@ -135,8 +138,8 @@ class CheckInPhone : public testing::Test {
   }
   CheckInReply Post(const std::string& body, const std::string& cookie) {
     return AnswerCheckIn(
-        {"POST", "/c", "application/x-www-form-urlencoded", cookie, address_, body}, desk_,
-        now_, steady_);
+        {"POST", "/c", "application/x-www-form-urlencoded", cookie, address_, body}, desk_, now_,
+        steady_);
   }
   // The phone scans the QR code: its cookie.
   std::string Scan() {
@@ -225,6 +228,16 @@ TEST_F(CheckInPhone, TwoOfOneNameChooseByRemark) {
   EXPECT_EQ(book_.CheckedIn(), (std::vector<bool>{false, false, true, false}));
 }
 
+TEST_F(CheckInPhone, NotMeGoesBackToTheNameBoxAndAnEmptyNameIsAskedFor) {
+  const std::string cookie = Scan();
+  const std::string f = "f=" + Ticket(cookie);
+  const CheckInReply back = Post(f, cookie);
+  EXPECT_NE(back.Body.find("请输入你的名字"), std::string::npos);
+  EXPECT_EQ(back.Body.find("<p class=\"note\">"), std::string::npos);
+  const CheckInReply empty = Post(f + "&n=+%E3%80%80+", cookie);
+  EXPECT_NE(empty.Body.find("<p class=\"note\">请输入你的名字。</p>"), std::string::npos);
+}
+
 TEST_F(CheckInPhone, ANameNotOnTheListHintsAtNoOther) {
   const std::string cookie = Scan();
   const std::string f = "f=" + Ticket(cookie);
@@ -261,14 +274,15 @@ TEST_F(CheckInPhone, AnOldLinkOrAFormWithoutItsPhoneIsExpired) {
   } cases[] = {
       {"old link", Get("/c?t=" + old)},
       {"no token", Get("/c")},
-      {"ticket of another phone", Post("f=" + tokens_.FormTicket("b" + std::string(31, 'b'), now_) +
-                                           "&n=x", cookie)},
+      {"ticket of another phone",
+       Post("f=" + tokens_.FormTicket("b" + std::string(31, 'b'), now_) + "&n=x", cookie)},
       {"no cookie", Post("f=" + Ticket(cookie) + "&n=x", "")},
       {"forged cookie", Post("f=" + Ticket(cookie) + "&n=x", "tovrani_phone=zz")},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Reply.Status, 403) << c.What;
-    EXPECT_NE(c.Reply.Body.find("二维码已过期，请重新扫描现场的二维码"), std::string::npos) << c.What;
+    EXPECT_NE(c.Reply.Body.find("二维码已过期，请重新扫描现场的二维码"), std::string::npos)
+        << c.What;
   }
   now_ += 11min;
   EXPECT_EQ(Post("f=" + Ticket(cookie) + "&n=x", cookie).Status, 200);  // a fresh ticket
@@ -294,7 +308,9 @@ TEST_F(CheckInPhone, BadRequestsGetShortAnswers) {
       {"body not UTF-8", {"POST", "/c", form, cookie, address_, "n=%ED%A0%80"}, 400},
       {"raw bytes not UTF-8", {"POST", "/c", form, cookie, address_, "n=\xC0\xAF"}, 400},
       {"not a form", {"POST", "/c", "application/json", cookie, address_, "{}"}, 400},
-      {"body too large", {"POST", "/c", form, cookie, address_, "n=" + std::string(1100, 'x')}, 413},
+      {"body too large",
+       {"POST", "/c", form, cookie, address_, "n=" + std::string(1100, 'x')},
+       413},
       {"told too large", {"POST", "/c", form, cookie, address_, {}, false, true}, 413},
       {"request too large", {"GET", "/c", {}, cookie, address_, {}, true, false}, 431},
   };
@@ -314,13 +330,17 @@ TEST_F(CheckInPhone, AnAddressThatAsksTooOftenIsToldToWait) {
   CheckInDesk desk{book_, tokens_, strict, [] { return std::string(32, 'c'); }};
   const std::string target = "/c?t=" + tokens_.QrToken(now_);
   for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(AnswerCheckIn({"GET", target, {}, {}, address_, {}}, desk, now_, steady_).Status, 200);
-  const CheckInReply refused = AnswerCheckIn({"GET", target, {}, {}, address_, {}}, desk, now_, steady_);
+    EXPECT_EQ(AnswerCheckIn({"GET", target, {}, {}, address_, {}}, desk, now_, steady_).Status,
+              200);
+  const CheckInReply refused =
+      AnswerCheckIn({"GET", target, {}, {}, address_, {}}, desk, now_, steady_);
   EXPECT_EQ(refused.Status, 429);
   EXPECT_EQ(Header(refused, "Retry-After"), "10");
   EXPECT_LT(refused.Body.size(), 64u);
-  EXPECT_EQ(AnswerCheckIn({"GET", target, {}, {}, "192.168.1.51", {}}, desk, now_, steady_).Status, 200);
-  EXPECT_EQ(AnswerCheckIn({"GET", target, {}, {}, address_, {}}, desk, now_, steady_ + 10s).Status, 200);
+  EXPECT_EQ(AnswerCheckIn({"GET", target, {}, {}, "192.168.1.51", {}}, desk, now_, steady_).Status,
+            200);
+  EXPECT_EQ(AnswerCheckIn({"GET", target, {}, {}, address_, {}}, desk, now_, steady_ + 10s).Status,
+            200);
 }
 
 TEST_F(CheckInPhone, ARecordThatCannotBeWrittenIsNoCheckIn) {
