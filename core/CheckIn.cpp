@@ -14,22 +14,6 @@ namespace {
 // The ideographic space that a Chinese input method types for a blank.
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
 
-}  // namespace
-
-std::string_view TrimTypedName(std::string_view s) {
-  for (;;) {
-    const std::string_view trimmed = TrimBlanks(s);
-    if (trimmed.starts_with(kIdeographicSpace))
-      s = trimmed.substr(kIdeographicSpace.size());
-    else if (trimmed.ends_with(kIdeographicSpace))
-      s = trimmed.substr(0, trimmed.size() - kIdeographicSpace.size());
-    else
-      return trimmed;
-  }
-}
-
-namespace {
-
 std::string KeyOf(std::string_view name, std::string_view remark) {
   std::string key(name);
   key += '\0';
@@ -51,6 +35,18 @@ std::string LocalTimeText() {
 }
 
 }  // namespace
+
+std::string_view TrimTypedName(std::string_view s) {
+  for (;;) {
+    const std::string_view trimmed = TrimBlanks(s);
+    if (trimmed.starts_with(kIdeographicSpace))
+      s = trimmed.substr(kIdeographicSpace.size());
+    else if (trimmed.ends_with(kIdeographicSpace))
+      s = trimmed.substr(0, trimmed.size() - kIdeographicSpace.size());
+    else
+      return trimmed;
+  }
+}
 
 struct CheckIn::Pending {
   CheckInRow Row;
