@@ -2,6 +2,16 @@
 // computer while the check-in is open, answers on its own threads through core/CheckInPage
 // and records through core/CheckIn. Whatever a phone sends, it answers or closes the
 // connection; the library is never let to end the program.
+//
+// The evening's wiring, as the check-in window does it:
+//   CheckIn book(CheckInEntrantsOf(pool, toUtf8), settingsFolder / path(kCheckInRecordName));
+//   book.ReadRecord();                                  // a restart keeps everyone
+//   CheckInTokens tokens(RandomBytes(32), QtCheckInDigests());
+//   CheckInServer server(book, tokens);
+//   server.Start({.Address = DefaultCheckInAddress()}); // the port used comes back
+//   server.Url();            // the QR code's address; show it again every 30 seconds
+//   book.Changes();          // poll with a timer; CountText() for "N / M"
+//   server.Stop();           // or let it go: the destructor stops it
 #pragma once
 
 #include <chrono>

@@ -320,6 +320,18 @@ TEST_F(CheckInServerTest, ATakenPortMovesOnAndStopLeavesNothingListening) {
   EXPECT_EQ(server_.Start(options), taken);
 }
 
+TEST_F(CheckInServerTest, AServerThatGoesLeavesNothingListening) {
+  int port = 0;
+  {
+    CheckInServer passing(book_, tokens_);
+    port = passing.Start(Options());
+    EXPECT_EQ(Exchange(port, Get("/c")).Status, 403);
+  }
+  QTcpSocket socket;
+  socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+  EXPECT_FALSE(socket.waitForConnected(1000));
+}
+
 TEST_F(CheckInServerTest, AnAddressThatIsNoAddressIsSaidInChinese) {
   CheckInServerOptions options = Options();
   options.Address = "192.168.1.999";
