@@ -178,8 +178,8 @@ int main(int argc, char** argv) {
     entrants.push_back({"客人" + std::to_string(i), "部门" + std::to_string(i % 17)});
   const CheckInTokens tokens(RandomBytes(32), QtCheckInDigests());
 
-  char pattern[] = "/tmp/tovrani-checkin-bench-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
+  std::string pattern = (fs::temp_directory_path() / "tovrani-checkin-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const fs::path folder = pattern;
 
   // One flush alone, as a single guest meets it.
