@@ -110,9 +110,14 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row) {
   AppendWinners(record, {row});
 }
 
+void AppendWinners(const std::filesystem::path& record, const std::vector<WinnerRow>& rows) {
+  AppendToRecord(record, [&](std::string_view existing) { return BytesToAppend(existing, rows); });
+}
+
 #ifdef _WIN32
 
-void AppendWinners(const std::filesystem::path& record, const std::vector<WinnerRow>& rows) {
+void AppendToRecord(const std::filesystem::path& record,
+                    const std::function<std::string(std::string_view existing)>& bytesFor) {
   // Shared for reading and writing only: while a program holds the record open (Excel does),
   // this fails with a reason of its own rather than write beside it.
   FileHandle file(::CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -137,7 +142,7 @@ void AppendWinners(const std::filesystem::path& record, const std::vector<Winner
   if (const int error = ReadFromStart(file.Get(), kMostRecordBytes, existing))
     throw RecordWriteError(record, error);
   // One write for the rows, so that a reader never sees half of one.
-  int error = WriteAllAt(file.Get(), existing.size(), BytesToAppend(existing, rows));
+  int error = WriteAllAt(file.Get(), existing.size(), bytesFor(existing));
   // NTFS journals the new file's name with the file; the data needs the flush.
   if (error == 0) error = SyncFile(file.Get());
   if (error != 0) {
@@ -151,7 +156,8 @@ void AppendWinners(const std::filesystem::path& record, const std::vector<Winner
 
 #else
 
-void AppendWinners(const std::filesystem::path& record, const std::vector<WinnerRow>& rows) {
+void AppendToRecord(const std::filesystem::path& record,
+                    const std::function<std::string(std::string_view existing)>& bytesFor) {
   // Read and write: the last line is looked at before the row goes after it.
   const int fd =
       ::open(record.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -164,7 +170,7 @@ void AppendWinners(const std::filesystem::path& record, const std::vector<Winner
   if (const int error = ReadFromStart(fd, kMostRecordBytes, existing))
     throw RecordWriteError(record, error);
   // One write for the rows, so that a reader never sees half of one.
-  int error = WriteAll(fd, BytesToAppend(existing, rows));
+  int error = WriteAll(fd, bytesFor(existing));
   if (error == 0) error = SyncFile(fd);
   if (error != 0) {
     // Whatever part of the row went out is taken away again (best effort), so that the next
@@ -181,10 +187,10 @@ void AppendWinners(const std::filesystem::path& record, const std::vector<Winner
 
 #endif
 
-std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>& rows) {
+std::string RecordLeadIn(std::string_view record, std::string_view header,
+                         std::size_t* firstRowFields) {
   std::string bytes;
   if (record.empty()) bytes.append(kUtf8Bom);
-  bool noteColumn = true;
   std::vector<std::vector<std::string>> records;
   const bool openQuote = ScanRecord(record, records);
   if (openQuote)
@@ -192,14 +198,19 @@ std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>&
   else if (const std::string_view text = record.substr(record.starts_with(kUtf8Bom) ? 3 : 0);
            !text.empty() && text.back() != '\n' && text.back() != '\r')
     bytes.append("\r\n");
-  // A record of nothing but blank lines gets its header too, or the first winner's row would
-  // stand where the header is looked for.
-  if (records.empty())
-    bytes.append(CsvHeader());
-  else
-    // A record begun before the 说明 column keeps five fields to a winner's row; one whose
-    // header a person deleted keeps as many as its first winner's row has.
-    noteColumn = records.front().size() >= 6;
+  // A record of nothing but blank lines gets its header too, or the first row would stand
+  // where the header is looked for.
+  if (records.empty()) bytes.append(header);
+  if (firstRowFields != nullptr) *firstRowFields = records.empty() ? 0 : records.front().size();
+  return bytes;
+}
+
+std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>& rows) {
+  std::size_t firstRowFields = 0;
+  std::string bytes = RecordLeadIn(record, CsvHeader(), &firstRowFields);
+  // A record begun before the 说明 column keeps five fields to a winner's row; one whose
+  // header a person deleted keeps as many as its first winner's row has.
+  const bool noteColumn = firstRowFields == 0 || firstRowFields >= 6;
   for (const WinnerRow& row : rows) bytes += CsvRow(row, noteColumn);
   return bytes;
 }
@@ -210,20 +221,24 @@ std::string BytesToAppend(std::string_view record, const WinnerRow& row) {
 
 void SetRecordGbkDecoder(GbkToUtf8Function decode) { gbkDecoder = decode; }
 
-std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
+std::vector<std::vector<std::string>> RecordRows(std::string_view bytes) {
   std::vector<std::vector<std::string>> records;
   ScanRecord(bytes, records);
-
-  std::vector<WinnerRow> rows;
-  const std::size_t first = !records.empty() && LooksLikeHeader(records.front()) ? 1 : 0;
-  for (std::size_t r = first; r < records.size(); ++r) {
-    std::vector<std::string>& f = records[r];
-    ToUtf8(f);
-    f.resize(std::max<std::size_t>(f.size(), 6));
-    for (std::string& field : f)
+  if (!records.empty() && LooksLikeHeader(records.front())) records.erase(records.begin());
+  for (std::vector<std::string>& fields : records) {
+    ToUtf8(fields);
+    for (std::string& field : fields)
       if (field.size() > 1 && field.front() == '\'' &&
           NeedsGuard(std::string_view(field).substr(1)))
         field.erase(0, 1);
+  }
+  return records;
+}
+
+std::vector<WinnerRow> ParseWinners(std::string_view bytes) {
+  std::vector<WinnerRow> rows;
+  for (std::vector<std::string>& f : RecordRows(bytes)) {
+    f.resize(std::max<std::size_t>(f.size(), 6));
     rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
   }
   return rows;

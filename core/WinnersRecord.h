@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -83,6 +84,19 @@ void AppendWinner(const std::filesystem::path& record, const WinnerRow& row);
 std::string BytesToAppend(std::string_view record, const std::vector<WinnerRow>& rows);
 std::string BytesToAppend(std::string_view record, const WinnerRow& row);
 
+// What goes before new rows in a record that holds `record`, by the rules above, with
+// `header` for a record that has no row yet; `firstRowFields` gets the number of fields of
+// the record's first row (0 when it has none).
+std::string RecordLeadIn(std::string_view record, std::string_view header,
+                         std::size_t* firstRowFields = nullptr);
+
+// The durable append under AppendWinners, for every record the evening keeps (the check-in
+// record too): the file is opened or made, its bytes read, and what `bytesFor` makes of them
+// goes at its end with one write and one flush; a write that fails is cut away again.
+// Throws RecordWriteError.
+void AppendToRecord(const std::filesystem::path& record,
+                    const std::function<std::string(std::string_view existing)>& bytesFor);
+
 // The rows of a record, the formula guard taken off again; rows of five fields and of six
 // read alike. The first row is the header only when it looks like one (its first field is
 // no time), so a record whose header a person deleted loses no winner. A row in GBK (the
@@ -91,6 +105,9 @@ std::string BytesToAppend(std::string_view record, const WinnerRow& row);
 std::vector<WinnerRow> ReadWinners(const std::filesystem::path& record);
 // The same for a record's bytes.
 std::vector<WinnerRow> ParseWinners(std::string_view bytes);
+// The fields of a record's rows as ParseWinners reads them (header, GBK and formula guard
+// dealt with), for the records that share its format.
+std::vector<std::vector<std::string>> RecordRows(std::string_view bytes);
 
 // The core has no GBK table of its own: platform/TextCodec puts Qt's decoder here as the
 // program starts. Without one, a GBK row keeps its bytes.

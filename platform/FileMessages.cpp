@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/PathText.h"
 #include "platform/TextCodec.h"
 
 namespace tovrani {
@@ -173,10 +174,14 @@ QString DescribeWriteError(const IniWriteError& error) {
 }
 
 QString DescribeRecordError(const RecordWriteError& error) {
-  const QString text = error.Step() == RecordStep::kArchive
-                           ? QStringLiteral("无法把中奖记录“%1”改名：%2")
-                           : QStringLiteral("无法写入中奖记录“%1”：%2");
-  return text.arg(DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
+  // The check-in record is written and put aside by the same code as the winners record.
+  const QString record =
+      Utf8FromPath(error.Path().filename()).starts_with(reinterpret_cast<const char*>(u8"签到记录"))
+          ? QStringLiteral("签到记录")
+          : QStringLiteral("中奖记录");
+  const QString text = error.Step() == RecordStep::kArchive ? QStringLiteral("无法把%1“%2”改名：%3")
+                                                            : QStringLiteral("无法写入%1“%2”：%3");
+  return text.arg(record, DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
 }
 
 QString DescribeExportError(const ExportWriteError& error) {

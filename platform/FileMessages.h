@@ -21,7 +21,8 @@ QString DescribeFileReason(const FileError& error);
 QString DescribeWriteReason(int error);
 // A settings file that could not be written.
 QString DescribeWriteError(const IniWriteError& error);
-// A winners record that could not be written or renamed.
+// A winners or check-in record that could not be written or renamed (for a check-in that
+// failed, RecordWriteError(book.Record(), book.LastWriteError())).
 QString DescribeRecordError(const RecordWriteError& error);
 // A file of the evening's results (the workbook, the sign-off sheet) that could not be saved.
 QString DescribeExportError(const ExportWriteError& error);

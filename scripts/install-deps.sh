@@ -19,6 +19,7 @@ packages=(
   libminizip-dev libexpat1-dev       # the zip and the XML of .xlsx workbooks
   libxlsxwriter-dev                  # the results workbook that HR takes home
   poppler-utils                      # the tests read the sign-off sheet's PDF with pdftotext
+  libmicrohttpd-dev                  # the check-in page's HTTP server
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
 )
