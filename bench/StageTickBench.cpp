@@ -169,7 +169,7 @@ SizeResult MeasureAt(QSize screen, int ticks) {
   // The same picture, already scaled, under a name drawn by drawText; the same pool and
   // engine, so the same names in the same order.
   EntryPool plainPool = MakePool();
-  DrawEngine plainEngine(plainPool);
+  DrawEngine plainEngine(plainPool, 0);
   QWidget plain;
   plain.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   plain.resize(screen);

@@ -110,13 +110,13 @@ void SettingsWindow::CreateControls() {
 
   SkipWinners = new QCheckBox(QStringLiteral("已中奖者不再参与"), Frame);
   SkipWinners->setObjectName(QStringLiteral("SkipWinners"));
-  SkipWinners->setGeometry(292, 231, 120, 17);
+  SkipWinners->setGeometry(282, 231, 128, 17);
   SkipWinners->setToolTip(
       QStringLiteral("不勾选时，已中奖的人还能抽中其他奖项（同一个奖项仍不会重复中奖）。"));
 
   Verifiable = new QCheckBox(QStringLiteral("公开验证"), Frame);
   Verifiable->setObjectName(QStringLiteral("Verifiable"));
-  Verifiable->setGeometry(418, 231, 70, 17);
+  Verifiable->setGeometry(414, 231, 80, 17);
   Verifiable->setToolTip(QStringLiteral(
       "第一次开始抽奖时封存名单和奖项，现场观众报数字后再抽；抽完公布种子，谁都能复核每次抽取。"
       "这一场每人最多中奖一次。"));
