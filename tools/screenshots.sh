@@ -2,7 +2,8 @@
 # Takes the README's pictures from the real program in a real window under Xvfb: the
 # settings window, the stage with a winner (Enter, Space, a moment, Space) and with the card
 # of keys over it (F1), and then, with a
-# plan of one prize drawn ten at a time, the stage with a draw of ten.
+# plan of one prize drawn ten at a time, the stage with a draw of ten; last, with 公开验证, the
+# seal on the stage as the hall's numbers are typed.
 #   tools/screenshots.sh [OUT_DIR]      (default: docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,9 +20,11 @@ cleanup() { kill "$program" "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 sleep 1
 
-# A copy of the built program in a folder of its own, so no settings file is touched.
+# A copy of the built program in a folder of its own, so no settings file is touched; the
+# sealed evening's seed goes to a configuration folder of its own too.
 cp build/app/tovrani build/app/抽奖名单示例.txt "$work/"
 export DISPLAY=$display
+export XDG_CONFIG_HOME="$work/config"
 
 # Starts the program and waits for its settings window ($window).
 start_program() {
@@ -88,4 +91,25 @@ xdotool key space
 sleep 2.5
 import -window root "$out/stage-batch.png"
 xdotool key Escape Escape
-echo "screenshots: wrote settings-window.png, stage-winner.png, stage-key-card.png and stage-batch.png in $out"
+sleep 0.5
+kill "$program" 2>/dev/null || true
+wait "$program" 2>/dev/null || true
+
+# A new evening with 公开验证: sealed at 开始抽奖, the stage shows the seal and takes the
+# hall's numbers.
+rm -f "$work/Kelvara.ini" "$work/中奖记录.csv"
+cat >"$work/Kelvara.ini" <<PLAN
+[Option]
+Dict=$work/抽奖名单示例.txt
+Verifiable=1
+[Prizes]
+Prize1=三等奖|10|5
+PLAN
+start_program
+open_stage
+xdotool type --delay 120 "4 8 15 16 23 42"
+sleep 0.5
+import -window root "$out/verify-stage.png"
+xdotool key Escape
+echo "screenshots: wrote settings-window.png, stage-winner.png, stage-key-card.png," \
+  "stage-batch.png and verify-stage.png in $out"

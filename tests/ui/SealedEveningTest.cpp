@@ -67,9 +67,10 @@ class SealedEveningTest : public ::testing::Test {
     // The seed waits in the configuration folder: the test's own, never the user's.
     SetConfigFolderForTests(folder_ + QStringLiteral("config/"));
     WriteFile(folder_ + QStringLiteral("名单.txt"), kList);
+    // The settings file as the program keeps it: code page 936 on Windows.
     WriteFile(folder_ + QStringLiteral("Kelvara.ini"),
-              "[Option]\r\nDict=" + Utf8FromPath(PathFromQString(folder_ + "名单.txt")) +
-                  "\r\nVerifiable=1\r\n" + kPlan);
+              "[Option]\r\nDict=" + IniTextFromPath(PathFromQString(folder_ + "名单.txt")).value() +
+                  "\r\nVerifiable=1\r\n" + IniTextFromUtf8(kPlan).value());
   }
   void TearDown() override {
     Close();
@@ -336,7 +337,6 @@ TEST_F(SealedEveningTest, ASealedEveningRefusesAnotherListOrPlan) {
     std::string Bytes;
     QString Said;
   };
-  const std::string ini = ReadFile(folder_ + QStringLiteral("Kelvara.ini"));
   const Change changes[] = {
       {"one more entrant", folder_ + QStringLiteral("名单.txt"), std::string(kList) + "孙丽\n",
        QStringLiteral("和这一场封存时的名单不一样")},
