@@ -47,6 +47,8 @@ cp assets/抽奖名单示例.txt "$folder/"
 cp "$qt_prefix"/bin/Qt6{Core,Gui,Widgets,Multimedia,Network}.dll "$folder/"
 cp "$qt_prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
 cp LICENSE "$folder/LICENSE.txt"
+# The hall's checker of a sealed evening travels with the program (it needs only Python).
+cp tools/verify-draw.py "$folder/"
 # BMP is built into Qt Gui; JPEG comes from its plugin.
 cp "$qt_prefix/plugins/imageformats/qjpeg.dll" "$folder/imageformats/"
 cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$folder/styles/"

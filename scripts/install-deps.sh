@@ -22,6 +22,7 @@ packages=(
   libmicrohttpd-dev                  # the check-in page's HTTP server
   fonts-lxgw-wenkai                  # brush-style face for the rolling names
   fonts-wqy-zenhei                   # bold Hei face for the remark, the key hint and the settings
+  python3                            # the tests run the hall's checker, tools/verify-draw.py
 )
 # The check-in page's address as a QR code; the tests read it back with zbarimg.
 packages+=(libqrcodegencpp-dev zbar-tools)
