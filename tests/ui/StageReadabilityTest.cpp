@@ -137,10 +137,14 @@ TEST_F(ReadabilityStageTest, TheVoidsQuestionNeverCoversAWinnersText) {
       SetScreenSizeForTests(screen);
       pool_.Drawn.assign(pool_.Entries.size(), false);
       StageWindow& stage = Show();
-      stage.LayOutStage();
       stage.SetRun(PrizeRun({{"三等奖", count, count, ""}}, {}, 0));
       DrawOne();
       ASSERT_FALSE(engine_.Running());
+      // From the stage's first layout on, the names keep to the built-in picture's calm area.
+      for (int i = 0; count > 1 && i < stage.Grid->Count(); ++i) {
+        EXPECT_TRUE(CalmAreaFor(screen).contains(stage.Grid->NameInk(i))) << i;
+        EXPECT_TRUE(CalmAreaFor(screen).contains(stage.Grid->RemarkInk(i))) << i;
+      }
       // The last winner, at the foot of the grid.
       Press(Qt::Key_Backtab, QString(), Qt::ShiftModifier);
       Press(Qt::Key_Delete);

@@ -283,6 +283,11 @@ void StageGrid::RenderLayer() {
   QPainter painter(&layer_);
   PaintAll(painter, nullptr);
   layerStale_ = false;
+  layerInk_ = QRect();
+  for (const QRect& band : bands_) layerInk_ |= band;
+  if (selected_ >= 0) layerInk_ |= FrameRect(selected_);
+  for (const Cell& cell : cells_)
+    layerInk_ |= Logical(cell.Name.Inked) | Logical(cell.Remark.Inked);
 }
 
 void StageGrid::paintEvent(QPaintEvent* event) {
@@ -299,7 +304,11 @@ void StageGrid::paintEvent(QPaintEvent* event) {
       return;
     }
     if (layerStale_) RenderLayer();
-    for (const QRect& part : region) {
+    // Part by part: one draw through a clip of hundreds of parts is split among the raster
+    // engine's threads, whose hand-offs cost more than the pixels.
+    for (const QRect& asked : region) {
+      const QRect part = asked & layerInk_;
+      if (part.isEmpty()) continue;
       painter.drawImage(QRectF(part), layer_,
                         QRectF(QPointF(part.topLeft()) * ratio_, QSizeF(part.size()) * ratio_));
     }

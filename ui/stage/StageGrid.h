@@ -125,6 +125,7 @@ class StageGrid : public QWidget {
   // such paint after anything changed.
   QImage layer_;
   bool layerStale_ = true;
+  QRect layerInk_;  // around everything in the layer, in the grid's own pixels
   bool layerKept_ = true;
   void RenderLayer();
   // Bands, the selection's frame and the lines, onto `painter` (the grid's own pixels).

@@ -227,15 +227,6 @@ void StageWindow::LayOutStage() {
   RemarkLabel->setGeometry(layout.Remark);
   Plaque->setGeometry(PlaqueBandFor(screen));
   Grid->setGeometry(QRect(QPoint(0, 0), screen));
-  // A grid not on the screen is laid out for the next batch, so its glyphs warm up below.
-  // Over the organiser's own picture, a band goes behind the rows where it is light.
-  Grid->SetBackdrop(CalmArea(), Picture->BuiltIn().isEmpty()
-                                    ? std::function<qreal(QRect)>([this](QRect part) {
-                                        return Picture->LightnessUnder(part);
-                                      })
-                                    : nullptr);
-  if (!gridShown_ && !honour_.Shown() && Run().NextBatch() > 1)
-    Grid->SetCount(static_cast<int>(Run().NextBatch()));
   Blackout->setGeometry(QRect(QPoint(0, 0), screen));
   Blackout->raise();
   PlaceVoidQuestion();
@@ -248,6 +239,16 @@ void StageWindow::LayOutStage() {
     Picture->SetBuiltInPicture(builtIn, screen);
   Picture->PrepareScaled();
   PlaceTextBand();
+  // The grid keeps to the picture's calm area; over the organiser's own picture a band goes
+  // behind the rows where it is light. A grid not on the screen is laid out for the next
+  // batch, so its glyphs warm up below.
+  Grid->SetBackdrop(CalmArea(), Picture->BuiltIn().isEmpty()
+                                    ? std::function<qreal(QRect)>([this](QRect part) {
+                                        return Picture->LightnessUnder(part);
+                                      })
+                                    : nullptr);
+  if (!gridShown_ && !honour_.Shown() && Run().NextBatch() > 1)
+    Grid->SetCount(static_cast<int>(Run().NextBatch()));
   // No pointer over the stage until someone moves the mouse.
   setCursor(Qt::BlankCursor);
   PointerTimer->stop();
