@@ -6,6 +6,7 @@
 
 #include "core/PrizeRun.h"
 #include "tests/ui/StageFixture.h"
+#include "ui/stage/StageGlyphs.h"
 
 namespace tovrani {
 namespace {
@@ -63,6 +64,29 @@ TEST(CalmAreaTest, ALightPictureOfTheOrganisersOwnGetsBandsBehindTheRows) {
     }
   }
   SetScreenSizeForTests(std::nullopt);
+}
+
+// A remark's bold and a name's regular fallback of the same face and size share the store:
+// each keeps its own weight, whichever was rendered first.
+TEST(CalmAreaTest, RemarksKeepTheirWeightWhateverTheStoreRenderedBefore) {
+  auto coverage = [](GlyphStore& store, bool bold) {
+    const QFont font = FontOf(QStringLiteral("黑体"), 31, bold);
+    const GlyphLine line = LayOutLine(
+        store, QStringLiteral("研发部"), font, QRect(0, 0, 400, 60), 31, [](int) { return 40.0; },
+        1.0);
+    qint64 sum = 0;
+    for (const PlacedGlyph& glyph : line.Glyphs)
+      for (int y = 0; y < glyph.Mask.height(); ++y)
+        for (int x = 0; x < glyph.Mask.width(); ++x) sum += glyph.Mask.constScanLine(y)[x];
+    return sum;
+  };
+  GlyphStore alone;
+  const qint64 bold = coverage(alone, true);
+  GlyphStore shared;
+  const qint64 regular = coverage(shared, false);
+  EXPECT_EQ(coverage(shared, true), bold);
+  // The Hei faces have no bold of their own: the engine emboldens, visibly heavier.
+  EXPECT_GT(bold, regular);
 }
 
 TEST(CalmAreaTest, ALongNameIsNeverDrawnSmallerThanItsRemark) {
