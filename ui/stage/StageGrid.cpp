@@ -53,7 +53,6 @@ void StageGrid::resizeEvent(QResizeEvent*) {
 }
 
 void StageGrid::Relayout() {
-  layerStale_ = true;
   const QRect calm = calm_.isEmpty() ? CalmAreaFor(size()) : calm_;
   layout_ = kind_ == Kind::kHonour ? HonourLayoutFor(size(), Count(), calm)
                                    : GridLayoutFor(size(), Count(), calm);
@@ -64,6 +63,7 @@ void StageGrid::Relayout() {
       if (!bands_.contains(row) && lightness_(row) > kLightUnderText) bands_.push_back(row);
   }
   ratio_ = devicePixelRatioF();
+  RenderBands();
   nameFont_ = FontOf(QStringLiteral("华文行楷"), std::max(1, layout_.NamePixelSize));
   remarkFont_ = FontOf(QStringLiteral("黑体"), std::max(1, layout_.RemarkPixelSize), true);
   nameBand_ = InkBandOf(nameFont_);
@@ -162,7 +162,6 @@ void StageGrid::SetCell(int i, const QString& name, const QString& remark) {
   // names through its general path, three to five times slower per pixel, which cost more
   // than painting the whole rectangle around them.
   unpainted_ |= changed;
-  layerStale_ = true;
   update(unpainted_);
 }
 
@@ -184,14 +183,12 @@ void StageGrid::SetRemarksShown(bool shown) {
     QRect changed = Logical(cell.Remark.Inked);
     if (shown && cell.Remark.Stale) ComposeRemark(cell, place, clip, changed);
     if (!changed.isEmpty()) update(changed);
-    layerStale_ = true;
   }
 }
 
 void StageGrid::SetSelected(int i) {
   if (i < -1 || i >= Count()) i = -1;
   if (i == selected_) return;
-  layerStale_ = true;
   if (selected_ >= 0) update(FrameRect(selected_));
   selected_ = i;
   if (selected_ >= 0) update(FrameRect(selected_));
@@ -241,15 +238,29 @@ void StageGrid::Prepare(const QString& name, const QString& remark) {
 
 void StageGrid::PaintAll(QPainter& painter, const QRegion* region) {
   auto wanted = [&](const QRect& part) { return !region || region->intersects(part); };
-  for (const QRect& band : bands_) {
-    if (!wanted(band)) continue;
-    const qreal radius = std::min(band.height() / 4.0, 24.0);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kBandColour);
-    painter.drawRoundedRect(QRectF(band), radius, radius);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-  }
+  // An image at device pixels standing at `at` (the grid's pixels): whole when one part is
+  // asked for, else part by part. A whole image through a clip of the hundreds of parts that
+  // the winner's moment asks for is split among the raster engine's threads, whose hand-offs
+  // cost more than the pixels.
+  auto drawAt = [&](const QRect& at, const QImage& image, QPoint sourceTopLeft) {
+    if (at.isEmpty() || !wanted(at)) return;
+    if (!region || region->rectCount() == 1 || wholeLines_) {
+      painter.drawImage(QRectF(at), image,
+                        QRectF(QPointF(sourceTopLeft), QSizeF(at.size()) * ratio_));
+      return;
+    }
+    for (const QRect& asked : *region) {
+      const QRect part = asked & at;
+      if (part.isEmpty()) continue;
+      painter.drawImage(
+          QRectF(part), image,
+          QRectF(QPointF(sourceTopLeft) + QPointF(part.topLeft() - at.topLeft()) * ratio_,
+                 QSizeF(part.size()) * ratio_));
+    }
+  };
+  for (std::size_t i = 0; i < bandImages_.size() && i < static_cast<std::size_t>(bands_.size());
+       ++i)
+    drawAt(bands_[static_cast<qsizetype>(i)], bandImages_[i], QPoint(0, 0));
   if (selected_ >= 0 && wanted(FrameRect(selected_))) {
     const qreal pen = std::max(3.0, layout_.NamePixelSize / 16.0);
     const QRectF frame = QRectF(FrameRect(selected_)).adjusted(pen, pen, -pen, -pen);
@@ -264,10 +275,16 @@ void StageGrid::PaintAll(QPainter& painter, const QRegion* region) {
     painter.setRenderHint(QPainter::Antialiasing, false);
   }
   auto draw = [&](const Line& line) {
-    if (line.Inked.isEmpty() || !wanted(Logical(line.Inked))) return;
-    const QRectF source(QPointF(0, 0), line.Inked.size());
-    painter.drawImage(QRectF(QPointF(line.Inked.topLeft()) / ratio_, source.size() / ratio_),
-                      line.Composed, source);
+    if (line.Inked.isEmpty()) return;
+    // The line's image holds its ink at its top left; its place is in device pixels.
+    const QRectF at(QPointF(line.Inked.topLeft()) / ratio_, QSizeF(line.Inked.size()) / ratio_);
+    if (!region || region->rectCount() == 1 || wholeLines_) {
+      if (!wanted(at.toAlignedRect())) return;
+      painter.drawImage(at, line.Composed, QRectF(QPointF(0, 0), QSizeF(line.Inked.size())));
+      return;
+    }
+    drawAt(at.toAlignedRect(), line.Composed,
+           QPoint(0, 0) + (at.toAlignedRect().topLeft() * ratio_ - line.Inked.topLeft()));
   };
   for (const Cell& cell : cells_) {
     draw(cell.Name);
@@ -275,19 +292,21 @@ void StageGrid::PaintAll(QPainter& painter, const QRegion* region) {
   }
 }
 
-void StageGrid::RenderLayer() {
-  const QSize pixels = (QSizeF(size()) * ratio_).toSize();
-  if (layer_.size() != pixels) layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-  layer_.setDevicePixelRatio(ratio_);
-  layer_.fill(Qt::transparent);
-  QPainter painter(&layer_);
-  PaintAll(painter, nullptr);
-  layerStale_ = false;
-  layerInk_ = QRect();
-  for (const QRect& band : bands_) layerInk_ |= band;
-  if (selected_ >= 0) layerInk_ |= FrameRect(selected_);
-  for (const Cell& cell : cells_)
-    layerInk_ |= Logical(cell.Name.Inked) | Logical(cell.Remark.Inked);
+void StageGrid::RenderBands() {
+  bandImages_.clear();
+  for (const QRect& band : bands_) {
+    QImage image((QSizeF(band.size()) * ratio_).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio_);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const qreal radius = std::min(band.height() / 4.0, 24.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBandColour);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(band.size())), radius, radius);
+    painter.end();
+    bandImages_.push_back(std::move(image));
+  }
 }
 
 void StageGrid::paintEvent(QPaintEvent* event) {
@@ -297,21 +316,7 @@ void StageGrid::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
     unpainted_ = QRect();
     QPainter painter(this);
-    // The winner's moment: many small parts, while nothing of the grid changes.
-    constexpr int kManyParts = 16;
-    if (!layerKept_ || (region.rectCount() < kManyParts && layerStale_)) {
-      PaintAll(painter, &region);
-      return;
-    }
-    if (layerStale_) RenderLayer();
-    // Part by part: one draw through a clip of hundreds of parts is split among the raster
-    // engine's threads, whose hand-offs cost more than the pixels.
-    for (const QRect& asked : region) {
-      const QRect part = asked & layerInk_;
-      if (part.isEmpty()) continue;
-      painter.drawImage(QRectF(part), layer_,
-                        QRectF(QPointF(part.topLeft()) * ratio_, QSizeF(part.size()) * ratio_));
-    }
+    PaintAll(painter, &region);
   });
 }
 

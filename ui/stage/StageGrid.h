@@ -68,9 +68,9 @@ class StageGrid : public QWidget {
   // layout's sizes, so showing them costs little.
   void Prepare(const QString& name, const QString& remark);
   const GlyphStore& Glyphs() const { return *glyphs_; }
-  // The benchmark's baseline: every paint blends the lines, as before the grid kept a
-  // layer for the winner's moment.
-  void SetLayerForBaseline(bool kept) { layerKept_ = kept; }
+  // The benchmark's baseline: every line and band drawn whole through the paint's clip, as
+  // before the grid drew them part by part for the winner's moment.
+  void SetWholeLinesForBaseline(bool whole) { wholeLines_ = whole; }
 
   static const QColor kNameColour;
   static const QColor kRemarkColour;
@@ -119,15 +119,11 @@ class StageGrid : public QWidget {
   int selected_ = -1;
   qreal ratio_ = 1;  // the device pixel ratio the lines were composed for
   QRect unpainted_;  // around what changed since the last paint
-  // Everything the grid draws, in device pixels, for the winner's moment: its foil asks for
-  // hundreds of small rectangles a frame, and copying those from one image costs a fraction
-  // of blending every line through a clip of that many rectangles. Made again at the first
-  // such paint after anything changed.
-  QImage layer_;
-  bool layerStale_ = true;
-  QRect layerInk_;  // around everything in the layer, in the grid's own pixels
-  bool layerKept_ = true;
-  void RenderLayer();
+  // Each band drawn once into an image at device pixels (its soft, rounded edges are dear to
+  // draw again on every frame of the winner's moment), in the order of bands_.
+  std::vector<QImage> bandImages_;
+  void RenderBands();
+  bool wholeLines_ = false;
   // Bands, the selection's frame and the lines, onto `painter` (the grid's own pixels).
   void PaintAll(QPainter& painter, const QRegion* region);
 };
