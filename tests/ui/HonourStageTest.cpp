@@ -161,6 +161,23 @@ TEST_F(HonourStageTest, WithoutAPlanLShowsTheTypedPrizeOrThisShowingsWinners) {
   }
 }
 
+// For a picture with a title of its own, the organiser hides the plaque: it stays off the
+// stage through the draws and the roll, and comes back when shown again.
+TEST_F(HonourStageTest, AHiddenPlaqueStaysOffTheStage) {
+  StageWindow& stage = ShowWith(PrizeRun({{"三等奖", 4, 2, ""}}, {}, 0));
+  stage.SetPlaqueHidden(true);
+  EXPECT_FALSE(stage.Plaque->isVisible());
+  DrawOne();
+  EXPECT_FALSE(stage.Plaque->isVisible());
+  PressL();
+  ASSERT_TRUE(stage.HonourShown());
+  EXPECT_FALSE(stage.Plaque->isVisible());
+  Esc();
+  stage.SetPlaqueHidden(false);
+  EXPECT_TRUE(stage.Plaque->isVisible());
+  EXPECT_EQ(stage.Plaque->Title(), "三等奖");
+}
+
 TEST_F(HonourStageTest, TheKeyCardListsL) {
   StageWindow& stage = Show();
   Press(Qt::Key_F1);
