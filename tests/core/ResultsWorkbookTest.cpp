@@ -22,6 +22,7 @@
 #include "core/WinnersRecord.h"
 #include "tests/SystemForTests.h"
 #include "tests/TempFolder.h"
+#include "tests/WorkbookMaker.h"
 
 namespace tovrani {
 namespace {
@@ -53,9 +54,21 @@ std::vector<WinnerRow> Evening() {
   };
 }
 
-// One part of the zip at `file`, inflated; empty when it is not there.
+// One part of the zip at `file`, inflated; empty when it is not there. The zip is read from
+// memory: minizip's own file calls take a narrow name in the ANSI code page, which on Windows
+// cannot name 抽奖结果 (path::string() is UTF-8 there).
 std::string PartOf(const fs::path& file, const char* name) {
-  unzFile zip = unzOpen64(file.string().c_str());
+  std::ifstream in(file, std::ios::binary);
+  zip_maker::Sink sink{std::string(std::istreambuf_iterator<char>(in), {}), 0};
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = zip_maker::Open;
+  functions.zread_file = zip_maker::Read;
+  functions.ztell64_file = zip_maker::Tell;
+  functions.zseek64_file = zip_maker::Seek;
+  functions.zclose_file = zip_maker::Close;
+  functions.zerror_file = zip_maker::Error;
+  functions.opaque = &sink;
+  unzFile zip = unzOpen2_64("", &functions);
   if (zip == nullptr) return {};
   std::string bytes;
   if (unzLocateFile(zip, name, 1) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
@@ -236,42 +249,47 @@ TEST_F(ResultsWorkbookTest, TextAWorkbookCannotHoldBecomesAReplacementCharacter)
 // A target that cannot take the workbook: the organiser's file as it was, no temporary
 // file beside it, and the error names the file with the reason.
 TEST_F(ResultsWorkbookTest, ATargetThatCannotTakeTheWorkbookIsLeftAsItWas) {
-  // Excel holds the file open without sharing it, which only Windows enforces.
   std::unique_ptr<UnreadableForTests> held;
+  // Why a case cannot be made here: Excel holds the file open without sharing it, which only
+  // Windows enforces; Windows ignores a folder's read-only attribute (only an access list
+  // keeps a folder from being written), and root writes into read-only folders.
 #ifdef _WIN32
-  constexpr bool kLocksHold = true;
+  const char* const noLocks = nullptr;
+  const char* const noReadOnlyFolders = "Windows ignores a folder's read-only attribute";
 #else
-  constexpr bool kLocksHold = false;
+  const char* const noLocks = "only Windows keeps a file that another program holds open";
+  const char* const noReadOnlyFolders =
+      RunningAsRoot() ? "root writes into read-only folders" : nullptr;
 #endif
   struct Case {
     const char* Name;
     int Errno;
-    bool Works;
+    const char* NotHere;  // null where the case can be made
     // Makes the target's situation; returns the target.
     std::function<fs::path(const fs::path& folder)> Make;
   } const cases[] = {
-      {"ReadOnlyFile", EACCES, true,
+      {"ReadOnlyFile", EACCES, nullptr,
        [](const fs::path& folder) {
          const fs::path target = folder / u8"抽奖结果.xlsx";
          std::ofstream(target) << "old";
          SetReadOnly(target, true);
          return target;
        }},
-      {"ReadOnlyFolder", EACCES, !RunningAsRoot(),
+      {"ReadOnlyFolder", EACCES, noReadOnlyFolders,
        [](const fs::path& folder) {
          fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
          return folder / u8"抽奖结果.xlsx";
        }},
-      {"HeldOpenByExcel", EBUSY, kLocksHold,
+      {"HeldOpenByExcel", EBUSY, noLocks,
        [&held](const fs::path& folder) {
          const fs::path target = folder / u8"抽奖结果.xlsx";
          std::ofstream(target) << "old";
          held = std::make_unique<UnreadableForTests>(target);
          return target;
        }},
-      {"MissingFolder", ENOENT, true,
+      {"MissingFolder", ENOENT, nullptr,
        [](const fs::path& folder) { return folder / u8"已删除" / u8"抽奖结果.xlsx"; }},
-      {"AFolderOfThatName", EISDIR, true,
+      {"AFolderOfThatName", EISDIR, nullptr,
        [](const fs::path& folder) {
          fs::create_directory(folder / u8"抽奖结果.xlsx");
          return folder / u8"抽奖结果.xlsx";
@@ -279,10 +297,8 @@ TEST_F(ResultsWorkbookTest, ATargetThatCannotTakeTheWorkbookIsLeftAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    if (!c.Works) {
-      std::cout << "[ SKIPPED  ] " << c.Name
-                << ": root writes into read-only folders, and only Windows keeps a file that "
-                   "another program holds open\n";
+    if (c.NotHere != nullptr) {
+      std::cout << "[ SKIPPED  ] " << c.Name << ": " << c.NotHere << "\n";
       continue;
     }
     TempFolder folder("results-target");
@@ -315,6 +331,19 @@ TEST_F(ResultsWorkbookTest, AFailureOfTheLibraryLeavesNothingAtTheTarget) {
     EXPECT_EQ(error.Errno(), EIO);
   }
   EXPECT_TRUE(FilesIn(folder_.Path()).empty());
+}
+
+// A user named 张伟 has C:\Users\张伟\AppData\Local\Temp for the library's scratch files,
+// and the organiser may keep the results in 年会 on the desktop.
+TEST_F(ResultsWorkbookTest, FoldersWithChineseNamesTakeTheWorkbookAndTheScratchFiles) {
+  const fs::path scratch = folder_.Path() / u8"张伟 临时";
+  const fs::path target = folder_.Path() / u8"年会 结果" / u8"抽奖结果.xlsx";
+  fs::create_directory(scratch);
+  fs::create_directory(target.parent_path());
+  WriteResultsWorkbook(target, Evening(), scratch);
+  EXPECT_EQ(BuildPool(target).Pool.Entries.size(), 4u);
+  EXPECT_EQ(SheetText(target, "xl/worksheets/sheet2.xml").size(), 2u);
+  EXPECT_TRUE(FilesIn(scratch).empty());
 }
 
 TEST_F(ResultsWorkbookTest, AnExistingWorkbookIsReplacedWhole) {
