@@ -345,12 +345,14 @@ TEST_F(SealedEveningTest, ASealedEveningRefusesAnotherListOrPlan) {
   for (const Change& c : changes) {
     SCOPED_TRACE(c.Name);
     WriteFile(c.File, c.Bytes);
-    dialogs_.Boxes.clear();
-    settings_->StartButton->click();
-    ASSERT_EQ(dialogs_.Boxes.size(), 1u);
-    EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(c.Said)) << dialogs_.Boxes[0].Text.toStdString();
-    EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("新的一场")));
+    dialogs_.Questions.clear();
+    settings_->StartButton->click();  // 否 to the offer of a new evening
+    ASSERT_EQ(dialogs_.Questions.size(), 1u);
+    EXPECT_TRUE(dialogs_.Questions[0].Text.contains(c.Said))
+        << dialogs_.Questions[0].Text.toStdString();
+    EXPECT_TRUE(dialogs_.Questions[0].Text.contains(QStringLiteral("开始新的一场吗")));
     EXPECT_FALSE(stage_->isVisible());
+    EXPECT_TRUE(evening_->Sealed());
   }
   // A changed plan: the window's own, as 奖项设置… leaves it.
   WriteFile(folder_ + QStringLiteral("名单.txt"), kList);
@@ -359,10 +361,18 @@ TEST_F(SealedEveningTest, ASealedEveningRefusesAnotherListOrPlan) {
     return true;
   };
   settings_->EditPlan();
-  dialogs_.Boxes.clear();
+  dialogs_.Questions.clear();
   settings_->StartButton->click();
-  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("奖项设置和这一场封存时不一样")));
+  ASSERT_EQ(dialogs_.Questions.size(), 1u);
+  EXPECT_TRUE(dialogs_.Questions[0].Text.contains(QStringLiteral("奖项设置和这一场封存时不一样")));
+  EXPECT_FALSE(stage_->isVisible());
+  // 是: the sealed evening is revealed and put aside at once, without a second question.
+  dialogs_.Questions.clear();
+  dialogs_.YesNoAnswers = {true};
+  settings_->StartButton->click();
+  EXPECT_EQ(dialogs_.Questions.size(), 1u);
+  EXPECT_FALSE(evening_->Sealed());
+  EXPECT_FALSE(QDir(folder_ + QString::fromUtf8(kNotaryFolderName)).exists());
   EXPECT_FALSE(stage_->isVisible());
 }
 
@@ -378,10 +388,10 @@ TEST_F(SealedEveningTest, AnEveningWithWinnersAlreadyIsNotSealed) {
   stage_->LeaveOnEscape(Qt::Key_Escape);
   ASSERT_FALSE(evening_->Rows().empty());
   settings_->Verifiable->setChecked(true);
-  dialogs_.Boxes.clear();
+  dialogs_.Questions.clear();
   settings_->StartButton->click();
-  ASSERT_EQ(dialogs_.Boxes.size(), 1u);
-  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("请先点“新的一场”")));
+  ASSERT_EQ(dialogs_.Questions.size(), 1u);
+  EXPECT_TRUE(dialogs_.Questions[0].Text.contains(QStringLiteral("已经有这一场的中奖者")));
   EXPECT_FALSE(evening_->Sealed());
   EXPECT_FALSE(QFile::exists(Notarised(kSealFileName)));
 }

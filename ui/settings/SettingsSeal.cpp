@@ -21,12 +21,16 @@
 namespace tovrani {
 namespace {
 
-// The words that end every refusal of a sealed evening's draw: what the organiser can do.
+// The question that ends every refusal of a sealed evening's draw: what the organiser can do.
 const QString kOfferNewEvent = QStringLiteral(
-    "要换名单或奖项，请点“新的一场”：这一场的种子会先公布，公证文件夹和中奖记录"
-    "一起改名保存。");
+    "要用现在的名单和奖项开始新的一场吗？这一场的种子会先公布，公证文件夹和中奖记录一起改名保存在"
+    "原处。");
 
 }  // namespace
+
+void SettingsWindow::OfferNewEvent(const QString& refusal) {
+  if (Confirm(this, refusal + QStringLiteral("\r\n") + kOfferNewEvent)) StartNewEvent(true);
+}
 
 std::filesystem::path SettingsWindow::NotaryFolder() const {
   return WinnersRecord().parent_path() / PathFromUtf8(kNotaryFolderName);
@@ -63,16 +67,14 @@ bool SettingsWindow::PrepareSealedEvening() {
   if (notary->Sealed()) {
     // A sealed evening draws from what was sealed, or not at all.
     if (!notary->ListMatches(SnapshotText(pool_, toUtf8))) {
-      InfoMessage(this, QStringLiteral("抽奖名单“%1”和这一场封存时的名单不一样（人数或内容变了），"
-                                       "公开验证的这一场不能用它接着抽奖。\r\n")
-                                .arg(DisplayPath(ListPath->Path())) +
-                            kOfferNewEvent);
+      OfferNewEvent(QStringLiteral("抽奖名单“%1”和这一场封存时的名单不一样（人数或内容变了），"
+                                   "公开验证的这一场不能用它接着抽奖。")
+                        .arg(DisplayPath(ListPath->Path())));
       return false;
     }
     if (!notary->PlanMatches(PlanText(plan_))) {
-      InfoMessage(this, QStringLiteral("奖项设置和这一场封存时不一样，公开验证的这一场不能用它接着"
-                                       "抽奖。\r\n") +
-                            kOfferNewEvent);
+      OfferNewEvent(
+          QStringLiteral("奖项设置和这一场封存时不一样，公开验证的这一场不能用它接着抽奖。"));
       return false;
     }
     if (!RecordLoggedWinners(toUtf8)) return false;
@@ -91,8 +93,9 @@ bool SettingsWindow::PrepareSealedEvening() {
   // The seal covers an evening from its first draw: one with winners already could not be
   // checked from its start.
   if (!evening_.Rows().empty()) {
-    InfoMessage(this, QStringLiteral("中奖记录里已经有这一场的中奖者，公开验证要在一场的第一次抽奖"
-                                     "之前封存。请先点“新的一场”，再开始抽奖。"));
+    OfferNewEvent(
+        QStringLiteral("中奖记录里已经有这一场的中奖者，公开验证要在一场的第一次抽奖之前"
+                       "封存。"));
     return false;
   }
   try {

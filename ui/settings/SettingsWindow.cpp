@@ -78,7 +78,8 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(ChooseListButton, &QPushButton::clicked, this, &SettingsWindow::ChooseList);
   ConnectGuarded(ChoosePictureButton, &QPushButton::clicked, this, &SettingsWindow::ChoosePicture);
   ConnectGuarded(RecordButton, &QPushButton::clicked, this, &SettingsWindow::OpenRecord);
-  ConnectGuarded(NewEventButton, &QPushButton::clicked, this, &SettingsWindow::StartNewEvent);
+  QObject::connect(NewEventButton, &QPushButton::clicked, this,
+                   [this] { Guarded([&] { StartNewEvent(false); }); });
   ConnectGuarded(PlanButton, &QPushButton::clicked, this, &SettingsWindow::EditPlan);
   ConnectGuarded(ExportResultsButton, &QPushButton::clicked, this, &SettingsWindow::ExportResults);
   ConnectGuarded(SignOffButton, &QPushButton::clicked, this, &SettingsWindow::SaveSignOffSheet);
@@ -455,7 +456,7 @@ void SettingsWindow::OpenRecord() {
                           .arg(DisplayPath(record)));
 }
 
-void SettingsWindow::StartNewEvent() {
+void SettingsWindow::StartNewEvent(bool agreed) {
   // Rows still waiting belong to this evening: they go into its record before it is put
   // aside, or the new evening waits for them, so they never land in the new record.
   if (!evening_.WriteWaiting()) {
@@ -475,13 +476,15 @@ void SettingsWindow::StartNewEvent() {
   const std::string stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
   QString question = QStringLiteral("开始新的一场吗？");
   if (recorded)
-    question += QStringLiteral("\r\n现在的中奖记录会改名为“%1”保存在原处，之前的中奖者将重新参与抽奖。")
-                    .arg(QString::fromStdString(archive));
+    question +=
+        QStringLiteral("\r\n现在的中奖记录会改名为“%1”保存在原处，之前的中奖者将重新参与抽奖。")
+            .arg(QString::fromStdString(archive));
   if (sealed)
-    question += QStringLiteral("\r\n公开验证的这一场会先公布种子（如果还没公布），公证文件夹改名为"
-                               "“%1-%2”保存在原处。")
+    question += QStringLiteral(
+                    "\r\n公开验证的这一场会先公布种子（如果还没公布），公证文件夹改名为"
+                    "“%1-%2”保存在原处。")
                     .arg(QString::fromUtf8(kNotaryFolderName), QString::fromStdString(stamp));
-  if (!Confirm(this, question)) return;
+  if (!agreed && !Confirm(this, question)) return;
   // The seed is revealed before anything is renamed: a sealed evening nobody could check
   // afterwards would be worth nothing.
   if (sealed && !evening_.TheNotary()->Revealed() && RevealSeed().isEmpty()) return;

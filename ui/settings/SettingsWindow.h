@@ -105,7 +105,10 @@ class SettingsWindow : public QDialog {
   void StartDraw();
   void Quit();
   void OpenRecord();
-  void StartNewEvent();
+  void StartNewEvent() { StartNewEvent(false); }
+  // `agreed`: the organiser said yes to a new evening already (a sealed evening's refusal
+  // offers it), so it is not asked again.
+  void StartNewEvent(bool agreed);
   // 封存…: the seal to post, and 公布种子.
   void ShowSeal();
   // Writes the seed for all to see; its hex, or empty when it could not (said why).
@@ -187,6 +190,8 @@ class SettingsWindow : public QDialog {
   bool PrepareSealedEvening();
   // Reads the evening's seal again; false when its files cannot be read (said why).
   bool ReadSeal();
+  // A sealed evening refused `refusal`: said, with 新的一场 offered.
+  void OfferNewEvent(const QString& refusal);
   // Winners and voids that the seal's log holds and the record lacks (a crash between the
   // two) go into the record; false when the record cannot be read (said why).
   bool RecordLoggedWinners(const std::function<std::string(std::string_view)>& toUtf8);
