@@ -29,8 +29,9 @@
 
 #include "core/CheckIn.h"
 #include "core/CheckInRecord.h"
-#include "platform/CheckInDigests.h"
 #include "platform/CheckInServer.h"
+#include "platform/Digests.h"
+#include "platform/SystemRandom.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
   std::vector<CheckInEntrant> entrants;
   for (int i = 0; i < checkIns; ++i)
     entrants.push_back({"客人" + std::to_string(i), "部门" + std::to_string(i % 17)});
-  const CheckInTokens tokens(RandomBytes(32), QtCheckInDigests());
+  const CheckInTokens tokens(SystemRandomBytes(32), QtDigests());
 
   std::string pattern = (fs::temp_directory_path() / "tovrani-checkin-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;

@@ -13,27 +13,15 @@ constexpr std::size_t kMacHexDigits = 16;
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
   return difference == 0;
 }
 
 }  // namespace
 
-std::string HexOf(const std::uint8_t* bytes, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xF];
-  }
-  return hex;
-}
-
 std::string PhoneHash(const CheckInDigests& digests, std::string_view phoneId) {
-  const Digest256 digest = digests.Sha256(phoneId);
-  return HexOf(digest.data(), digest.size());
+  const Digest digest = digests.Sha256(phoneId);
+  return HexOf(digest);
 }
 
 CheckInTokens::CheckInTokens(std::string secret, CheckInDigests digests)
@@ -48,8 +36,8 @@ std::int64_t CheckInTokens::WindowAt(WallClock::time_point now) {
 }
 
 std::string CheckInTokens::Mac(std::string_view message) const {
-  const Digest256 digest = digests_.HmacSha256(secret_, message);
-  return HexOf(digest.data(), digest.size()).substr(0, kMacHexDigits);
+  const Digest digest = digests_.HmacSha256(secret_, message);
+  return HexOf(digest).substr(0, kMacHexDigits);
 }
 
 std::string CheckInTokens::QrTokenOf(std::int64_t window) const {

@@ -2,7 +2,7 @@
 // 30 seconds, made from a secret of this run and the number of the 30-second window, so a
 // photo of the code stops working a minute later; the page's form carries a ticket bound to
 // the phone's cookie that lasts long enough to type a name. Core has no cryptography of its
-// own: the hashes come in as functions (platform/CheckInDigests gives Qt's).
+// own: the hashes come in as functions (platform/Digests gives Qt's).
 #pragma once
 
 #include <array>
@@ -12,19 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/Digests.h"
+
 namespace tovrani {
 
-using Digest256 = std::array<std::uint8_t, 32>;
-
-struct CheckInDigests {
-  std::function<Digest256(std::string_view message)> Sha256;
-  std::function<Digest256(std::string_view key, std::string_view message)> HmacSha256;
-};
+// The sealed draw's hashes, under the name the tokens' own accessor leaves free.
+using CheckInDigests = Digests;
 
 using WallClock = std::chrono::system_clock;
-
-// Lower-case hex of the bytes.
-std::string HexOf(const std::uint8_t* bytes, std::size_t size);
 
 // What the record keeps of a phone: the SHA-256 of its cookie's id, in hex. The cookie is
 // random, so the hash tells nothing of the phone, and it stays the same across a restart.
@@ -36,7 +31,7 @@ class CheckInTokens {
   // How many windows a form ticket lasts: time to read the page and type a name.
   static constexpr std::int64_t kTicketWindows = 20;
 
-  // `secret`: random bytes of this run (platform/CheckInDigests makes them).
+  // `secret`: random bytes of this run (platform/SystemRandom makes them).
   CheckInTokens(std::string secret, CheckInDigests digests);
 
   static std::int64_t WindowAt(WallClock::time_point now);

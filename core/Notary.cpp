@@ -158,20 +158,6 @@ std::optional<std::string> SeedOfFileText(std::string_view text) {
 
 }  // namespace
 
-std::string HexOf(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
-
-std::string HexOf(const Digest& digest) { return HexOf(View(digest)); }
-
 std::optional<SnapshotLines> SnapshotLines::Parse(std::string text) {
   if (!text.empty() && text.back() != '\n') return std::nullopt;
   if (text.size() >= std::uint64_t{1} << 32) return std::nullopt;

@@ -43,18 +43,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/Digests.h"
 #include "core/EntryPool.h"
 #include "core/PrizePlan.h"
 
 namespace tovrani {
-
-using Digest = std::array<std::uint8_t, 32>;
-
-// The hashes, given by the platform (core has no cryptography of its own).
-struct Digests {
-  std::function<Digest(std::string_view bytes)> Sha256;
-  std::function<Digest(std::string_view key, std::string_view message)> HmacSha256;
-};
 
 inline constexpr char kNotaryFolderName[] = "公证";
 inline constexpr char kSnapshotFileName[] = "名单快照.txt";
@@ -64,10 +57,6 @@ inline constexpr char kNumbersFileName[] = "现场数字.txt";
 inline constexpr char kNotaryLogFileName[] = "公证记录.txt";
 inline constexpr char kSeedFileName[] = "种子.txt";
 inline constexpr char kDrawVersion[] = "tovrani-draw-1";
-
-// Lower-case hex of some bytes.
-std::string HexOf(std::string_view bytes);
-std::string HexOf(const Digest& digest);
 
 // The pool as the snapshot's text: one line per entry in the pool's order, the name, a TAB
 // and the remark, in UTF-8, each line ending in LF; a TAB, CR or LF inside becomes a space.

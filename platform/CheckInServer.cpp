@@ -19,7 +19,7 @@
 
 #include "core/CheckInAddress.h"
 #include "core/CheckInPage.h"
-#include "platform/CheckInDigests.h"
+#include "platform/SystemRandom.h"
 
 namespace tovrani {
 

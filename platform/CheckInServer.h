@@ -6,7 +6,7 @@
 // The evening's wiring, as the check-in window does it:
 //   CheckIn book(CheckInEntrantsOf(pool, toUtf8), settingsFolder / path(kCheckInRecordName));
 //   book.ReadRecord();                                  // a restart keeps everyone
-//   CheckInTokens tokens(RandomBytes(32), QtCheckInDigests());
+//   CheckInTokens tokens(SystemRandomBytes(32), QtDigests());
 //   CheckInServer server(book, tokens);
 //   server.Start({.Address = DefaultCheckInAddress()}); // the port used comes back
 //   server.Url();            // the QR code's address; show it again every 30 seconds
@@ -54,7 +54,7 @@ class CheckInServerError : public std::runtime_error {
 
 class CheckInServer {
  public:
-  // `tokens` holds the run's secret (CheckInTokens(RandomBytes(32), QtCheckInDigests())).
+  // `tokens` holds the run's secret (CheckInTokens(SystemRandomBytes(32), QtDigests())).
   CheckInServer(CheckIn& book, const CheckInTokens& tokens);
   ~CheckInServer();
   CheckInServer(const CheckInServer&) = delete;

@@ -3,6 +3,8 @@
 #include <QRandomGenerator>
 #include <cstdint>
 
+#include "core/Digests.h"
+
 namespace tovrani {
 
 std::string SystemRandomBytes(std::size_t n) {
@@ -16,5 +18,7 @@ std::string SystemRandomBytes(std::size_t n) {
   }
   return bytes;
 }
+
+std::string NewPhoneId() { return HexOf(SystemRandomBytes(16)); }
 
 }  // namespace tovrani

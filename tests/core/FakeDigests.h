@@ -10,8 +10,8 @@
 
 namespace tovrani {
 
-inline Digest256 FakeHash(std::string_view message) {
-  Digest256 digest{};
+inline Digest FakeHash(std::string_view message) {
+  Digest digest{};
   std::uint64_t h = 1469598103934665603ull;
   for (std::size_t i = 0; i < digest.size(); ++i) {
     for (char c : message) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;

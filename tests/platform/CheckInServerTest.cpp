@@ -16,10 +16,11 @@
 #include "core/CheckInAddress.h"
 #include "core/CheckInPage.h"
 #include "core/CheckInRecord.h"
-#include "platform/CheckInDigests.h"
 #include "platform/CheckInServer.h"
+#include "platform/Digests.h"
 #include "platform/FileMessages.h"
 #include "platform/NetworkAddresses.h"
+#include "platform/SystemRandom.h"
 #include "tests/FileBytes.h"
 #include "tests/TempFolder.h"
 
@@ -112,7 +113,7 @@ class CheckInServerTest : public testing::Test {
       : folder_("checkin-server"),
         book_({{"王芳", "技术部"}, {"李雷", "市场部"}, {"王芳", "财务部"}},
               folder_.Path() / fs::path(kCheckInRecordName)),
-        tokens_(RandomBytes(32), QtCheckInDigests()),
+        tokens_(SystemRandomBytes(32), QtDigests()),
         server_(book_, tokens_) {}
 
   CheckInServerOptions Options() {
@@ -168,7 +169,7 @@ TEST_F(CheckInServerTest, AGuestChecksInAndTheRecordHasItBeforeTheAnswer) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Name, "李雷");
   EXPECT_EQ(rows[0].Way, kByScan);
-  EXPECT_EQ(rows[0].PhoneHash, PhoneHash(QtCheckInDigests(), cookie.substr(cookie.find('=') + 1)));
+  EXPECT_EQ(rows[0].PhoneHash, PhoneHash(QtDigests(), cookie.substr(cookie.find('=') + 1)));
   EXPECT_EQ(rows[0].PhoneHash.size(), 64u);
   EXPECT_EQ(book_.CountText(), "1 / 3");
 
