@@ -260,4 +260,30 @@ int CheckIn::LastWriteError() const {
   return lastWriteError_;
 }
 
+std::vector<std::size_t> MatchEntrants(const std::vector<CheckInEntrant>& book,
+                                       const std::vector<CheckInEntrant>& entrants) {
+  // Name and remark joined by a byte no text holds.
+  auto key = [](const CheckInEntrant& e) { return e.Name + '\0' + e.Remark; };
+  std::unordered_map<std::string, std::vector<std::size_t>> inBook;
+  for (std::size_t i = 0; i < book.size(); ++i) inBook[key(book[i])].push_back(i);
+  std::unordered_map<std::string, std::size_t> taken;
+  std::vector<std::size_t> index(entrants.size(), kNotInBook);
+  for (std::size_t i = 0; i < entrants.size(); ++i) {
+    const std::string k = key(entrants[i]);
+    const auto found = inBook.find(k);
+    if (found == inBook.end()) continue;
+    std::size_t& next = taken[k];
+    if (next < found->second.size()) index[i] = found->second[next++];
+  }
+  return index;
+}
+
+std::vector<bool> PresentOf(const std::vector<std::size_t>& bookIndex,
+                            const std::vector<bool>& checkedIn) {
+  std::vector<bool> present(bookIndex.size(), false);
+  for (std::size_t i = 0; i < bookIndex.size(); ++i)
+    present[i] = bookIndex[i] < checkedIn.size() && checkedIn[bookIndex[i]];
+  return present;
+}
+
 }  // namespace tovrani

@@ -50,6 +50,18 @@ std::vector<CheckInEntrant> CheckInEntrantsOf(const EntryPool& pool, ToUtf8&& to
   return entrants;
 }
 
+// For each of `entrants` (a pool's, by CheckInEntrantsOf), the index of the same person in
+// `book` (the entrants the check-in was opened with), or kNotInBook. The k-th of one name
+// and remark is the k-th of them in the book, so a list read again, or one with rows added
+// or moved since, still finds everyone checked in.
+inline constexpr std::size_t kNotInBook = static_cast<std::size_t>(-1);
+std::vector<std::size_t> MatchEntrants(const std::vector<CheckInEntrant>& book,
+                                       const std::vector<CheckInEntrant>& entrants);
+// Who of the pool is in the hall: its flags by MatchEntrants' indices and the book's
+// CheckedIn().
+std::vector<bool> PresentOf(const std::vector<std::size_t>& bookIndex,
+                            const std::vector<bool>& checkedIn);
+
 // A typed name without the blanks around it, the ideographic space of a Chinese keyboard
 // among them.
 std::string_view TrimTypedName(std::string_view typed);

@@ -304,4 +304,18 @@ PoolBuild BuildPool(const std::filesystem::path& listFile) {
   return IsCsvName(listFile) ? ParseCsvList(bytes) : ParseList(bytes);
 }
 
+void KeepEntries(EntryPool& pool, const std::vector<bool>& keep) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pool.Entries.size(); ++i) {
+    if (i >= keep.size() || !keep[i]) continue;
+    if (kept != i) {
+      pool.Entries[kept] = std::move(pool.Entries[i]);
+      pool.Drawn[kept] = pool.Drawn[i];
+    }
+    ++kept;
+  }
+  pool.Entries.resize(kept);
+  pool.Drawn.resize(kept);
+}
+
 }  // namespace tovrani

@@ -28,6 +28,10 @@ struct EntryPool {
   TextEncoding Encoding = TextEncoding::Gbk;
 };
 
+// Leaves in the pool only the entries whose flag is set, in order, with their drawn flags:
+// a draw of those in the hall, or of what a sealed evening sealed.
+void KeepEntries(EntryPool& pool, const std::vector<bool>& keep);
+
 // A build's result: the new pool, the entrants it dropped as repeats, in file order, and
 // the 1-based line numbers of the kept entrants that hold bytes which are not text in the
 // pool's encoding (they show as replacement characters), in file order.

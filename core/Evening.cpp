@@ -1,5 +1,6 @@
 #include "core/Evening.h"
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_set>
 
@@ -89,6 +90,15 @@ WinnerRow Evening::RowOf(const Entry& entry, const std::string& prize, const std
                          const std::string& note) const {
   auto utf8 = [&](const std::string& bytes) { return toUtf8_ ? toUtf8_(bytes) : bytes; };
   return {time, prize, utf8(entry.Name), utf8(entry.Remark), drawList_, note};
+}
+
+std::vector<bool> LetInByBoth(const std::vector<bool>& one, const std::vector<bool>& other) {
+  if (one.empty()) return other;
+  if (other.empty()) return one;
+  std::vector<bool> both(std::max(one.size(), other.size()), false);
+  for (std::size_t i = 0; i < both.size(); ++i)
+    both[i] = i < one.size() && one[i] && i < other.size() && other[i];
+  return both;
 }
 
 std::vector<bool> Evening::EligibleFor(

@@ -28,6 +28,9 @@ namespace tovrani {
 // it (of the same name, remark and prize), so a voided absentee is not among them.
 std::vector<WinnerRow> StandingWinners(const std::vector<WinnerRow>& rows);
 
+// Who two rules both let in, each a flag per entrant, empty meaning everyone.
+std::vector<bool> LetInByBoth(const std::vector<bool>& one, const std::vector<bool>& other);
+
 class Evening {
  public:
   // The winners record, "中奖记录.csv" in the settings folder, which the settings window
@@ -83,6 +86,13 @@ class Evening {
   // A sealed evening draws by its seal: the stage asks here.
   bool Sealed() const { return notary_ && notary_->Sealed(); }
 
+  // 仅已签到者参与抽奖: who of the pool on the stage is in the hall, asked afresh at each
+  // draw, so a guest checked in during the evening joins from the next one. None (or an
+  // empty answer): everyone takes part.
+  void SetPresence(std::function<std::vector<bool>()> presence) { presence_ = std::move(presence); }
+  bool UsesPresence() const { return static_cast<bool>(presence_); }
+  std::vector<bool> Presence() const { return presence_ ? presence_() : std::vector<bool>(); }
+
   // What the stage shows after a stop.
   LastDraw& Last() { return last_; }
   const LastDraw& Last() const { return last_; }
@@ -115,6 +125,7 @@ class Evening {
   PrizeRun run_;
   LastDraw last_;
   Notary* notary_ = nullptr;
+  std::function<std::vector<bool>()> presence_;
 };
 
 }  // namespace tovrani

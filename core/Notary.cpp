@@ -197,6 +197,20 @@ std::string SnapshotText(const EntryPool& pool,
   return text;
 }
 
+std::optional<std::vector<bool>> SealedEntries(
+    const EntryPool& pool, const std::function<std::string(std::string_view)>& toUtf8,
+    const SnapshotLines& lines) {
+  std::vector<bool> sealed(pool.Entries.size(), false);
+  std::size_t line = 0;
+  for (std::size_t i = 0; i < pool.Entries.size() && line < lines.size(); ++i) {
+    if (SnapshotLine(pool.Entries[i], toUtf8) != lines[line]) continue;
+    sealed[i] = true;
+    ++line;
+  }
+  if (line < lines.size()) return std::nullopt;
+  return sealed;
+}
+
 std::string PlanText(const PrizePlan& plan) {
   std::string text;
   for (const Prize& prize : plan) {

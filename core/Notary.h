@@ -67,6 +67,13 @@ std::string SnapshotLine(const Entry& entry,
 std::string SnapshotText(const EntryPool& pool,
                          const std::function<std::string(std::string_view)>& toUtf8,
                          const std::vector<bool>& included = {});
+class SnapshotLines;
+// The entries of `pool` that make up `lines`, a snapshot sealed from some of them (those
+// checked in when the evening was sealed): the first entry of each line's text, in order,
+// after the one before. None when the pool lacks a line.
+std::optional<std::vector<bool>> SealedEntries(
+    const EntryPool& pool, const std::function<std::string(std::string_view)>& toUtf8,
+    const SnapshotLines& lines);
 // The plan as text: one line per prize "名称|名额|每次抽取|参与范围", each ending in LF; all four
 // fields always, the last empty for a prize everyone may win.
 std::string PlanText(const PrizePlan& plan);

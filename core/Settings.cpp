@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/CheckInAddress.h"
 #include "core/IniFile.h"
 #include "core/PathText.h"
 
@@ -21,6 +22,17 @@ std::filesystem::path RememberedFile(const std::filesystem::path& ini, const cha
 }
 
 // A whole number from 0 to 100; anything else is the default.
+// A port of 1 to 65535 as decimal digits; anything else is the default one.
+int PortFromText(const std::string& text) {
+  if (text.empty() || text.size() > 5) return kDefaultCheckInPort;
+  int port = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return kDefaultCheckInPort;
+    port = port * 10 + (c - '0');
+  }
+  return port >= 1 && port <= 65535 ? port : kDefaultCheckInPort;
+}
+
 int VolumeFromText(const std::string& text) {
   if (text.empty()) return kDefaultVolume;
   int volume = 0;
@@ -63,6 +75,12 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
   files.Sound = ReadProfileString(ini, kSettingsSection, kSoundKey) != "0";
   files.Volume = VolumeFromText(ReadProfileString(ini, kSettingsSection, kVolumeKey));
   files.Music = RememberedFile(ini, kMusicKey);
+  files.CheckInOnly = ReadProfileString(ini, kSettingsSection, kCheckInOnlyKey) == "1";
+  // Anything but an address of four numbers is the default choice again.
+  unsigned char octets[4];
+  const std::string address = ReadProfileString(ini, kSettingsSection, kCheckInAddressKey);
+  if (ParseIpv4(address, octets)) files.CheckInAddress = address;
+  files.CheckInPort = PortFromText(ReadProfileString(ini, kSettingsSection, kCheckInPortKey));
   return files;
 }
 
@@ -97,6 +115,14 @@ std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& set
   if (setOrKnown(!files.Sound, kSoundKey)) entries.push_back({kSoundKey, files.Sound ? "1" : "0"});
   if (setOrKnown(volume != kDefaultVolume, kVolumeKey)) entries.push_back({kVolumeKey, volumeText});
   if (setOrKnown(!files.Music.empty(), kMusicKey)) entries.push_back({kMusicKey, music});
+  if (setOrKnown(files.CheckInOnly, kCheckInOnlyKey))
+    entries.push_back({kCheckInOnlyKey, files.CheckInOnly ? "1" : "0"});
+  if (setOrKnown(!files.CheckInAddress.empty(), kCheckInAddressKey))
+    entries.push_back({kCheckInAddressKey, files.CheckInAddress});
+  const int port =
+      files.CheckInPort > 0 && files.CheckInPort <= 65535 ? files.CheckInPort : kDefaultCheckInPort;
+  if (setOrKnown(port != kDefaultCheckInPort, kCheckInPortKey))
+    entries.push_back({kCheckInPortKey, std::to_string(port)});
   WriteProfileStrings(ini, kSettingsSection, entries);
   return notRemembered;
 }

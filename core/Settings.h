@@ -22,6 +22,10 @@ inline constexpr char kVerifiableKey[] = "Verifiable";
 inline constexpr char kSoundKey[] = "Sound";
 inline constexpr char kVolumeKey[] = "Volume";
 inline constexpr char kMusicKey[] = "Music";
+inline constexpr char kCheckInOnlyKey[] = "CheckInOnly";
+inline constexpr char kCheckInAddressKey[] = "CheckInAddress";
+inline constexpr char kCheckInPortKey[] = "CheckInPort";
+inline constexpr int kDefaultCheckInPort = 8080;
 inline constexpr int kDefaultVolume = 80;
 // A char8_t name, so that the path made from it is the same on Windows.
 inline constexpr char8_t kSampleListName[] = u8"抽奖名单示例.txt";
@@ -36,6 +40,11 @@ struct RememberedFiles {
   bool Sound = true;              // the stage's drum roll and hit (音效)
   int Volume = kDefaultVolume;    // of all the stage's sound, 0 to 100
   std::filesystem::path Music{};  // the organiser's music under the stage; none when empty
+  // 现场签到: only those checked in take part (仅已签到者参与抽奖); the address the page is
+  // served at (empty: the computer's own choice, see core/CheckInAddress.h) and its port.
+  bool CheckInOnly = false;
+  std::string CheckInAddress{};
+  int CheckInPort = kDefaultCheckInPort;
 };
 
 // A remembered picture or music whose file no longer exists is dropped; a remembered list is

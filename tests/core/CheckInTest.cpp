@@ -2,15 +2,14 @@
 // one-phone rules, every change on the disk before it counts (and nothing changed when the
 // disk fails), a restart that keeps everyone, and rows of a hall of phones written once each.
 
-#include "core/CheckIn.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <set>
 #include <cerrno>
+#include <set>
 #include <thread>
 
+#include "core/CheckIn.h"
 #include "core/CheckInRecord.h"
 #include "core/FileWriting.h"
 #include "core/Utf8.h"
@@ -24,7 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<CheckInEntrant> Hall() {
-  return {{"王芳", "技术部"}, {"李雷", "市场部"}, {"王芳", "财务部"}, {"韩梅梅", ""},
+  return {{"王芳", "技术部"},
+          {"李雷", "市场部"},
+          {"王芳", "财务部"},
+          {"韩梅梅", ""},
           {"Zoë, \"Z\"", "=1+1"}};
 }
 
@@ -41,6 +43,33 @@ class CheckInBook : public testing::Test {
   fs::path record_;
 };
 
+TEST(CheckInPresence, EveryoneOfAListReadAgainOrChangedIsFoundByNameAndRemark) {
+  const std::vector<CheckInEntrant> book = {
+      {"王芳", "技术部"}, {"李雷", "市场部"}, {"王芳", "技术部"}, {"韩梅梅", ""}};
+  const struct {
+    const char* What;
+    std::vector<CheckInEntrant> Pool;
+    std::vector<std::size_t> Expected;
+  } cases[] = {
+      {"the same list", book, {0, 1, 2, 3}},
+      {"rows moved: the k-th of a name and remark is the k-th",
+       {{"韩梅梅", ""}, {"王芳", "技术部"}, {"李雷", "市场部"}, {"王芳", "技术部"}},
+       {3, 0, 1, 2}},
+      {"a row added, and one more of a name than the book has",
+       {{"王芳", "技术部"}, {"新人", ""}, {"王芳", "技术部"}, {"王芳", "技术部"}},
+       {0, kNotInBook, 2, kNotInBook}},
+      {"another remark is another person", {{"李雷", "财务部"}}, {kNotInBook}},
+      {"an empty pool", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    EXPECT_EQ(MatchEntrants(book, c.Pool), c.Expected);
+  }
+  EXPECT_EQ(PresentOf({3, 0, kNotInBook, 1}, {true, false, false, true}),
+            (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(PresentOf({5}, {true}), std::vector<bool>{false});  // a book shorter than thought
+}
+
 TEST(CheckInLookup, FindsTheTypedNameExactlyAfterTrimmingBlanks) {
   CheckIn book(Hall(), "unused.csv");
   struct Case {
@@ -50,7 +79,7 @@ TEST(CheckInLookup, FindsTheTypedNameExactlyAfterTrimmingBlanks) {
       {"李雷", {1}},
       {"  李雷\t", {1}},
       {"\xE3\x80\x80李雷\xE3\x80\x80", {1}},  // the ideographic space of a Chinese keyboard
-      {"王芳", {0, 2}},                      // two of one name, in list order
+      {"王芳", {0, 2}},                       // two of one name, in list order
       {"韩梅梅", {3}},
       {"李", {}},  // no part of a name
       {"李雷雷", {}},
@@ -112,13 +141,12 @@ TEST_F(CheckInBook, EveryChangeIsARowAndARestartKeepsEveryone) {
     ASSERT_EQ(book->ByStaff(3), CheckInOutcome::kCheckedIn);
     ASSERT_EQ(book->TakeBack(3), CheckInOutcome::kTakenBack);
   }
-  EXPECT_EQ(ReadBytes(record_),
-            std::string(kUtf8Bom) +
-                "时间,名字,备注,方式,手机标识\r\n"
-                "2026-12-15 19:30:00,王芳,技术部,扫码,hash-a\r\n"
-                "2026-12-15 19:30:00,\"Zoë, \"\"Z\"\"\",'=1+1,工作人员,\r\n"
-                "2026-12-15 19:30:00,韩梅梅,,工作人员,\r\n"
-                "2026-12-15 19:30:00,韩梅梅,,工作人员撤销,\r\n");
+  EXPECT_EQ(ReadBytes(record_), std::string(kUtf8Bom) +
+                                    "时间,名字,备注,方式,手机标识\r\n"
+                                    "2026-12-15 19:30:00,王芳,技术部,扫码,hash-a\r\n"
+                                    "2026-12-15 19:30:00,\"Zoë, \"\"Z\"\"\",'=1+1,工作人员,\r\n"
+                                    "2026-12-15 19:30:00,韩梅梅,,工作人员,\r\n"
+                                    "2026-12-15 19:30:00,韩梅梅,,工作人员撤销,\r\n");
 
   auto again = Open();
   EXPECT_EQ(again->CheckedIn(), (std::vector<bool>{true, false, false, false, true}));
@@ -250,7 +278,8 @@ TEST(CheckInRecordFile, ReadsBackWhatASpreadsheetKeeps) {
       {"时间,名字,备注,方式,手机标识\n2026/12/15 19:30,王芳,技术部,扫码,ab\n",
        {{"2026/12/15 19:30", "王芳", "技术部", "扫码", "ab"}}},
       // A header a person deleted, and a short row.
-      {"2026-12-15 19:30:00,李雷,,工作人员\r\n", {{"2026-12-15 19:30:00", "李雷", "", "工作人员", ""}}},
+      {"2026-12-15 19:30:00,李雷,,工作人员\r\n",
+       {{"2026-12-15 19:30:00", "李雷", "", "工作人员", ""}}},
       {"2026-12-15 19:30:00,\"a,b\",'-3,扫码,h\r\n",
        {{"2026-12-15 19:30:00", "a,b", "-3", "扫码", "h"}}},
   };

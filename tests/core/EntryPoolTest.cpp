@@ -199,6 +199,18 @@ std::vector<ListCase> ListCases() {
   };
 }
 
+TEST(KeepEntries, KeepsTheFlaggedEntriesInOrderWithTheirDrawnFlags) {
+  EntryPool pool;
+  pool.Entries = {{"甲", "1"}, {"乙", "2"}, {"丙", "3"}, {"丁", "4"}};
+  pool.Drawn = {false, true, false, true};
+  KeepEntries(pool, {false, true, true});  // a flag missing is an entry left out
+  EXPECT_EQ(pool.Entries, (std::vector<Entry>{{"乙", "2"}, {"丙", "3"}}));
+  EXPECT_EQ(pool.Drawn, (std::vector<bool>{true, false}));
+  KeepEntries(pool, {});
+  EXPECT_TRUE(pool.Entries.empty());
+  EXPECT_TRUE(pool.Drawn.empty());
+}
+
 TEST(ParseList, TableOfListFiles) {
   for (const ListCase& c : ListCases()) {
     SCOPED_TRACE(c.Title);

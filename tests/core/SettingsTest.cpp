@@ -435,5 +435,53 @@ TEST_F(SettingsTest, AVolumeOrSoundWrittenByHandIsReadSafely) {
   }
 }
 
+TEST_F(SettingsTest, TheCheckInKeysComeBackAndAreWrittenOnlyOnceSet) {
+  RememberedFiles files = LoadSettings(folder_);
+  EXPECT_FALSE(files.CheckInOnly);
+  EXPECT_EQ(files.CheckInAddress, "");
+  EXPECT_EQ(files.CheckInPort, 8080);
+  SaveSettings(folder_, files);
+  EXPECT_EQ(ReadBytes(Ini()), "[Option]\r\nDict=\r\nBackground=\r\n");
+
+  files.CheckInOnly = true;
+  files.CheckInAddress = "192.168.1.20";
+  files.CheckInPort = 8090;
+  SaveSettings(folder_, files);
+  EXPECT_EQ(ReadBytes(Ini()),
+            "[Option]\r\nDict=\r\nBackground=\r\nCheckInOnly=1\r\n"
+            "CheckInAddress=192.168.1.20\r\nCheckInPort=8090\r\n");
+  files = LoadSettings(folder_);
+  EXPECT_TRUE(files.CheckInOnly);
+  EXPECT_EQ(files.CheckInAddress, "192.168.1.20");
+  EXPECT_EQ(files.CheckInPort, 8090);
+}
+
+TEST_F(SettingsTest, CheckInKeysWrittenByHandAreReadSafely) {
+  const struct {
+    const char* Only;
+    const char* Address;
+    const char* Port;
+    bool ExpectedOnly;
+    const char* ExpectedAddress;
+    int ExpectedPort;
+  } cases[] = {
+      {"1", "127.0.0.1", "8081", true, "127.0.0.1", 8081},
+      {"0", "", "", false, "", 8080},
+      {"yes", "localhost", "0", false, "", 8080},
+      {"1", "10.0.0.256", "65536", true, "", 8080},
+      {"1", "10.0.0.5", "80x", true, "10.0.0.5", 8080},
+      {"1", "fe80::1", "99999999999", true, "", 8080},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Address) + ":" + c.Port);
+    WriteBytes(Ini(), std::string("[Option]\r\nCheckInOnly=") + c.Only +
+                          "\r\nCheckInAddress=" + c.Address + "\r\nCheckInPort=" + c.Port + "\r\n");
+    const RememberedFiles files = LoadSettings(folder_);
+    EXPECT_EQ(files.CheckInOnly, c.ExpectedOnly);
+    EXPECT_EQ(files.CheckInAddress, c.ExpectedAddress);
+    EXPECT_EQ(files.CheckInPort, c.ExpectedPort);
+  }
+}
+
 }  // namespace
 }  // namespace tovrani

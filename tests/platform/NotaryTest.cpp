@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,6 +80,30 @@ class NotaryTest : public ::testing::Test {
   TempFolder temp_;
   Notary notary_;
 };
+
+TEST(SealedEntries, FindsTheSealedLinesInTheListInOrderOrNothing) {
+  EntryPool pool;
+  pool.Entries = {{"甲", "技术部"}, {"乙", ""}, {"甲", "技术部"}, {"丙", "市场部"}};
+  pool.Drawn.assign(4, false);
+  const auto same = [](std::string_view bytes) { return std::string(bytes); };
+  const struct {
+    const char* Snapshot;
+    std::optional<std::vector<bool>> Expected;
+  } cases[] = {
+      {"甲\t技术部\n丙\t市场部\n", std::vector<bool>{true, false, false, true}},
+      {"甲\t技术部\n甲\t技术部\n", std::vector<bool>{true, false, true, false}},
+      {"甲\t技术部\n乙\t\n甲\t技术部\n丙\t市场部\n", std::vector<bool>{true, true, true, true}},
+      {"丙\t市场部\n甲\t技术部\n", std::nullopt},  // out of the list's order
+      {"丁\t\n", std::nullopt},                    // not on the list
+      {"甲\t技术部\n甲\t技术部\n甲\t技术部\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Snapshot);
+    const std::optional<SnapshotLines> lines = SnapshotLines::Parse(c.Snapshot);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(SealedEntries(pool, same, *lines), c.Expected);
+  }
+}
 
 TEST(NotaryVectors, KeyAndWordsAreTheKnownAnswers) {
   const Digests digests = QtDigests();

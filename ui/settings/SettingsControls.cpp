@@ -136,6 +136,12 @@ void SettingsWindow::CreateControls() {
   NewEventButton->setGeometry(412, 201, 76, 24);
 
   // Under 中奖记录 and 新的一场, which also concern the record.
+  CheckInButton = new QPushButton(QStringLiteral("现场签到…"), Frame);
+  CheckInButton->setObjectName(QStringLiteral("CheckInButton"));
+  CheckInButton->setGeometry(412, 170, 76, 24);
+  CheckInButton->setToolTip(
+      QStringLiteral("来宾用手机扫舞台上的二维码签到；可以只让已签到的人参与抽奖。"));
+
   ExportResultsButton = new QPushButton(QStringLiteral("导出结果…"), Frame);
   ExportResultsButton->setObjectName(QStringLiteral("ExportResultsButton"));
   ExportResultsButton->setGeometry(330, 252, 76, 24);
@@ -197,10 +203,10 @@ void SettingsWindow::SetTabOrder() {
   // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
   // radio buttons, the picture edit, 选择, 导入.
   const QList<QWidget*> order = {
-      StartButton,    ListPath,    PrizeChoice,         PlanButton,    RecordButton,
-      NewEventButton, SkipWinners, Verifiable,          ExportResultsButton, SignOffButton,
-      BuiltInPicture, OwnPicture,  PicturePath,         ChoosePictureButton, ChooseListButton,
-      ExitButton};
+      StartButton,      ListPath,       CheckInButton, PrizeChoice, PlanButton,
+      RecordButton,     NewEventButton, SkipWinners,   Verifiable,  ExportResultsButton,
+      SignOffButton,    BuiltInPicture, OwnPicture,    PicturePath, ChoosePictureButton,
+      ChooseListButton, ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
   // The sound's controls, the last in the frame, come after 导入 and before 退出.
   const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,

@@ -66,6 +66,7 @@ bool SettingsWindow::PrepareSealedEvening() {
   };
   if (notary->Sealed()) {
     // A sealed evening draws from what was sealed, or not at all.
+    KeepSealedEntrants(toUtf8);
     if (!notary->ListMatches(SnapshotText(pool_, toUtf8))) {
       OfferNewEvent(QStringLiteral("抽奖名单“%1”和这一场封存时的名单不一样（人数或内容变了），"
                                    "公开验证的这一场不能用它接着抽奖。")
@@ -98,6 +99,8 @@ bool SettingsWindow::PrepareSealedEvening() {
                        "封存。"));
     return false;
   }
+  // With 仅已签到者参与抽奖 the seal holds those checked in now.
+  if (!KeepCheckedInForSeal(toUtf8)) return false;
   try {
     notary->SealEvening(
         SnapshotText(pool_, toUtf8), PlanText(plan_), SystemRandomBytes(32),

@@ -52,6 +52,8 @@ SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& s
   ConnectHandlers();
   summaryReader_.setMaxThreadCount(1);
   Guarded([&] { LoadRemembered(); });
+  stage_.SetCheckIn(&CheckIns);
+  stage_.OnOpenCheckIn = [this] { return OpenCheckInForStage(); };
 }
 
 void SettingsWindow::CreateKeysTip() {
@@ -67,6 +69,10 @@ void SettingsWindow::CreateKeysTip() {
 SettingsWindow::~SettingsWindow() {
   // A reading still under way finishes before the window goes; its answer is dropped.
   summaryReader_.waitForDone();
+  // The stage outlives this window in tests: it must not keep the session's screen.
+  stage_.SetCheckIn(nullptr);
+  stage_.OnOpenCheckIn = nullptr;
+  evening_.SetPresence(nullptr);
 }
 
 void SettingsWindow::ConnectHandlers() {
@@ -82,6 +88,7 @@ void SettingsWindow::ConnectHandlers() {
   ConnectGuarded(SignOffButton, &QPushButton::clicked, this, &SettingsWindow::SaveSignOffSheet);
   ConnectGuarded(CheckButton, &QPushButton::clicked, this, &SettingsWindow::ShowPreShowCheck);
   ConnectGuarded(SealButton, &QPushButton::clicked, this, &SettingsWindow::ShowSeal);
+  ConnectGuarded(CheckInButton, &QPushButton::clicked, this, &SettingsWindow::ShowCheckIn);
   ConnectGuarded(ListPath, &QLineEdit::textChanged, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(SkipWinners, &QCheckBox::toggled, this, &SettingsWindow::RefreshListSummary);
   ConnectGuarded(ChooseMusicButton, &QPushButton::clicked, this, &SettingsWindow::ChooseMusic);
@@ -113,6 +120,7 @@ void SettingsWindow::LoadRemembered() {
   VolumeSlider->setValue(files.Volume);
   MusicPath->SetPath(files.Music);
   CheckMusic();
+  checkIn_ = {files.CheckInAddress, files.CheckInPort, files.CheckInOnly};
   // Lines of the plan that a hand edit spoilt are left out, and the organiser hears which.
   if (!loaded.Skipped.empty())
     InfoMessage(this, SkippedPrizeLinesNotice(
@@ -177,6 +185,7 @@ void SettingsWindow::StartDraw() {
   const std::filesystem::path list = ListPath->Path();
   if (!ReadDrawList(list)) return;
   if (!ReadEveningRecord()) return;
+  if (!PrepareCheckIn()) return;
   if (!PrepareSealedEvening()) return;
   if (!KeepEarlierWinnersOut(list)) return;
   if (!PassPreShowCheck()) return;
@@ -473,6 +482,7 @@ void SettingsWindow::StartNewEvent(bool agreed) {
   if (sealed && !evening_.TheNotary()->Revealed() && RevealSeed().isEmpty()) return;
   // A failure is reported in the words of platform/FileMessages, with the file and the reason.
   if (recorded) ArchiveRecord(record, archive);
+  PutCheckInsAside(archive);
   PutSealAside(stamp);
   evening_.Last().Clear();
   RefreshListSummary();  // everyone is in again
@@ -486,6 +496,9 @@ void SettingsWindow::SaveRemembered() {
   RememberedFiles files{ListPath->Path(), PicturePath->Path(), ChosenPrize().toStdString(),
                         SkipWinners->isChecked()};
   files.Verifiable = Verifiable->isChecked();
+  files.CheckInOnly = checkIn_.Only;
+  files.CheckInAddress = checkIn_.Address;
+  files.CheckInPort = checkIn_.Port;
   RememberSound(files);
   // A configuration folder that could not be made at start (said then) may still be made
   // now; one that cannot is named as such, not as a folder that is missing.

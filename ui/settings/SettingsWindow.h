@@ -32,6 +32,8 @@
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
 #include "platform/Skin.h"
+#include "ui/checkin/CheckInDialog.h"
+#include "ui/checkin/CheckInSession.h"
 #include "ui/settings/ListLoading.h"
 #include "ui/settings/PathEdit.h"
 #include "ui/settings/PreShowCheckDialog.h"
@@ -79,6 +81,7 @@ class SettingsWindow : public QDialog {
   QPushButton* ExportResultsButton = nullptr;  // 导出结果…
   QPushButton* SignOffButton = nullptr;        // 签收单…
   QPushButton* CheckButton = nullptr;          // 赛前检查
+  QPushButton* CheckInButton = nullptr;        // 现场签到…
   // The stage's sound, under the picture: 音效, the volume, the organiser's music.
   QLabel* SoundLabel = nullptr;  // 声音：
   QCheckBox* SoundEffects = nullptr;
@@ -88,6 +91,8 @@ class SettingsWindow : public QDialog {
   QPushButton* ChooseMusicButton = nullptr;
   QPushButton* ClearMusicButton = nullptr;
   OpenDialog FileChooser;
+  // The evening's check-in: its book, and its page while open. The stage shows it (Q).
+  CheckInSession CheckIns;
   // Reads the list for 开始抽奖 without freezing the window (tests slow it down).
   ListLoader DrawListLoader{this};
   SkinData Skin;
@@ -117,6 +122,13 @@ class SettingsWindow : public QDialog {
   void ExportResults();
   void SaveSignOffSheet();
   void SaveRemembered();
+  // 现场签到…: the dialog over the list as it is now; the choices are remembered.
+  void ShowCheckIn();
+  const CheckInChoices& CheckInChosen() const { return checkIn_; }
+  // Check-in opened from the stage (Q) on the remembered address; why it could not, or empty.
+  QString OpenCheckInForStage();
+  // "签到记录.csv", beside the winners record.
+  std::filesystem::path CheckInRecord() const;
   // 奖项设置…: the plan's dialog; a changed plan is remembered at once.
   void EditPlan();
   // How the plan is edited: the dialog, or a test's stand-in. True when the plan changed.
@@ -186,6 +198,18 @@ class SettingsWindow : public QDialog {
   // 公开验证: a sealed evening goes on only with the list and plan it sealed, its drawn
   // out of the pool; a new one with the box ticked is sealed now.
   bool PrepareSealedEvening();
+  // With 仅已签到者参与抽奖, the check-in's book for the pool, and the draw asks it who is in
+  // the hall at each press; without, everyone takes part.
+  bool PrepareCheckIn();
+  bool OpenCheckInBook(const std::vector<CheckInEntrant>& entrants);
+  // A sealed evening with 仅已签到者参与抽奖: a new seal takes those checked in now (false,
+  // said, when nobody is), and a restart keeps the entrants that were sealed.
+  bool KeepCheckedInForSeal(const std::function<std::string(std::string_view)>& toUtf8);
+  bool KeepSealedEntrants(const std::function<std::string(std::string_view)>& toUtf8);
+  // What the check-in dialog says of a sealed evening; empty for others.
+  QString CheckInSealNote() const;
+  // At 新的一场: the check-in record renamed beside the winners record's `winnersArchive`.
+  void PutCheckInsAside(const std::string& winnersArchive);
   // Reads the evening's seal again; false when its files cannot be read (said why).
   bool ReadSeal();
   // A sealed evening refused `refusal`: said, with 新的一场 offered.
@@ -232,7 +256,8 @@ class SettingsWindow : public QDialog {
   QString settingsFolder_;
   bool centred_ = false;
   PrizePlan plan_;
-  QStringList startedDespite_;  // the check's red lines when the organiser last chose 仍然开始
+  QStringList startedDespite_;
+  CheckInChoices checkIn_;  // the check's red lines when the organiser last chose 仍然开始
 };
 
 }  // namespace tovrani

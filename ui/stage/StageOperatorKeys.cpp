@@ -23,6 +23,7 @@ const QString kKeyCardText = QStringLiteral(
     "<tr><td>Delete ×2</td><td></td><td>作废重抽</td></tr>"
     "<tr><td>B</td><td></td><td>黑屏</td></tr>"
     "<tr><td>M</td><td></td><td>静音</td></tr>"
+    "<tr><td>Q</td><td></td><td>签到二维码</td></tr>"
     "<tr><td>Esc</td><td></td><td>返回设置窗口</td></tr>"
     "</table>");
 
@@ -123,6 +124,14 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { HideKeyCard(); });
     if (does == StageKey::kKeyCard || does == StageKey::kLeave) return true;
   }
+  // The check-in screen stands over everything: Q, Esc or a draw key takes it away (and does
+  // nothing more, so no roll starts behind the hall's phones); B still blacks out.
+  if (CheckInScreenShown() && does != StageKey::kBlank && does != StageKey::kMute) {
+    if (!held &&
+        (does == StageKey::kCheckIn || does == StageKey::kLeave || does == StageKey::kDraw))
+      Guarded([&] { ToggleCheckInScreen(); });
+    return true;
+  }
   const bool voidAsked = VoidQuestion->isVisible();
   // The void's question waits for Delete only: any other key takes it back.
   if (does != StageKey::kVoid) Guarded([&] { CancelVoidQuestion(); });
@@ -146,6 +155,9 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
     case StageKey::kMute:
       if (!held) Guarded([&] { ToggleMute(); });
       return true;
+    case StageKey::kCheckIn:
+      if (!held) Guarded([&] { ToggleCheckInScreen(); });
+      return true;
     case StageKey::kNone:
       // Nothing else reaches the button: an arrow key would move the keyboard off it.
       return true;
@@ -162,6 +174,30 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   // Enter and the clicker's keys press the focused button, as Space does.
   DrawButton->click();
   return true;
+}
+
+void StageWindow::SetCheckIn(CheckInSession* session) {
+  delete CheckInPanel;
+  CheckInPanel = session ? new CheckInScreen(*session, this) : nullptr;
+}
+
+void StageWindow::ToggleCheckInScreen() {
+  if (!CheckInPanel) return;
+  if (CheckInPanel->isVisible()) {
+    CheckInPanel->hide();
+    ShowPlaque();  // the count of those taking part, as it is now
+    TakeKeyboardBack();
+    return;
+  }
+  // Never over a roll: the names stop where the hall sees them.
+  if (engine_.Running()) {
+    ShowOperatorNote(QStringLiteral("抽取中不能显示签到二维码"));
+    return;
+  }
+  QString problem;
+  if (!CheckInPanel->isVisible() && OnOpenCheckIn) problem = OnOpenCheckIn();
+  CheckInPanel->ShowOver(problem);
+  Blackout->raise();
 }
 
 }  // namespace tovrani

@@ -39,11 +39,12 @@ void StageWindow::ShowNextPrize() {
 
 void StageWindow::ShowPlaque(PlaqueRoll rolling) {
   const PrizeRun& run = Run();
+  const QString presence = PresenceNote();
   if (!run.HasPlan()) {
     Plaque->SetTitle(typedPrize_);
     Plaque->SetProgress(QString());
-    Plaque->SetNote(QString());
-    Plaque->setVisible(!typedPrize_.isEmpty());
+    Plaque->SetNote(presence);
+    Plaque->setVisible(!typedPrize_.isEmpty() || !presence.isEmpty());
     return;
   }
   const Prize& prize = run.Current();
@@ -67,7 +68,9 @@ void StageWindow::ShowPlaque(PlaqueRoll rolling) {
   }
   Plaque->SetTitle(name);
   Plaque->SetProgress(progress);
-  Plaque->SetNote(EligibilityNote(prize.Eligibility));
+  const QString rule = EligibilityNote(prize.Eligibility);
+  Plaque->SetNote(rule.isEmpty() || presence.isEmpty() ? rule + presence
+                                                       : rule + QStringLiteral(" · ") + presence);
   Plaque->show();
 }
 
@@ -92,5 +95,19 @@ std::vector<bool> StageWindow::EligibleFor(std::size_t prizeIndex) const {
 }
 
 void StageWindow::ReadEligible() { eligible_ = EligibleFor(Run().CurrentIndex()); }
+
+std::vector<bool> StageWindow::WithPresence(const std::vector<bool>& eligible) const {
+  // A sealed evening's candidates are the seal's, those checked in when it was made.
+  if (!evening_.UsesPresence() || evening_.Sealed()) return eligible;
+  std::vector<bool> present = evening_.Presence();
+  present.resize(pool_.Entries.size(), false);
+  return LetInByBoth(eligible, present);
+}
+
+QString StageWindow::PresenceNote() const {
+  if (!evening_.UsesPresence() || evening_.Sealed()) return {};
+  const std::vector<bool> present = evening_.Presence();
+  return QStringLiteral("已签到 %1 人参与").arg(std::count(present.begin(), present.end(), true));
+}
 
 }  // namespace tovrani

@@ -86,7 +86,7 @@ void StageWindow::VoidSelected() {
   evening_.Run().Voided(voided->PrizeIndex);
   // The replacement is drawn under the voided winner's prize, never from the screen.
   std::vector<bool> eligible = evening_.Sealed() ? SealedEligible(voided->PrizeIndex)
-                                                 : EligibleFor(voided->PrizeIndex);
+                                                 : WithPresence(EligibleFor(voided->PrizeIndex));
   if (eligible.empty()) eligible.assign(pool_.Entries.size(), true);
   for (const int32_t shown : last.Entries()) eligible.at(static_cast<std::size_t>(shown)) = false;
   eligible.at(static_cast<std::size_t>(voided->Entry)) = false;

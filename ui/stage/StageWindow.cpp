@@ -147,9 +147,9 @@ void StageWindow::CreateControls() {
   SealPanel->setTextFormat(Qt::RichText);
   SealPanel->setAttribute(Qt::WA_TransparentForMouseEvents);
   SealPanel->setFont(FontOf(QStringLiteral("微软雅黑"), 27, true));
-  SealPanel->setStyleSheet(QStringLiteral(
-      "#SealPanel { background: rgba(60, 0, 0, 215); border: 3px solid #FFD700;"
-      " border-radius: 16px; padding: 24px 32px; }"));
+  SealPanel->setStyleSheet(
+      QStringLiteral("#SealPanel { background: rgba(60, 0, 0, 215); border: 3px solid #FFD700;"
+                     " border-radius: 16px; padding: 24px 32px; }"));
   SealPanel->hide();
 
   VoidQuestion = new QLabel(this);
@@ -215,8 +215,7 @@ void StageWindow::ShowStage(const QWidget* over) {
   activateWindow();
   DrawButton->setFocus();
   // A sealed evening shows its seal and asks for the hall's numbers before its first draw.
-  if (evening_.Sealed() && !evening_.TheNotary()->Revealed() &&
-      !evening_.TheNotary()->HasNumbers())
+  if (evening_.Sealed() && !evening_.TheNotary()->Revealed() && !evening_.TheNotary()->HasNumbers())
     AskNumbers();
 }
 
@@ -240,12 +239,14 @@ void StageWindow::LayOutStage() {
   Grid->setGeometry(QRect(QPoint(0, 0), screen));
   // A grid not on the screen is laid out for the next batch, so its glyphs warm up below.
   if (!gridShown_ && Run().NextBatch() > 1) Grid->SetCount(static_cast<int>(Run().NextBatch()));
+  if (CheckInPanel && CheckInPanel->isVisible())
+    CheckInPanel->setGeometry(QRect(QPoint(0, 0), screen));
   Blackout->setGeometry(QRect(QPoint(0, 0), screen));
   Blackout->raise();
   PlaceVoidQuestion();
   PlaceKeyCard();
   if (numbersAsked_) ShowSealPanel();  // its type follows the screen's size
-  ShowSelection();  // the frame follows its cell
+  ShowSelection();                     // the frame follows its cell
   // The built-in picture is decoded only when the stage is first needed, and again only
   // for a screen of another shape; the organiser's own picture stays.
   const QString builtIn = BuiltInPictureFor(screen);
@@ -329,7 +330,8 @@ void StageWindow::DrawPressed() {
   }
   if (evening_.Sealed() && !SealedEveningReady()) return;
   engine_.SetBatch(Run().NextBatch());
-  engine_.SetEligible(evening_.Sealed() ? SealedEligible(Run().CurrentIndex()) : eligible_);
+  engine_.SetEligible(evening_.Sealed() ? SealedEligible(Run().CurrentIndex())
+                                        : WithPresence(eligible_));
   if (engine_.ToggleDraw()) {
     keys_.RollStarted = clock_();
     noticeShown_ = false;

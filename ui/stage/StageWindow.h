@@ -29,6 +29,8 @@
 #include "core/Evening.h"
 #include "core/PrizeRun.h"
 #include "platform/StageSound.h"
+#include "ui/checkin/CheckInScreen.h"
+#include "ui/checkin/CheckInSession.h"
 #include "ui/stage/DrawKeys.h"
 #include "ui/stage/StageCelebration.h"
 #include "ui/stage/StageGrid.h"
@@ -72,6 +74,11 @@ class StageWindow : public QWidget {
   // The stage's sound; none: silent. The stage does not own it.
   void SetSound(StageSound* sound);
   StageSound& Sound() { return *sound_; }
+  // The evening's check-in, for its screen (Q); none: Q does nothing. The stage does not own
+  // it. OnOpenCheckIn opens check-in when Q finds it closed, as the settings window would
+  // (its remembered address), and returns why it could not, or nothing.
+  void SetCheckIn(CheckInSession* session);
+  std::function<QString()> OnOpenCheckIn;
 
   StagePicture* Picture = nullptr;
   StageCelebration* Celebration = nullptr;  // between the picture and the labels
@@ -100,6 +107,8 @@ class StageWindow : public QWidget {
   // A sealed evening (公开验证), before its first draw: the seal in large type, and the
   // numbers the hall calls out as the operator types them.
   QLabel* SealPanel = nullptr;
+  // Q: the check-in's QR code over the whole stage, with the count; none without check-in.
+  CheckInScreen* CheckInPanel = nullptr;
 
   void LayOutStage();
   void RollTick();
@@ -126,6 +135,9 @@ class StageWindow : public QWidget {
   void ToggleBlackout();
   bool BlackedOut() const { return Blackout->isVisible(); }
   void ToggleMute();
+  // Q: the check-in screen shown (check-in opened first when it is closed), or hidden.
+  void ToggleCheckInScreen();
+  bool CheckInScreenShown() const { return CheckInPanel && CheckInPanel->isVisible(); }
   // Whether the stage waits for the hall's numbers of a sealed evening.
   bool AskingNumbers() const { return numbersAsked_; }
 
@@ -170,6 +182,11 @@ class StageWindow : public QWidget {
   // prize's flags kept for its batches.
   std::vector<bool> EligibleFor(std::size_t prizeIndex) const;
   void ReadEligible();
+  // Who may win a draw now: `eligible` (the prize's rule), and with 仅已签到者参与抽奖 only
+  // those checked in by now.
+  std::vector<bool> WithPresence(const std::vector<bool>& eligible) const;
+  // "已签到 N 人参与" while a draw takes only those checked in; empty otherwise.
+  QString PresenceNote() const;
   void PlaceVoidQuestion();
   // The selection frame where the last draw's selected cell is (none: hidden).
   void ShowSelection();

@@ -1,0 +1,308 @@
+// The check-in (现场签到) through the real windows and real HTTP on 127.0.0.1: the dialog opens
+// it and counts a phone's check-in, the staff check in and take back by hand, the choices are
+// remembered, the stage's Q shows the code and the count, a draw of those checked in takes
+// nobody else (and a guest checked in mid-evening from the next draw on), a sealed evening
+// seals those checked in at its first draw, and 新的一场 puts the check-in record aside.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/CheckInRecord.h"
+#include "core/DrawEngine.h"
+#include "core/EntryPool.h"
+#include "core/Evening.h"
+#include "core/Notary.h"
+#include "core/PathText.h"
+#include "core/WinnersRecord.h"
+#include "platform/Digests.h"
+#include "platform/SystemInfo.h"
+#include "platform/TextCodec.h"
+#include "tests/FakeDialogs.h"
+#include "tests/FileBytes.h"
+#include "tests/HttpForTests.h"
+#include "ui/checkin/CheckInDialog.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/stage/StageWindow.h"
+
+namespace tovrani {
+namespace {
+
+// Two of one name, told apart by department.
+constexpr char kList[] = "王芳 技术部\n王芳 财务部\n李雷 市场部\n韩梅梅 人力资源部\n张伟 销售部\n";
+const std::string kHanMeimei = "%E9%9F%A9%E6%A2%85%E6%A2%85";  // 韩梅梅
+const std::string kLiLei = "%E6%9D%8E%E9%9B%B7";               // 李雷
+
+void WriteFile(const QString& path, const std::string& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void Type(QWidget* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+}
+
+// A phone scans the code at `url` and checks in the entrant `entrant` (0-based, of the
+// list) of the name typed; the page's last answer.
+std::string PhoneChecksIn(const QString& url, const std::string& name, int entrant) {
+  const QUrl address(url);
+  const int port = address.port();
+  const HttpAnswer page =
+      Exchange(port, Get((address.path() + u'?' + address.query()).toStdString()));
+  if (page.Status != 200 || !page.Headers.count("set-cookie")) return "scan: " + page.Body;
+  const std::string setCookie = page.Headers.at("set-cookie");
+  const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+  std::smatch ticket;
+  std::regex_search(page.Body, ticket, std::regex("name=\"f\" value=\"([0-9a-f.-]+)\""));
+  if (ticket.size() < 2) return "no ticket";
+  const std::string form = "f=" + ticket[1].str() + "&n=" + name;
+  Exchange(port, Post(form, cookie));
+  return Exchange(port, Post(form + "&p=" + std::to_string(entrant) + "&ok=1", cookie)).Body;
+}
+
+class CheckInEveningTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.isValid());
+    folder_ = temp_.path() + u'/';
+    SetScreenSizeForTests(QSize(1024, 768));
+    SetProgramFolderForTests(folder_);
+    SetConfigFolderForTests(folder_ + QStringLiteral("config/"));
+    WriteFile(folder_ + QStringLiteral("名单.txt"), kList);
+  }
+  void TearDown() override {
+    Close();
+    SetProgramFolderForTests(std::nullopt);
+    SetConfigFolderForTests(std::nullopt);
+    SetScreenSizeForTests(std::nullopt);
+  }
+
+  // The settings file with the list, these [Option] lines and this plan; the server on the
+  // loopback address only.
+  void Remember(const std::string& options, const std::string& plan) {
+    WriteFile(folder_ + QStringLiteral("Kelvara.ini"),
+              "[Option]\r\nDict=" + IniTextFromPath(PathFromQString(folder_ + "名单.txt")).value() +
+                  "\r\nCheckInAddress=127.0.0.1\r\nSkipWinners=1\r\n" + options +
+                  IniTextFromUtf8("[Prizes]\r\n" + plan).value());
+  }
+
+  SettingsWindow& Open() {
+    notary_ = std::make_unique<Notary>(QtDigests());
+    evening_ = std::make_unique<Evening>();
+    evening_->SetNotary(notary_.get());
+    stage_ = std::make_unique<StageWindow>(pool_, engine_, *evening_);
+    settings_ = std::make_unique<SettingsWindow>(pool_, *evening_, *stage_);
+    return *settings_;
+  }
+  void Close() {
+    if (settings_) settings_->Skin.SetActive(false);
+    settings_.reset();
+    stage_.reset();
+    evening_.reset();
+    notary_.reset();
+  }
+
+  // One batch: start, a few ticks, stop; the names shown, as the record has them.
+  std::set<std::string> Draw() {
+    stage_->DrawPressed();
+    EXPECT_TRUE(engine_.Running());
+    for (int i = 0; i < 4; ++i) stage_->RollTick();
+    stage_->DrawPressed();
+    std::set<std::string> names;
+    for (const int32_t shown : engine_.Positions())
+      names.insert(pool_.Entries.at(static_cast<std::size_t>(shown)).Name +
+                   pool_.Entries.at(static_cast<std::size_t>(shown)).Remark);
+    return names;
+  }
+
+  QString CheckInRecordPath() const { return folder_ + QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName)); }
+
+  QTemporaryDir temp_;
+  QString folder_;
+  EntryPool pool_;
+  DrawEngine engine_{pool_, 0};
+  std::unique_ptr<Notary> notary_;
+  std::unique_ptr<Evening> evening_;
+  std::unique_ptr<StageWindow> stage_;
+  std::unique_ptr<SettingsWindow> settings_;
+  FakeDialogs dialogs_;
+};
+
+TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) {
+  Remember("", "Prize1=三等奖|2|2\r\nPrize2=二等奖|1|1\r\n");
+  SettingsWindow& settings = Open();
+  dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CheckInDialog&>(shown);
+    EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 0 / 5"));
+    dialog.OpenButton->click();
+    ASSERT_TRUE(settings.CheckIns.Serving()) << dialog.AddressLine->text().toStdString();
+    EXPECT_EQ(settings.CheckIns.Address(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("http://127.0.0.1:")));
+
+    // A phone checks in 韩梅梅; the window counts it at its next poll.
+    const std::string answer = PhoneChecksIn(settings.CheckIns.Url(), kHanMeimei, 3);
+    EXPECT_NE(answer.find("已签到 ✓"), std::string::npos) << answer;
+    dialog.Refresh();
+    EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 1 / 5"));
+
+    // The staff find 王芳 of 财务部 by name and check her in by hand.
+    dialog.SearchBox->setText(QStringLiteral("王芳"));
+    ASSERT_EQ(dialog.Found->count(), 2);
+    EXPECT_EQ(dialog.Found->item(1)->text(), QStringLiteral("王芳 · 财务部　未签到"));
+    dialog.Found->item(1)->setSelected(true);
+    EXPECT_FALSE(dialog.TakeBackButton->isEnabled());
+    dialog.CheckInButton->click();
+    EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 2 / 5"));
+    EXPECT_TRUE(dialog.Found->item(1)->text().contains(QStringLiteral("已签到")));
+    EXPECT_TRUE(dialog.Found->item(1)->text().endsWith(QStringLiteral("（工作人员）")));
+
+    // 张伟 checked in by mistake, and taken back (asked first).
+    dialog.SearchBox->setText(QStringLiteral("张"));
+    ASSERT_EQ(dialog.Found->count(), 1);
+    dialog.CheckInButton->click();
+    EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 3 / 5"));
+    dialogs_.YesNoAnswers = {true};
+    dialog.TakeBackButton->click();
+    ASSERT_EQ(dialogs_.Questions.size(), 1u);
+    EXPECT_TRUE(dialogs_.Questions[0].Text.contains(QStringLiteral("撤销“张伟（销售部）”的签到吗？")));
+    EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 2 / 5"));
+
+    dialog.OnlyCheckedIn->setChecked(true);
+  };
+  settings.ShowCheckIn();
+  dialogs_.WhileDialogIsUp = nullptr;
+  EXPECT_TRUE(settings.CheckInChosen().Only);
+  EXPECT_NE(ReadBytes(PathFromQString(folder_ + "Kelvara.ini")).find("CheckInOnly=1"),
+            std::string::npos);
+
+  // Every change is a row of the record, with its way: the phone's hash, never its address.
+  const std::vector<CheckInRow> rows = ReadCheckIns(PathFromQString(CheckInRecordPath()));
+  ASSERT_EQ(rows.size(), 4u);  // 韩梅梅, 王芳, 张伟 and his take-back
+  EXPECT_EQ(rows[0].Name, "韩梅梅");
+  EXPECT_EQ(rows[0].Way, kByScan);
+  EXPECT_EQ(rows[1].Name, "王芳");
+  EXPECT_EQ(rows[1].Remark, "财务部");
+  EXPECT_EQ(rows[1].Way, kByStaff);
+
+  // The draw: the batch of two is the two checked in, and the plaque says how many take part.
+  settings.StartDraw();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(Draw(), (std::set<std::string>{"韩梅梅人力资源部", "王芳财务部"}));
+  EXPECT_TRUE(stage_->Plaque->Note().contains(QStringLiteral("已签到 2 人参与")));
+
+  // 李雷 checks in while the stage is up: he joins from the next draw, the only one left.
+  ASSERT_TRUE(settings.CheckIns.Serving());
+  PhoneChecksIn(settings.CheckIns.Url(), kLiLei, 2);
+  stage_->DrawPressed();  // the next prize is announced
+  EXPECT_TRUE(stage_->Plaque->Note().contains(QStringLiteral("已签到 3 人参与")));
+  EXPECT_EQ(Draw(), (std::set<std::string>{"李雷市场部"}));
+
+  // Q: the code and the count over the stage, nothing of the list; Q again takes it away.
+  Type(stage_->DrawButton, Qt::Key_Q);
+  ASSERT_TRUE(stage_->CheckInScreenShown());
+  EXPECT_EQ(stage_->CheckInPanel->ShownTitle(), QStringLiteral("扫码签到 · 已签到 3 / 5"));
+  EXPECT_EQ(stage_->CheckInPanel->ShownUrl(), settings.CheckIns.Url());
+  EXPECT_FALSE(stage_->CheckInPanel->CodeRect().isEmpty());
+  Type(stage_->DrawButton, Qt::Key_Space);  // a draw key only takes the screen away
+  EXPECT_FALSE(stage_->CheckInScreenShown());
+  EXPECT_FALSE(engine_.Running());
+}
+
+TEST_F(CheckInEveningTest, QOnTheStageOpensCheckInOnTheRememberedAddressAndClosingLeavesNothing) {
+  Remember("", "Prize1=三等奖|2|2\r\n");
+  SettingsWindow& settings = Open();
+  settings.StartDraw();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_FALSE(settings.CheckIns.Serving());
+  Type(stage_->DrawButton, Qt::Key_Q);
+  ASSERT_TRUE(stage_->CheckInScreenShown());
+  ASSERT_TRUE(settings.CheckIns.Serving());
+  EXPECT_TRUE(stage_->CheckInPanel->ShownUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
+  EXPECT_EQ(stage_->CheckInPanel->ShownTitle(), QStringLiteral("扫码签到 · 已签到 0 / 5"));
+  const int port = settings.CheckIns.Port();
+  Type(stage_->DrawButton, Qt::Key_Escape);  // Esc takes the screen away, not the stage
+  EXPECT_FALSE(stage_->CheckInScreenShown());
+  EXPECT_TRUE(stage_->isVisible());
+
+  // Quitting leaves nothing listening.
+  Close();
+  EXPECT_EQ(Exchange(port, Get("/c"), 2000).Status, 0);
+}
+
+TEST_F(CheckInEveningTest, ASealedEveningSealsThoseCheckedInAndLaterCheckInsDoNotJoinIt) {
+  Remember("Verifiable=1\r\nCheckInOnly=1\r\n", "Prize1=三等奖|2|1\r\n");
+  SettingsWindow& settings = Open();
+  dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CheckInDialog&>(shown);
+    EXPECT_TRUE(dialog.Note->text().contains(QStringLiteral("开始抽奖时按那时已签到的人封存")));
+    for (const char* name : {"李雷", "韩梅梅"}) {
+      dialog.SearchBox->setText(QString::fromUtf8(name));
+      ASSERT_EQ(dialog.Found->count(), 1);
+      dialog.CheckInButton->click();
+    }
+  };
+  settings.ShowCheckIn();
+  settings.StartDraw();
+  ASSERT_TRUE(notary_->Sealed());
+  EXPECT_EQ(notary_->TheSeal().People, 2u);
+  EXPECT_EQ(notary_->Lines().Text(), "李雷\t市场部\n韩梅梅\t人力资源部\n");
+
+  // A guest checked in after the seal, and a restart: the evening goes on with the two sealed.
+  settings.CheckIns.Book()->ByStaff(0);
+  stage_->close();
+  Close();
+  SettingsWindow& again = Open();
+  again.StartDraw();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries.size(), 2u);
+  EXPECT_TRUE(notary_->Sealed());
+}
+
+TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRecord) {
+  Remember("CheckInOnly=1\r\n", "Prize1=三等奖|1|1\r\n");
+  SettingsWindow& settings = Open();
+  dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CheckInDialog&>(shown);
+    dialog.SearchBox->setText(QStringLiteral("张伟"));
+    ASSERT_EQ(dialog.Found->count(), 1);
+    dialog.CheckInButton->click();
+  };
+  settings.ShowCheckIn();
+  dialogs_.WhileDialogIsUp = nullptr;
+  settings.StartDraw();
+  EXPECT_EQ(Draw(), (std::set<std::string>{"张伟销售部"}));
+  stage_->close();
+  settings.StartNewEvent(true);
+  EXPECT_FALSE(QFile::exists(CheckInRecordPath()));
+  const QStringList aside =
+      QDir(folder_).entryList({QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName)).replace(
+                                  QStringLiteral(".csv"), QStringLiteral("-*.csv"))});
+  ASSERT_EQ(aside.size(), 1);
+  const QStringList winners = QDir(folder_).entryList({QStringLiteral("中奖记录-*.csv")});
+  ASSERT_EQ(winners.size(), 1);
+  EXPECT_EQ(aside[0].mid(aside[0].indexOf(u'-')), winners[0].mid(winners[0].indexOf(u'-')));
+  EXPECT_EQ(settings.CheckIns.Book(), nullptr);
+
+  // The new evening starts with nobody checked in: a draw of those checked in has nobody.
+  settings.StartDraw();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(settings.CheckIns.Book()->CheckedInCount(), 0u);
+  stage_->DrawPressed();
+  EXPECT_FALSE(engine_.Running());
+}
+
+}  // namespace
+}  // namespace tovrani

@@ -1,0 +1,169 @@
+// The settings window's side of the check-in (现场签到): the dialog, check-in opened from the
+// stage's Q, the draw of those checked in (仅已签到者参与抽奖), a sealed evening sealed from
+// them, and the check-in record put aside at 新的一场. The session holds the book and the
+// server; core/CheckIn the rules.
+#include "core/CheckInAddress.h"
+#include "core/CheckInRecord.h"
+#include "core/FileReader.h"
+#include "core/PathText.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FileMessages.h"
+#include "platform/NetworkAddresses.h"
+#include "platform/TextCodec.h"
+#include "ui/checkin/CheckInDialog.h"
+#include "ui/settings/SettingsWindow.h"
+
+namespace tovrani {
+namespace {
+
+std::vector<CheckInEntrant> CheckInEntrantsOfUtf8(const std::vector<Entry>& entrants) {
+  std::vector<CheckInEntrant> book;
+  book.reserve(entrants.size());
+  for (const Entry& e : entrants) book.push_back({e.Name, e.Remark});
+  return book;
+}
+
+}  // namespace
+
+std::filesystem::path SettingsWindow::CheckInRecord() const {
+  return WinnersRecord().parent_path() / std::filesystem::path(kCheckInRecordName);
+}
+
+bool SettingsWindow::OpenCheckInBook(const std::vector<CheckInEntrant>& entrants) {
+  try {
+    CheckIns.OpenBook(ListPath->Path(), entrants, CheckInRecord());
+  } catch (const FileError& error) {
+    // The book is open, but without the check-ins the record held: a draw of those checked
+    // in would leave them out.
+    InfoMessage(this, QStringLiteral("签到记录无法读取：%1\r\n之前的签到没有读到；请关闭占用它的"
+                                     "程序后再试。")
+                          .arg(DescribeFileError(error)));
+    CheckIns.CloseBook();
+    return false;
+  }
+  return true;
+}
+
+void SettingsWindow::ShowCheckIn() {
+  if (IsBlankPath(ListPath->text())) {
+    InfoMessage(this, QStringLiteral("请先导入抽奖名单文件，签到按名单进行。"));
+    return;
+  }
+  std::vector<Entry> entrants;
+  try {
+    entrants = ReadEntrantsNow();
+  } catch (const FileError& error) {
+    InfoMessage(this, QStringLiteral("无法打开签到：%1").arg(DescribeFileError(error)));
+    return;
+  }
+  if (entrants.empty()) {
+    InfoMessage(this, EmptyListNotice(DisplayPath(ListPath->Path())));
+    return;
+  }
+  if (!OpenCheckInBook(CheckInEntrantsOfUtf8(entrants))) return;
+  const std::vector<std::string> addresses = LocalIpv4Addresses();
+  CheckInDialog dialog(CheckIns, checkIn_, addresses, ChooseCheckInAddress(addresses),
+                       CheckInSealNote(), this);
+  Dialogs().RunDialog(dialog);
+  checkIn_ = dialog.Choices();
+  Guarded([&] { SaveRemembered(); });
+  if (dialog.StageAsked()) {
+    StartDraw();
+    if (stage_.isVisible() && !stage_.CheckInScreenShown()) stage_.ToggleCheckInScreen();
+  }
+}
+
+QString SettingsWindow::CheckInSealNote() const {
+  const Notary* notary = evening_.TheNotary();
+  if (notary && notary->Sealed())
+    return QStringLiteral("公开验证的这一场已经封存：之后签到的人不参加这一场的抽奖。");
+  if (Verifiable->isChecked())
+    return QStringLiteral(
+        "公开验证：这一场在开始抽奖时按那时已签到的人封存名单，之后签到的人"
+        "不参加这一场的抽奖。请在签到结束后再开始抽奖。");
+  return {};
+}
+
+QString SettingsWindow::OpenCheckInForStage() {
+  if (CheckIns.Serving()) return {};
+  const TextEncoding encoding = pool_.Encoding;
+  if (!CheckIns.Book() || CheckIns.BookList() != ListPath->Path()) {
+    try {
+      CheckIns.OpenBook(ListPath->Path(),
+                        CheckInEntrantsOf(pool_,
+                                          [encoding](std::string_view b) {
+                                            return DecodeText(b, encoding).toStdString();
+                                          }),
+                        CheckInRecord());
+    } catch (const FileError& error) {
+      CheckIns.CloseBook();
+      return QStringLiteral("签到记录无法读取：%1").arg(DescribeFileError(error));
+    }
+  }
+  try {
+    CheckIns.Start(checkIn_.Address, checkIn_.Port);
+  } catch (const CheckInServerError& error) {
+    return WithFullStop(QString::fromStdString(error.what()));
+  }
+  return {};
+}
+
+bool SettingsWindow::PrepareCheckIn() {
+  if (!checkIn_.Only) {
+    evening_.SetPresence(nullptr);
+    return true;
+  }
+  const TextEncoding encoding = pool_.Encoding;
+  const auto toUtf8 = [encoding](std::string_view bytes) {
+    return DecodeText(bytes, encoding).toStdString();
+  };
+  if (!OpenCheckInBook(CheckInEntrantsOf(pool_, toUtf8))) return false;
+  evening_.SetPresence(CheckIns.PresenceOf(pool_, toUtf8));
+  return true;
+}
+
+bool SettingsWindow::KeepCheckedInForSeal(
+    const std::function<std::string(std::string_view)>& toUtf8) {
+  if (!checkIn_.Only) return true;
+  const std::vector<bool> present = evening_.Presence();
+  if (std::find(present.begin(), present.end(), true) == present.end()) {
+    InfoMessage(this, QStringLiteral("还没有人签到：勾选了“仅已签到者参与抽奖”，公开验证的这一场要"
+                                     "按开始抽奖时已签到的人封存名单。请先签到，或取消这一项。"));
+    return false;
+  }
+  KeepEntries(pool_, present);
+  // The pool is the seal's now; the presence is asked of it no more (a sealed evening draws
+  // by its seal), but the stage's count reads it.
+  evening_.SetPresence(CheckIns.PresenceOf(pool_, toUtf8));
+  return true;
+}
+
+bool SettingsWindow::KeepSealedEntrants(
+    const std::function<std::string(std::string_view)>& toUtf8) {
+  const Notary* notary = evening_.TheNotary();
+  if (!checkIn_.Only || !notary || !notary->Sealed()) return true;
+  if (notary->Lines().size() == pool_.Entries.size()) return true;
+  // Sealed from those checked in then: the list's entrants of the seal, in its order. A
+  // list that lacks one of them is told apart by the seal's own check.
+  if (const std::optional<std::vector<bool>> sealed =
+          SealedEntries(pool_, toUtf8, notary->Lines())) {
+    KeepEntries(pool_, *sealed);
+    evening_.SetPresence(CheckIns.PresenceOf(pool_, toUtf8));
+  }
+  return true;
+}
+
+void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
+  const std::filesystem::path record = CheckInRecord();
+  CheckIns.CloseBook();
+  if (!RegularFileExists(record)) return;
+  try {
+    ArchiveCheckIns(record, winnersArchive);
+  } catch (const RecordWriteError& error) {
+    InfoMessage(this, QStringLiteral("签到记录没有改名保存：%1\r\n新的一场会接着用它。")
+                          .arg(DescribeRecordError(error)));
+  }
+}
+
+}  // namespace tovrani
