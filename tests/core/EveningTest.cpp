@@ -29,6 +29,20 @@ class EveningTest : public ::testing::Test {
   Evening evening_;
 };
 
+TEST(LetInByBoth, EmptyIsEveryoneAndOtherwiseBothMustLetIn) {
+  using Flags = std::vector<bool>;
+  const struct {
+    Flags One, Other, Expected;
+  } cases[] = {
+      {{}, {}, {}},
+      {{}, {true, false}, {true, false}},
+      {{false, true}, {}, {false, true}},
+      {{true, true, false}, {true, false, true}, {true, false, false}},
+      {{true, true}, {true}, {true, false}},  // a flag missing lets nobody in
+  };
+  for (const auto& c : cases) EXPECT_EQ(LetInByBoth(c.One, c.Other), c.Expected);
+}
+
 TEST_F(EveningTest, AWinnerIsInTheRecordAtOnce) {
   EXPECT_TRUE(evening_.AddWinner(Row("林晓", "市场部")));
   EXPECT_TRUE(evening_.Waiting().empty());

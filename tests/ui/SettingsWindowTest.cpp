@@ -1243,7 +1243,7 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
                                  settings.PlanButton,          settings.SkipWinners,
                                  settings.RecordButton,        settings.NewEventButton,
                                  settings.ExportResultsButton, settings.SignOffButton,
-                                 settings.Verifiable};
+                                 settings.Verifiable,          settings.CheckInButton};
   const QList<QWidget*> designed = {settings.ListLabel,        settings.ListPath,
                                     settings.ChooseListButton, settings.ListHelp,
                                     settings.SampleList,       settings.PictureLabel,
@@ -1271,8 +1271,9 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   EXPECT_EQ(settings.SkipWinners->text(), "已中奖者不再参与");
   EXPECT_EQ(settings.PrizeLabel->text(), "奖项：");
   EXPECT_FALSE(settings.SkipWinners->isChecked());
-  // The tab order runs from the list to the rounds to the picture.
-  EXPECT_EQ(settings.ListPath->nextInFocusChain(), settings.PrizeChoice);
+  // The tab order runs from the list (and who of it checked in) to the rounds to the picture.
+  EXPECT_EQ(settings.ListPath->nextInFocusChain(), settings.CheckInButton);
+  EXPECT_EQ(settings.CheckInButton->nextInFocusChain(), settings.PrizeChoice);
   EXPECT_EQ(settings.PrizeChoice->nextInFocusChain(), settings.PlanButton);
   EXPECT_EQ(settings.PlanButton->nextInFocusChain(), settings.RecordButton);
   EXPECT_EQ(settings.RecordButton->nextInFocusChain(), settings.NewEventButton);
