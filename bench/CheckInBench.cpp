@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int checkIns = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int clients = argc > 2 ? std::atoi(argv[2]) : 200;
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 12;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 30;
   if (checkIns <= 0 || clients <= 0 || rounds <= 0) return 2;
 
   std::vector<CheckInEntrant> entrants;
