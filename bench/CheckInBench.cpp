@@ -12,7 +12,8 @@
 // alone for as long as that round took, which is the ticks' baseline from the same run.
 // A tick is timed from the roll timer's event to the end of the repaint it asks for (the
 // window's pending update request is sent at once, as in bench_stage_tick), and the
-// interval between ticks (50 ms when nothing holds the main thread up) is shown too.
+// interval between ticks (50 ms when nothing holds the main thread up) is shown too, and
+// the main thread's own processor time in a tick (the rest of a tick is waiting for a core).
 // Goal: the tick's p90 with the check-ins no worse than rolling alone, that is, at most the
 // larger of the p90s of the stage alone after the even rounds and after the odd ones (how
 // much the baseline itself varies). The clients stand in for phones and run at the lowest
@@ -24,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -129,6 +131,13 @@ EntryPool MakeStagePool() {
   return pool;
 }
 
+// The processor time this thread has used, in milliseconds.
+double ThreadProcessorMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Times the stage's roll as the event loop drives it: each tick from the roll timer's event
 // to the end of the repaint it asked for, and the interval from one tick to the next.
 class TickWatch : public QObject {
@@ -138,13 +147,17 @@ class TickWatch : public QObject {
     // Connected after the stage's own handler, so it runs once RollTick has.
     connect(stage.RollTimer, &QTimer::timeout, this, [this] {
       QCoreApplication::sendPostedEvents(&stage_, QEvent::UpdateRequest);
-      if (start_) Work.push_back(MsBetween(*start_, Clock::now()));
+      if (start_) {
+        Work.push_back(MsBetween(*start_, Clock::now()));
+        Processor.push_back(ThreadProcessorMs() - startProcessor_);
+      }
     });
   }
 
   // Starts a new span: its first interval is not counted.
   void Reset() {
     Work.clear();
+    Processor.clear();
     Intervals.clear();
     start_.reset();
   }
@@ -154,15 +167,19 @@ class TickWatch : public QObject {
       const auto now = Clock::now();
       if (start_) Intervals.push_back(MsBetween(*start_, now));
       start_ = now;
+      startProcessor_ = ThreadProcessorMs();
     }
     return false;
   }
 
-  std::vector<double> Work, Intervals;
+  // Processor: the main thread's own processor time in the tick; what the tick took beyond
+  // it, it spent waiting for a core.
+  std::vector<double> Work, Processor, Intervals;
 
  private:
   StageWindow& stage_;
   std::optional<Clock::time_point> start_;
+  double startProcessor_ = 0;
 };
 
 // Runs the event loop (the stage rolls) until `done` says so, looking every 5 ms.
@@ -261,10 +278,11 @@ bool RecordedOnce(const fs::path& record, int checkIns) {
 
 // Ticks of one span of the roll, and how long it lasted.
 struct Ticks {
-  std::vector<double> Work, Intervals;
+  std::vector<double> Work, Processor, Intervals;
   double Seconds = 0;
   void Take(TickWatch& watch, double seconds) {
     Work.insert(Work.end(), watch.Work.begin(), watch.Work.end());
+    Processor.insert(Processor.end(), watch.Processor.begin(), watch.Processor.end());
     Intervals.insert(Intervals.end(), watch.Intervals.begin(), watch.Intervals.end());
     Seconds += seconds;
   }
@@ -372,14 +390,15 @@ int main(int argc, char** argv) {
   std::printf("p99 base / program: %.1fx; goal p99 < 200 ms: %s\n", ratio,
               Percentile(grouped.CheckInMs, 0.99) < 200 ? "met" : "NOT met");
 
-  std::printf("%-30s %6s %7s %9s %9s %9s %9s\n", "stage's roll (main thread)", "ticks", "secs",
-              "tick p50", "tick p90", "gap p50", "gap p90");
+  std::printf("%-30s %6s %7s %9s %9s %9s %9s %9s\n", "stage's roll (main thread), ms", "ticks",
+              "secs", "tick p50", "tick p90", "cpu p90", "gap p50", "gap p90");
   for (const auto& [name, ticks] : {std::pair{"rolling alone (baseline)", &aloneTicks},
                                     std::pair{"with the program's check-ins", &loadedTicks},
                                     std::pair{"with one flush a check-in", &baselineTicks}})
-    std::printf("%-30s %6zu %7.2f %9.3f %9.3f %9.2f %9.2f\n", name, ticks->Work.size(),
+    std::printf("%-30s %6zu %7.2f %9.3f %9.3f %9.3f %9.2f %9.2f\n", name, ticks->Work.size(),
                 ticks->Seconds, Percentile(ticks->Work, 0.5), Percentile(ticks->Work, 0.9),
-                Percentile(ticks->Intervals, 0.5), Percentile(ticks->Intervals, 0.9));
+                Percentile(ticks->Processor, 0.9), Percentile(ticks->Intervals, 0.5),
+                Percentile(ticks->Intervals, 0.9));
   const double aloneP90 = Percentile(aloneTicks.Work, 0.9);
   const double loadedP90 = Percentile(loadedTicks.Work, 0.9);
   const double halfP90[2] = {Percentile(aloneHalves[0].Work, 0.9),
