@@ -1,37 +1,59 @@
-// How fast a hall of phones is checked in: 1,000 check-ins from 200 clients at once against
-// the check-in server on 127.0.0.1, each the whole of a phone's visit (the QR code's page,
-// then the confirmed form), every one recorded once on the disk before its answer.
+// How fast a hall of phones is checked in while the stage rolls: 1,000 check-ins from 200
+// clients at once against the check-in server on 127.0.0.1, each the whole of a phone's visit
+// (the QR code's page, then the confirmed form), every one recorded once on the disk before
+// its answer, and meanwhile a real stage window (offscreen, 1920x1080, 2,000 names) rolling
+// names by its own timer in the event loop of the main thread, as in the hall.
 //
 // Prints the check-in answer's median and 99th percentile (the goal: under 200 ms) twice:
 // as the program does it, rows that arrive during a flush going to the disk with the next
 // one, and as the baseline, one flush per check-in; and what one flush alone costs on this
-// disk. Usage: bench_checkin [check-ins [clients]]
-//
-// WhileClientsRun is where the stage's own work can run on the main thread during the load.
+// disk. The program's way runs in rounds of the 1,000 (each with a book and record of its
+// own), so that the roll has enough ticks to measure; after each round the stage rolls
+// alone for as long as that round took, which is the ticks' baseline from the same run.
+// A tick is timed from the roll timer's event to the end of the repaint it asks for (the
+// window's pending update request is sent at once, as in bench_stage_tick), and the
+// interval between ticks (50 ms when nothing holds the main thread up) is shown too, and
+// the main thread's own processor time in a tick (the rest of a tick is waiting for a core).
+// Goal: the tick's p90 with the check-ins no worse than rolling alone, that is, at most the
+// larger of the p90s of the stage alone after the even rounds and after the odd ones (how
+// much the baseline itself varies). The clients stand in for phones and run at the lowest
+// priority, since a phone's own work is not done on the stage's computer. Peak resident
+// memory (VmHWM) is printed at the end.
+// Usage: bench_checkin [check-ins [clients [rounds]]]
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchStage.h"
+#include "bench/ChineseNames.h"
 #include "core/CheckIn.h"
 #include "core/CheckInRecord.h"
 #include "platform/CheckInServer.h"
 #include "platform/Digests.h"
 #include "platform/SystemRandom.h"
+#include "ui/stage/StageWindow.h"
 
 namespace {
 
@@ -91,10 +113,93 @@ struct Run {
   double Seconds = 0;
 };
 
-void WhileClientsRun(const std::atomic<bool>& done) {
-  while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// The stage's names: 2 to 4 common characters, as bench_stage_tick's (fixed seed).
+EntryPool MakeStagePool() {
+  RandomSource random(20261215);
+  EntryPool pool;
+  pool.Encoding = TextEncoding::Utf8;
+  while (pool.Entries.size() < 2000) {
+    std::string name = bench::Pick(random, bench::kSurnames);
+    for (uint32_t k = 1 + random.Next(2); k > 0; --k) name += bench::Pick(random, bench::kGiven);
+    pool.Entries.push_back({name, bench::Pick(random, bench::kDepartments)});
+  }
+  pool.Drawn.assign(pool.Entries.size(), false);
+  return pool;
+}
+
+// The processor time this thread has used, in milliseconds.
+double ThreadProcessorMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Times the stage's roll as the event loop drives it: each tick from the roll timer's event
+// to the end of the repaint it asked for, and the interval from one tick to the next.
+class TickWatch : public QObject {
+ public:
+  explicit TickWatch(StageWindow& stage) : stage_(stage) {
+    stage.RollTimer->installEventFilter(this);
+    // Connected after the stage's own handler, so it runs once RollTick has.
+    connect(stage.RollTimer, &QTimer::timeout, this, [this] {
+      QCoreApplication::sendPostedEvents(&stage_, QEvent::UpdateRequest);
+      if (start_) {
+        Work.push_back(MsBetween(*start_, Clock::now()));
+        Processor.push_back(ThreadProcessorMs() - startProcessor_);
+      }
+    });
+  }
+
+  // Starts a new span: its first interval is not counted.
+  void Reset() {
+    Work.clear();
+    Processor.clear();
+    Intervals.clear();
+    start_.reset();
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Timer) {
+      const auto now = Clock::now();
+      if (start_) Intervals.push_back(MsBetween(*start_, now));
+      start_ = now;
+      startProcessor_ = ThreadProcessorMs();
+    }
+    return false;
+  }
+
+  // Processor: the main thread's own processor time in the tick; what the tick took beyond
+  // it, it spent waiting for a core.
+  std::vector<double> Work, Processor, Intervals;
+
+ private:
+  StageWindow& stage_;
+  std::optional<Clock::time_point> start_;
+  double startProcessor_ = 0;
+};
+
+// Runs the event loop (the stage rolls) until `done` says so, looking every 5 ms.
+void RollUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  poll.start(5);
+  if (!done()) loop.exec();
+}
+
+void RollFor(double seconds) {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+  RollUntil([end] { return Clock::now() >= end; });
+}
+
+// The clients' threads run while the stage's event loop goes on, on the main thread.
 Run Load(CheckIn& book, const CheckInTokens& tokens, int checkIns, int clients) {
   CheckInServer server(book, tokens);
   CheckInServerOptions options;
@@ -113,6 +218,11 @@ Run Load(CheckIn& book, const CheckInTokens& tokens, int checkIns, int clients) 
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
       threads.emplace_back([&] {
+        // The clients stand in for phones, whose own work is not done on this computer:
+        // at the lowest priority they take from the stage and the server only what is
+        // left over. (At the normal priority, 200 threads of clients on a computer of two
+        // cores crowd out the stage they are meant to be measured beside.)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
         for (int i; (i = next++) < checkIns;) {
           const auto t0 = Clock::now();
           const std::string page =
@@ -144,7 +254,7 @@ Run Load(CheckIn& book, const CheckInTokens& tokens, int checkIns, int clients) 
     for (std::thread& t : threads) t.join();
     done = true;
   });
-  WhileClientsRun(done);
+  RollUntil([&] { return done.load(); });
   load.join();
   run.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
   server.Stop();
@@ -166,13 +276,27 @@ bool RecordedOnce(const fs::path& record, int checkIns) {
   return static_cast<int>(rows.size()) == checkIns && static_cast<int>(names.size()) == checkIns;
 }
 
+// Ticks of one span of the roll, and how long it lasted.
+struct Ticks {
+  std::vector<double> Work, Processor, Intervals;
+  double Seconds = 0;
+  void Take(TickWatch& watch, double seconds) {
+    Work.insert(Work.end(), watch.Work.begin(), watch.Work.end());
+    Processor.insert(Processor.end(), watch.Processor.begin(), watch.Processor.end());
+    Intervals.insert(Intervals.end(), watch.Intervals.begin(), watch.Intervals.end());
+    Seconds += seconds;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   const int checkIns = argc > 1 ? std::atoi(argv[1]) : 1000;
   const int clients = argc > 2 ? std::atoi(argv[2]) : 200;
-  if (checkIns <= 0 || clients <= 0) return 2;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 30;
+  if (checkIns <= 0 || clients <= 0 || rounds <= 0) return 2;
 
   std::vector<CheckInEntrant> entrants;
   for (int i = 0; i < checkIns; ++i)
@@ -188,32 +312,72 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 20; ++i) {
     const auto t0 = Clock::now();
     AppendCheckIns(folder / "flush.csv", {{"2026-12-15 19:30:00", "客人", "", kByScan, "x"}});
-    flushMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    flushMs.push_back(MsBetween(t0, Clock::now()));
   }
+
+  // The stage as the hall sees it: shown, standing a moment (it renders its names' glyphs
+  // meanwhile), then rolling by its own timer for the rest of the run.
+  EntryPool stagePool = MakeStagePool();
+  BenchStage stage(stagePool, QSize(1920, 1080), 3000);
+  TickWatch watch(stage.Stage);
+  stage.Stage.DrawPressed();
+  RollFor(0.5);
 
   // The baseline: each row goes to the disk with a flush of its own.
   CheckIn baselineBook(entrants, folder / "baseline.csv");
   baselineBook.SetRecordWriter([&](const std::vector<CheckInRow>& rows) {
     for (const CheckInRow& row : rows) AppendCheckIns(baselineBook.Record(), {row});
   });
+  watch.Reset();
   const Run baseline = Load(baselineBook, tokens, checkIns, clients);
+  Ticks baselineTicks;
+  baselineTicks.Take(watch, baseline.Seconds);
+  bool once = RecordedOnce(baselineBook.Record(), checkIns);
 
-  CheckIn book(entrants, folder / fs::path(kCheckInRecordName));
-  // The program's own writer, timed: how many flushes the check-ins shared.
-  std::vector<double> batchMs;
-  book.SetRecordWriter([&](const std::vector<CheckInRow>& rows) {
-    const auto t0 = Clock::now();
-    AppendCheckIns(book.Record(), rows);
-    batchMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  });
-  const Run grouped = Load(book, tokens, checkIns, clients);
+  // The program's way, in rounds, each followed by the stage rolling alone as long.
+  Run grouped;
+  Ticks loadedTicks, aloneTicks;
+  Ticks aloneHalves[2];  // alone after the even rounds and after the odd: the baseline's spread
+  std::vector<double> batchMs;  // the program's own writer, timed: how many flushes were shared
+  std::string countText;
+  for (int round = 0; round < rounds; ++round) {
+    const fs::path record = folder / std::to_string(round) / fs::path(kCheckInRecordName);
+    fs::create_directories(record.parent_path());
+    CheckIn book(entrants, record);
+    book.SetRecordWriter([&](const std::vector<CheckInRow>& rows) {
+      const auto t0 = Clock::now();
+      AppendCheckIns(book.Record(), rows);
+      batchMs.push_back(MsBetween(t0, Clock::now()));
+    });
+    watch.Reset();
+    const Run run = Load(book, tokens, checkIns, clients);
+    loadedTicks.Take(watch, run.Seconds);
+    grouped.CheckInMs.insert(grouped.CheckInMs.end(), run.CheckInMs.begin(), run.CheckInMs.end());
+    grouped.PageMs.insert(grouped.PageMs.end(), run.PageMs.begin(), run.PageMs.end());
+    grouped.Failures += run.Failures;
+    grouped.Seconds += run.Seconds;
+    once = once && RecordedOnce(record, checkIns);
+    countText = book.CountText();
 
-  std::printf("%d check-ins from %d clients on 127.0.0.1\n", checkIns, clients);
+    watch.Reset();
+    const auto alone = Clock::now();
+    RollFor(run.Seconds);
+    const double aloneSeconds = std::chrono::duration<double>(Clock::now() - alone).count();
+    aloneTicks.Take(watch, aloneSeconds);
+    aloneHalves[round % 2].Take(watch, aloneSeconds);
+  }
+
+  std::printf(
+      "%d check-ins from %d clients on 127.0.0.1 (the program's way: %d rounds), the stage\n"
+      "rolling %zu names at 1920x1080 (offscreen) on the main thread meanwhile; the clients,\n"
+      "standing in for phones, at the lowest priority\n",
+      checkIns, clients, rounds, stagePool.Entries.size());
   std::printf("one flush alone:              median %7.2f ms\n", Percentile(flushMs, 0.5));
-  std::printf("%-30s %8s %8s %8s %10s %8s\n", "", "p50 ms", "p99 ms", "max ms", "page p99",
-              "total s");
-  for (const auto& [name, run] : {std::pair{"one flush a check-in (base)", &baseline},
-                                  std::pair{"flushes shared (program)", &grouped}})
+  std::printf("%-30s %8s %8s %8s %10s %8s\n", "check-in answer", "p50 ms", "p99 ms", "max ms",
+              "page p99", "total s");
+  for (const auto& [name, run] :
+       {std::pair{"one flush a check-in (base)", &baseline},
+        std::pair{"flushes shared (program)", static_cast<const Run*>(&grouped)}})
     std::printf("%-30s %8.1f %8.1f %8.1f %10.1f %8.2f\n", name, Percentile(run->CheckInMs, 0.5),
                 Percentile(run->CheckInMs, 0.99), Percentile(run->CheckInMs, 1.0),
                 Percentile(run->PageMs, 0.99), run->Seconds);
@@ -225,10 +389,35 @@ int main(int argc, char** argv) {
               Percentile(batchMs, 0.5), Percentile(batchMs, 1.0));
   std::printf("p99 base / program: %.1fx; goal p99 < 200 ms: %s\n", ratio,
               Percentile(grouped.CheckInMs, 0.99) < 200 ? "met" : "NOT met");
-  const bool once =
-      RecordedOnce(book.Record(), checkIns) && RecordedOnce(baselineBook.Record(), checkIns);
+
+  std::printf("%-30s %6s %7s %9s %9s %9s %9s %9s\n", "stage's roll (main thread), ms", "ticks",
+              "secs", "tick p50", "tick p90", "cpu p90", "gap p50", "gap p90");
+  for (const auto& [name, ticks] : {std::pair{"rolling alone (baseline)", &aloneTicks},
+                                    std::pair{"with the program's check-ins", &loadedTicks},
+                                    std::pair{"with one flush a check-in", &baselineTicks}})
+    std::printf("%-30s %6zu %7.2f %9.3f %9.3f %9.3f %9.2f %9.2f\n", name, ticks->Work.size(),
+                ticks->Seconds, Percentile(ticks->Work, 0.5), Percentile(ticks->Work, 0.9),
+                Percentile(ticks->Processor, 0.9), Percentile(ticks->Intervals, 0.5),
+                Percentile(ticks->Intervals, 0.9));
+  const double aloneP90 = Percentile(aloneTicks.Work, 0.9);
+  const double loadedP90 = Percentile(loadedTicks.Work, 0.9);
+  const double halfP90[2] = {Percentile(aloneHalves[0].Work, 0.9),
+                             Percentile(aloneHalves[1].Work, 0.9)};
+  // "No worse" within what the stage alone varies by from one half of the rounds to the other.
+  const double worstAloneP90 = std::max({aloneP90, halfP90[0], halfP90[1]});
+  std::printf("tick p90 alone after the even rounds %.3f ms, after the odd %.3f ms\n", halfP90[0],
+              halfP90[1]);
+  std::printf(
+      "tick p90 with check-ins / alone: %.2fx, gap p90: %.2fx; goal, tick p90 no worse "
+      "with the check-ins (at most the worse half's): %s\n",
+      aloneP90 > 0 ? loadedP90 / aloneP90 : 0.0,
+      Percentile(aloneTicks.Intervals, 0.9) > 0
+          ? Percentile(loadedTicks.Intervals, 0.9) / Percentile(aloneTicks.Intervals, 0.9)
+          : 0.0,
+      loadedP90 <= worstAloneP90 ? "met" : "NOT met");
   std::printf("every check-in recorded once: %s; failures: %d + %d; count %s\n",
-              once ? "yes" : "NO", grouped.Failures, baseline.Failures, book.CountText().c_str());
+              once ? "yes" : "NO", grouped.Failures, baseline.Failures, countText.c_str());
+  std::printf("peak resident memory (VmHWM): %.0f MB\n", PeakResidentMb());
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   return once && grouped.Failures == 0 && baseline.Failures == 0 ? 0 : 1;

@@ -13,7 +13,7 @@ source scripts/windows/env.sh
 targets=(tovrani)
 for arg in "$@"; do
   case "$arg" in
-    --tests) targets+=(core_tests platform_tests ui_tests program_tests) ;;
+    --tests) targets+=(core_tests platform_tests ui_tests program_tests checkin_serve) ;;
     *) echo "build-windows: unknown option $arg" >&2; exit 2 ;;
   esac
 done
