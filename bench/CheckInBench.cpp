@@ -22,6 +22,7 @@
 // Usage: bench_checkin [check-ins [clients [rounds]]]
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -222,7 +223,11 @@ Run Load(CheckIn& book, const CheckInTokens& tokens, int checkIns, int clients) 
         // at the lowest priority they take from the stage and the server only what is
         // left over. (At the normal priority, 200 threads of clients on a computer of two
         // cores crowd out the stage they are meant to be measured beside.)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+        // SCHED_IDLE where Linux allows it: 200 threads even at nice 19 weigh more together
+        // than the stage's one.
+        const sched_param idle{};
+        if (::sched_setscheduler(0, SCHED_IDLE, &idle) != 0)
+          ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
         for (int i; (i = next++) < checkIns;) {
           const auto t0 = Clock::now();
           const std::string page =

@@ -20,6 +20,7 @@
 #include "core/CheckInAddress.h"
 #include "core/CheckInPage.h"
 #include "platform/SystemRandom.h"
+#include "platform/ThreadPriority.h"
 
 namespace tovrani {
 
@@ -110,6 +111,7 @@ MHD_Result Send(MHD_Connection* connection, const CheckInReply& reply) {
 
 MHD_Result Answer(void* cls, MHD_Connection* connection, const char*, const char* method,
                   const char*, const char* uploadData, std::size_t* uploadSize, void** context) {
+  GiveWayToTheStage();
   auto* answering = static_cast<CheckInServer::Answering*>(cls);
   auto* incoming = static_cast<Incoming*>(*context);
   if (incoming == nullptr) return MHD_NO;

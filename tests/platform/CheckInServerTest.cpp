@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -12,6 +20,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "core/CheckInAddress.h"
 #include "core/CheckInPage.h"
@@ -21,6 +30,7 @@
 #include "platform/FileMessages.h"
 #include "platform/NetworkAddresses.h"
 #include "platform/SystemRandom.h"
+#include "platform/ThreadPriority.h"
 #include "tests/FileBytes.h"
 #include "tests/HttpForTests.h"
 #include "tests/TempFolder.h"
@@ -285,6 +295,29 @@ TEST_F(CheckInServerTest, AnAddressThatIsNoAddressIsSaidInChinese) {
     EXPECT_TRUE(std::string(error.what()).ends_with("。"));
   }
   EXPECT_FALSE(server_.Running());
+}
+
+TEST(GiveWayToTheStage, LowersTheCallingThreadAloneBelowTheStage) {
+#ifdef _WIN32
+  int answering = 0;
+  std::thread([&] {
+    GiveWayToTheStage();
+    GiveWayToTheStage();  // once is enough; again changes nothing
+    answering = GetThreadPriority(GetCurrentThread());
+  }).join();
+  EXPECT_EQ(answering, THREAD_PRIORITY_BELOW_NORMAL);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+#else
+  const int stage = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  int answering = 0;
+  std::thread([&] {
+    GiveWayToTheStage();
+    GiveWayToTheStage();
+    answering = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  }).join();
+  EXPECT_EQ(answering, std::min(19, stage + 10));
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), stage);
+#endif
 }
 
 TEST(CheckInRecordMessage, NamesTheCheckInRecord) {
