@@ -6,6 +6,7 @@
 #   scripts/install-deps.sh --fuzz     also clang's fuzzing runtime
 #   scripts/install-deps.sh --windows  also the Windows cross-compilers and Wine
 #   scripts/install-deps.sh --deb      also what checks the Debian package
+#   scripts/install-deps.sh --browser  also Chromium and Selenium for the check-in in a real browser
 set -euo pipefail
 
 packages=(
@@ -29,6 +30,8 @@ packages+=(libqrcodegencpp-dev zbar-tools)
 for arg in "$@"; do
   case "$arg" in
     --tools) packages+=(xvfb xdotool imagemagick) ;;
+    # A guest's check-in in a real browser (tools/checkin-browser.py).
+    --browser) packages+=(xvfb xdotool imagemagick chromium chromium-driver python3-selenium) ;;
     --fuzz) packages+=(clang libclang-rt-14-dev) ;;
     --windows) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 zip ninja-build libz-mingw-w64-dev) ;;
     --deb) packages+=(dpkg-dev lintian) ;;

@@ -6,7 +6,8 @@
 #      word, when a folder above the checkout is closed to that user);
 #   3. the tests built with AddressSanitizer (leak checking on) and
 #      UndefinedBehaviorSanitizer;
-#   4. the Windows build's tests under Wine, when the prebuilt Qt for Windows is at hand
+#   4. a guest's check-in with the real program under Xvfb and headless Chromium;
+#   5. the Windows build's tests under Wine, when the prebuilt Qt for Windows is at hand
 #      (scripts/test-windows.sh says so when it is not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,6 +52,13 @@ suppressions="$(pwd)/scripts/lsan-suppressions.txt"
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
   LSAN_OPTIONS="suppressions=\"$suppressions\":print_suppressions=0" \
   UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)")
+
+echo "test: a guest's check-in in a real browser"
+bash scripts/install-deps.sh --browser
+# Debian's own Python, which has Debian's Selenium.
+status=0
+/usr/bin/python3 tools/checkin-browser.py --program build/app/tovrani || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 
 echo "test: the Windows build's tests under Wine"
 bash scripts/test-windows.sh

@@ -113,3 +113,7 @@ import -window root "$out/verify-stage.png"
 xdotool key Escape
 echo "screenshots: wrote settings-window.png, stage-winner.png, stage-key-card.png," \
   "stage-batch.png and verify-stage.png in $out"
+
+# The check-in: the stage's QR code and a phone's page after it, from a real browser.
+kill "$program" 2>/dev/null || true
+/usr/bin/python3 tools/checkin-browser.py --program build/app/tovrani --out "$out"
