@@ -150,7 +150,7 @@ TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) 
     dialog.OpenButton->click();
     ASSERT_TRUE(settings.CheckIns.Serving()) << dialog.AddressLine->text().toStdString();
     EXPECT_EQ(settings.CheckIns.Address(), QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("（127.0.0.1:")));
 
     // A phone checks in 韩梅梅; the window counts it at its next poll.
     const std::string answer = PhoneChecksIn(settings.CheckIns.Url(), kHanMeimei, 3);

@@ -167,7 +167,7 @@ void CheckInDialog::ShowServing() {
   if (session_.Serving()) {
     AddressLine->setStyleSheet(QString());
     AddressLine->setText(
-        QStringLiteral("签到已开始：手机扫舞台上的二维码（舞台上按 Q 显示），或打开 http://%1:%2/c")
+        QStringLiteral("签到已开始（%1:%2）：请来宾用手机扫舞台上的二维码（在舞台上按 Q 显示）。")
             .arg(session_.Address())
             .arg(session_.Port()));
   } else if (!problem_.isEmpty()) {
