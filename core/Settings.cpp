@@ -63,6 +63,10 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
   files.Sound = ReadProfileString(ini, kSettingsSection, kSoundKey) != "0";
   files.Volume = VolumeFromText(ReadProfileString(ini, kSettingsSection, kVolumeKey));
   files.Music = RememberedFile(ini, kMusicKey);
+  // A remembered picture whose file is gone is not used.
+  files.UseBackground = ReadProfileString(ini, kSettingsSection, kUseBackgroundKey) == "1" &&
+                        !files.Background.empty();
+  files.PlaqueHidden = ReadProfileString(ini, kSettingsSection, kPlaqueKey) == kPlaqueHidden;
   return files;
 }
 
@@ -97,6 +101,10 @@ std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& set
   if (setOrKnown(!files.Sound, kSoundKey)) entries.push_back({kSoundKey, files.Sound ? "1" : "0"});
   if (setOrKnown(volume != kDefaultVolume, kVolumeKey)) entries.push_back({kVolumeKey, volumeText});
   if (setOrKnown(!files.Music.empty(), kMusicKey)) entries.push_back({kMusicKey, music});
+  if (setOrKnown(files.UseBackground, kUseBackgroundKey))
+    entries.push_back({kUseBackgroundKey, files.UseBackground ? "1" : "0"});
+  if (setOrKnown(files.PlaqueHidden, kPlaqueKey))
+    entries.push_back({kPlaqueKey, files.PlaqueHidden ? kPlaqueHidden : "top"});
   WriteProfileStrings(ini, kSettingsSection, entries);
   return notRemembered;
 }

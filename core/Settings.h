@@ -22,6 +22,12 @@ inline constexpr char kVerifiableKey[] = "Verifiable";
 inline constexpr char kSoundKey[] = "Sound";
 inline constexpr char kVolumeKey[] = "Volume";
 inline constexpr char kMusicKey[] = "Music";
+// 1 while the stage shows the organiser's own picture (Background) rather than the built-in.
+inline constexpr char kUseBackgroundKey[] = "UseBackground";
+// Where the prize's plaque stands on the stage: "top" (the default) or "hidden", for a
+// picture with a title of its own at the top.
+inline constexpr char kPlaqueKey[] = "Plaque";
+inline constexpr char kPlaqueHidden[] = "hidden";
 inline constexpr int kDefaultVolume = 80;
 // A char8_t name, so that the path made from it is the same on Windows.
 inline constexpr char8_t kSampleListName[] = u8"抽奖名单示例.txt";
@@ -36,6 +42,8 @@ struct RememberedFiles {
   bool Sound = true;              // the stage's drum roll and hit (音效)
   int Volume = kDefaultVolume;    // of all the stage's sound, 0 to 100
   std::filesystem::path Music{};  // the organiser's music under the stage; none when empty
+  bool UseBackground = false;     // the stage shows Background (自定义), not the built-in
+  bool PlaqueHidden = false;      // no plaque over the picture's own title
 };
 
 // A remembered picture or music whose file no longer exists is dropped; a remembered list is

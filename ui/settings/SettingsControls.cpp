@@ -84,6 +84,10 @@ void SettingsWindow::CreateControls() {
   PicturePath->setGeometry(96, 281, 337, 21);
   PicturePath->setReadOnly(true);
 
+  HidePlaque = new QCheckBox(QStringLiteral("不显示奖项牌（图片自带标题时）"), Frame);
+  HidePlaque->setObjectName(QStringLiteral("HidePlaque"));
+  HidePlaque->setGeometry(104, 257, 218, 17);
+
   ChoosePictureButton = new QPushButton(QStringLiteral("选择"), Frame);
   ChoosePictureButton->setObjectName(QStringLiteral("ChoosePictureButton"));
   ChoosePictureButton->setGeometry(434, 278, 59, 25);
@@ -199,8 +203,8 @@ void SettingsWindow::SetTabOrder() {
   const QList<QWidget*> order = {
       StartButton,    ListPath,    PrizeChoice,         PlanButton,    RecordButton,
       NewEventButton, SkipWinners, Verifiable,          ExportResultsButton, SignOffButton,
-      BuiltInPicture, OwnPicture,  PicturePath,         ChoosePictureButton, ChooseListButton,
-      ExitButton};
+      BuiltInPicture, HidePlaque,  OwnPicture,          PicturePath,   ChoosePictureButton,
+      ChooseListButton, ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
   // The sound's controls, the last in the frame, come after 导入 and before 退出.
   const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,

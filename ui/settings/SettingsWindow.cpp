@@ -33,7 +33,10 @@ namespace tovrani {
 namespace {
 
 const QString kListFilter = QStringLiteral("名单文件|*.txt;*.csv;*.xlsx|所有文件|*");
-const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
+// A chosen picture is decoded this small to see that it is one: a JPEG at an eighth of its
+// size, which takes a moment even for a phone's photo.
+constexpr QSize kPictureCheckSize(320, 240);
+const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg;*.jpeg;*.png|*.bmp;*.jpg;*.jpeg;*.png");
 const QString kMusicFilter = QStringLiteral("音乐文件|*.mp3;*.wav;*.ogg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 
@@ -106,6 +109,9 @@ void SettingsWindow::LoadRemembered() {
   ReadSeal();
   RefreshListSummary();
   PicturePath->SetPath(files.Background);
+  // The organiser's own picture comes back chosen, as it was left.
+  (files.UseBackground ? OwnPicture : BuiltInPicture)->setChecked(true);
+  HidePlaque->setChecked(files.PlaqueHidden);
   LoadedPrizePlan loaded = LoadPrizePlan(PathFromQString(settingsFolder_));
   plan_ = std::move(loaded.Plan);
   RefreshPrizeChoice(QString::fromStdString(files.Prize));
@@ -131,7 +137,17 @@ void SettingsWindow::ChooseList() {
 void SettingsWindow::ChoosePicture() {
   FileChooser.Filter = kPictureFilter;
   FileChooser.Folder = PicturePath->Folder();
-  if (FileChooser.Execute(this)) PicturePath->SetPath(PathFromChosen(FileChooser.FileName));
+  if (!FileChooser.Execute(this)) return;
+  const std::filesystem::path chosen = PathFromChosen(FileChooser.FileName);
+  // A file that is no picture is refused now, with the reason, not at the start of the show.
+  try {
+    LoadPicture(chosen, kPictureCheckSize);
+  } catch (const PictureError& error) {
+    InfoMessage(this, QString::fromStdString(error.what()));
+    return;
+  }
+  PicturePath->SetPath(chosen);
+  OwnPicture->setChecked(true);
 }
 
 void SettingsWindow::ChooseMusic() {
@@ -238,6 +254,7 @@ bool SettingsWindow::KeepEarlierWinnersOut(const std::filesystem::path& list) {
 
 void SettingsWindow::ShowOwnPicture() {
   const std::filesystem::path picture = PicturePath->Path();
+  stage_.SetPlaqueHidden(HidePlaque->isChecked());
   if (OwnPicture->isChecked() && RegularFileExists(picture))
     // Decoded for the stage's screen in device pixels, so a 200% screen gets a sharp picture.
     stage_.Picture->SetPicture(LoadPicture(picture, ScreenSize(this) * devicePixelRatioF()));
@@ -487,6 +504,8 @@ void SettingsWindow::SaveRemembered() {
                         SkipWinners->isChecked()};
   files.Verifiable = Verifiable->isChecked();
   RememberSound(files);
+  files.UseBackground = OwnPicture->isChecked() && !files.Background.empty();
+  files.PlaqueHidden = HidePlaque->isChecked();
   // A configuration folder that could not be made at start (said then) may still be made
   // now; one that cannot is named as such, not as a folder that is missing.
   const QString folder = QDir::toNativeSeparators(settingsFolder_);

@@ -63,6 +63,8 @@ class SettingsWindow : public QDialog {
   QRadioButton* OwnPicture = nullptr;
   PathEdit* PicturePath = nullptr;
   QPushButton* ChoosePictureButton = nullptr;
+  // The prize's plaque off the stage, for a picture with its own title at the top.
+  QCheckBox* HidePlaque = nullptr;
   QLabel* Lantern = nullptr;
   QLabel* PrizeLabel = nullptr;  // 奖项：
   // The prize to draw next: with a plan, its prizes with their progress ("三等奖（10/30）");

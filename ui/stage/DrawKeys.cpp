@@ -28,6 +28,8 @@ StageKey StageKeyOf(int key) {
     case Qt::Key_F1:
     case Qt::Key_H:
       return StageKey::kKeyCard;
+    case Qt::Key_L:
+      return StageKey::kHonour;
     default:
       return StageKey::kNone;
   }

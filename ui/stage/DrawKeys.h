@@ -36,6 +36,7 @@ enum class StageKey {
   kVoid,        // Delete: void the selected winner (asked twice)
   kMute,        // M: all sound off and on
   kKeyCard,     // F1 or H: the card of the stage's keys, for the operator
+  kHonour,      // L: the roll of honour of the prize
 };
 StageKey StageKeyOf(int key);
 

@@ -15,8 +15,11 @@ GlyphStore::GlyphStore(qsizetype maxBytes) : glyphs_(maxBytes) {}
 quint32 GlyphStore::FontNumber(const QRawFont& font) {
   // Glyphs are found by number: a key made of text on every glyph of every tick would cost
   // more than finding the glyph.
-  const QString fontKey =
-      font.familyName() + u'/' + font.styleName() + u'/' + QString::number(font.pixelSize());
+  // The weight too: a face without a bold style is emboldened by the engine under the same
+  // family and style names, and a remark's bold glyphs came out thin where a name's fallback
+  // had rendered the same characters at the same size first.
+  const QString fontKey = font.familyName() + u'/' + font.styleName() + u'/' +
+                          QString::number(font.weight()) + u'/' + QString::number(font.pixelSize());
   auto number = fontNumbers_.constFind(fontKey);
   if (number == fontNumbers_.cend()) number = fontNumbers_.insert(fontKey, fontNumbers_.size());
   return *number;

@@ -37,13 +37,18 @@ void StageWindow::ShowNextPrize() {
   ShowPlaque();
 }
 
+void StageWindow::SetPlaqueHidden(bool hidden) {
+  plaqueHidden_ = hidden;
+  ShowPlaque();
+}
+
 void StageWindow::ShowPlaque(PlaqueRoll rolling) {
   const PrizeRun& run = Run();
   if (!run.HasPlan()) {
     Plaque->SetTitle(typedPrize_);
     Plaque->SetProgress(QString());
     Plaque->SetNote(QString());
-    Plaque->setVisible(!typedPrize_.isEmpty());
+    Plaque->setVisible(!typedPrize_.isEmpty() && !plaqueHidden_);
     return;
   }
   const Prize& prize = run.Current();
@@ -68,7 +73,7 @@ void StageWindow::ShowPlaque(PlaqueRoll rolling) {
   Plaque->SetTitle(name);
   Plaque->SetProgress(progress);
   Plaque->SetNote(EligibilityNote(prize.Eligibility));
-  Plaque->show();
+  Plaque->setVisible(!plaqueHidden_);
 }
 
 void StageWindow::SetRun(PrizeRun run, const QString& typedPrize) {

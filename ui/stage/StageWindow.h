@@ -22,11 +22,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/Evening.h"
+#include "core/HonourRoll.h"
 #include "core/PrizeRun.h"
 #include "platform/StageSound.h"
 #include "ui/stage/DrawKeys.h"
@@ -53,6 +55,8 @@ class StageWindow : public QWidget {
   const PrizeRun& Run() const;
   // The prize the names are drawn for now, as the record writes it.
   QString PrizeName() const;
+  // No plaque on the stage (a picture with its own title at the top), or the plaque as usual.
+  void SetPlaqueHidden(bool hidden);
   // Tells the operator, in the key hint's corner, how many winners wait to be written into
   // the record; nothing when none.
   void ShowWaitingWinners(std::size_t count);
@@ -80,6 +84,8 @@ class StageWindow : public QWidget {
   StageLabel* WaitingNotice = nullptr;  // under the key hint
   StageLabel* MuteMark = nullptr;       // left of the key hint while the sound is muted
   StageLabel* RemarkLabel = nullptr;
+  // Behind the single name and its remark over a light picture of the organiser's own.
+  QWidget* TextBand = nullptr;
   StagePlaque* Plaque = nullptr;  // the prize of the round and its progress, when there is one
   StageGrid* Grid = nullptr;      // the names of a batch, in place of the one rolling name
   // A button of one pixel that holds the keyboard focus: Space presses it, and clicks it on
@@ -128,6 +134,12 @@ class StageWindow : public QWidget {
   void ToggleMute();
   // Whether the stage waits for the hall's numbers of a sealed evening.
   bool AskingNumbers() const { return numbersAsked_; }
+  // L: the roll of honour of the prize on the screen, or of the plan's (StageHonour.cpp);
+  // L again or Esc leaves it, a draw key turns its pages. It also comes up by itself at the
+  // press after a prize of the plan is all drawn, before the next prize is announced.
+  void ToggleHonour();
+  bool HonourShown() const { return honour_.Shown(); }
+  const HonourRoll& Honour() const { return honour_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -171,6 +183,8 @@ class StageWindow : public QWidget {
   std::vector<bool> EligibleFor(std::size_t prizeIndex) const;
   void ReadEligible();
   void PlaceVoidQuestion();
+  // Where the winners' names and remarks on the screen are inked, in the stage's pixels.
+  QList<QRect> WinnersTextRects() const;
   // The selection frame where the last draw's selected cell is (none: hidden).
   void ShowSelection();
   // A cell of the last draw as the evening holds it: its winner, or empty.
@@ -205,6 +219,19 @@ class StageWindow : public QWidget {
   bool SealedVoid();
   // The engine's positions on the screen, as a stop chose them.
   void ShowPicked();
+  // Where the grid's names stand clear of the picture's artwork.
+  QRect CalmArea() const;
+  // The band behind the single name, where the picture under it is light (StageBackdrop.cpp).
+  void PlaceTextBand();
+  // The roll of the current prize once it is all drawn, the first time it is asked.
+  bool OfferHonour();
+  void OpenHonour(const std::string& prize, std::size_t fromRow);
+  void ShowHonourPage();
+  // A draw key while the roll is up: its next page; past the last the roll is left and,
+  // with the prize all drawn, the next is announced.
+  void TurnHonour();
+  // The stage shows again what the roll stood over: the last draw, a notice, or nothing.
+  void LeaveHonour();
 
   EntryPool& pool_;
   DrawEngine& engine_;
@@ -229,6 +256,11 @@ class StageWindow : public QWidget {
   bool numbersAsked_ = false;
   QString typedNumbers_;
   QString numbersProblem_;  // under the typed numbers: why Enter did not take them
+  HonourRoll honour_;
+  bool plaqueHidden_ = false;
+  std::size_t showingFrom_ = 0;  // the evening's rows as this showing began
+  // The plan's prize whose roll came up after its last draw.
+  std::optional<std::size_t> honouredPrize_;
 };
 
 }  // namespace tovrani
