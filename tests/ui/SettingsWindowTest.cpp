@@ -26,8 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -251,6 +251,8 @@ TEST_F(SettingsWindowTest, ControlsStandAtTheirDesignedPlaces) {
       {"BuiltInPicture", settings.BuiltInPicture, QRect(32, 257, 57, 17), QStringLiteral("默认")},
       {"OwnPicture", settings.OwnPicture, QRect(32, 281, 65, 17), QStringLiteral("自定义")},
       {"PicturePath", settings.PicturePath, QRect(96, 281, 337, 21), {}},
+      {"HidePlaque", settings.HidePlaque, QRect(104, 257, 218, 17),
+       QStringLiteral("不显示奖项牌（图片自带标题时）")},
       {"ChoosePictureButton", settings.ChoosePictureButton, QRect(434, 278, 59, 25),
        QStringLiteral("选择")},
       {"SampleList", settings.SampleList, QRect(160, 97, 220, 100), {}},
@@ -1310,7 +1312,7 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
                                  settings.PlanButton,          settings.SkipWinners,
                                  settings.RecordButton,        settings.NewEventButton,
                                  settings.ExportResultsButton, settings.SignOffButton,
-                                 settings.Verifiable};
+                                 settings.Verifiable,          settings.HidePlaque};
   const QList<QWidget*> designed = {settings.ListLabel,        settings.ListPath,
                                     settings.ChooseListButton, settings.ListHelp,
                                     settings.SampleList,       settings.PictureLabel,
@@ -1348,6 +1350,8 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   EXPECT_EQ(settings.Verifiable->nextInFocusChain(), settings.ExportResultsButton);
   EXPECT_EQ(settings.ExportResultsButton->nextInFocusChain(), settings.SignOffButton);
   EXPECT_EQ(settings.SignOffButton->nextInFocusChain(), settings.BuiltInPicture);
+  EXPECT_EQ(settings.BuiltInPicture->nextInFocusChain(), settings.HidePlaque);
+  EXPECT_EQ(settings.HidePlaque->nextInFocusChain(), settings.OwnPicture);
   EXPECT_EQ(settings.Verifiable->text(), "公开验证");
   EXPECT_FALSE(settings.Verifiable->isChecked());
   EXPECT_FALSE(settings.SealButton->isEnabled());  // until an evening is sealed
