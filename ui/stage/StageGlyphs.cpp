@@ -9,6 +9,13 @@
 #include "ui/stage/StageLayout.h"
 
 namespace tovrani {
+namespace {
+
+// Clear pixels kept around a glyph's ink in its mask, and so around a line's ink: what a
+// line's ink area (which the stage measures, clips and repaints) always held around it.
+constexpr int kGlyphMargin = 2;
+
+}  // namespace
 
 GlyphStore::GlyphStore(qsizetype maxBytes) : glyphs_(maxBytes) {}
 
@@ -50,7 +57,26 @@ GlyphStore::Glyph GlyphStore::Of(quint32 fontNumber, const QRawFont& font, quint
     run.setPositions({QPointF(-glyph.Offset.x(), -glyph.Offset.y())});
     painter.drawGlyphRun(QPointF(0, 0), run);
   }
-  glyph.Mask = ink.convertToFormat(QImage::Format_Alpha8);
+  // The mask is cut to the ink the engine drew, with kGlyphMargin clear pixels all round.
+  // The engine's box is only where the ink was expected: FreeType draws an emboldened Hei
+  // face a pixel past its box, Windows' engine boxes it a pixel taller and wider than it
+  // draws. Cut to the box (two pixels before it, two past its far edge: three past the last
+  // inked row), an 11-pixel remark of a grid of fifty at 1024x768, its baseline a pixel
+  // lower on Windows for that taller box, reached the last row of its cell.
+  const QImage mask = ink.convertToFormat(QImage::Format_Alpha8);
+  QRect drawn;
+  for (int y = 0; y < mask.height(); ++y) {
+    const uchar* row = mask.constScanLine(y);
+    int first = 0, last = mask.width() - 1;
+    while (first <= last && row[first] == 0) ++first;
+    while (last >= first && row[last] == 0) --last;
+    if (first <= last) drawn |= QRect(first, y, last - first + 1, 1);
+  }
+  if (!drawn.isEmpty()) {
+    const QRect kept = drawn.adjusted(-kGlyphMargin, -kGlyphMargin, kGlyphMargin, kGlyphMargin);
+    glyph.Mask = mask.copy(kept);  // transparent where it reaches past the rendering
+    glyph.Offset += kept.topLeft();
+  }
   glyphs_.insert(key, new Glyph(glyph), glyph.Mask.sizeInBytes());
   return glyph;
 }
