@@ -17,12 +17,15 @@
 // Baselines in the same run: the single name's tick (a StageLabel of 173 pixels, one name and
 // its repaint), and the plain way to draw the batch: QPainter::drawText of the same names in
 // the same cells, repainting the grid's area on every tick.
-// Then the winner's moment plays behind the stopped grid of fifty (its processor time while
-// it plays, beside the stage standing still). Peak resident memory (VmHWM) of each size's
-// process is printed at its end.
+// Then the winner's moment plays behind a single name, the stopped grid of fifty and a page
+// of sixty of the roll of honour (its processor time while it plays, beside the stage
+// standing still), each the way the stage draws it now and the old way as the baseline
+// (tiles of 16 pixels at every size, the grid's lines and bands drawn whole through the
+// paint's clip). Peak resident memory (VmHWM) of each size's process is printed at its end.
 // Goals: a 50-name tick's p90 at most 4 ms at 1920x1080 and 8 ms at 3840x2160; rolling 25
-// names at most 15% of one core at 1920x1080; peak resident memory under 200 MB at 1920x1080
-// and 300 MB at 3840x2160.
+// names at most 15% of one core at 1920x1080; the winner's moment behind fifty names or the
+// roll of honour at most 12% of one core at 3840x2160; peak resident memory under 200 MB at
+// 1920x1080 and 300 MB at 3840x2160.
 // Usage: bench_stage_grid [ticks]           (both sizes, a process each)
 //        bench_stage_grid W H [ticks]       (one size, in this process)
 #include <QApplication>
@@ -291,20 +294,44 @@ int MeasureAt(QSize screen, int ticks) {
       met = met && rollingShare <= 15;
     }
   }
-  // The winner's moment behind the stopped grid of fifty, its remarks shown: the moment's
-  // layer repaints where its pieces fly, and the names over it with them.
+  // The winner's moment behind a single name, the stopped grid of fifty with its remarks and
+  // a page of the roll of honour: the moment's layer repaints where its pieces fly, and the
+  // names over it with them. Each beside the old way, in this run.
   {
+    auto momentShare = [&](bool old) {
+      celebration->SetFixedTileForBaseline(old ? 16 : 0);
+      grid->SetWholeLinesForBaseline(old);
+      QApplication::processEvents();
+      QElapsedTimer clock;
+      clock.start();
+      celebration->Start(0);
+      const double share = CoreShareWhile(2, [&] { celebration->Advance(clock.elapsed()); });
+      // The moment plays for part of the two seconds: its share while it plays.
+      return share * 2 / (StageCelebration::kLengthMs / 1000.0);
+    };
+    auto row = [&](const char* what, bool goal) {
+      const double before = momentShare(true), after = momentShare(false);
+      std::printf(
+          "    the winner's moment behind %-28s %5.1f%% of one core (old way %5.1f%%, %.1fx)\n",
+          what, after, before, after > 0 ? before / after : 0.0);
+      if (goal && screen.width() > 1920) {
+        std::printf("    goal, at most 12%% of one core: %.1f%%, %s\n", after,
+                    after <= 12 ? "met" : "NOT met");
+        met = met && after <= 12;
+      }
+    };
+    grid->hide();
+    single->SetText(QStringLiteral("林晓明"));
+    single->show();
+    row("a single name:", false);
+    single->hide();
+    grid->show();
     grid->SetRemarksShown(true);
-    QApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    celebration->Start(0);
-    const double moment = CoreShareWhile(2, [&] { celebration->Advance(clock.elapsed()); });
-    const double still = CoreShareWhile(2, nullptr);
-    std::printf(
-        "    the winner's moment behind 50 names with remarks: %.1f%% of one core while it plays "
-        "(standing still %.1f%%)\n",
-        moment * 2 / (StageCelebration::kLengthMs / 1000.0), still);
+    row("50 names with remarks:", true);
+    grid->SetCount(kHonourMostCells, StageGrid::Kind::kHonour);
+    for (int i = 0; i < kHonourMostCells; ++i) grid->SetCell(i, names[i].Text, names[i].Remark);
+    row("the roll of honour (60):", true);
+    std::printf("    standing still: %.1f%% of one core\n", CoreShareWhile(2, nullptr));
   }
   const double peak = PeakResidentMb();
   const double goal = screen.width() > 1920 ? 300 : 200;

@@ -81,6 +81,10 @@ RememberedFiles LoadSettings(const std::filesystem::path& settingsFolder,
   const std::string address = ReadProfileString(ini, kSettingsSection, kCheckInAddressKey);
   if (ParseIpv4(address, octets)) files.CheckInAddress = address;
   files.CheckInPort = PortFromText(ReadProfileString(ini, kSettingsSection, kCheckInPortKey));
+  // A remembered picture whose file is gone is not used.
+  files.UseBackground = ReadProfileString(ini, kSettingsSection, kUseBackgroundKey) == "1" &&
+                        !files.Background.empty();
+  files.PlaqueHidden = ReadProfileString(ini, kSettingsSection, kPlaqueKey) == kPlaqueHidden;
   return files;
 }
 
@@ -121,8 +125,13 @@ std::vector<std::filesystem::path> SaveSettings(const std::filesystem::path& set
     entries.push_back({kCheckInAddressKey, files.CheckInAddress});
   const int port =
       files.CheckInPort > 0 && files.CheckInPort <= 65535 ? files.CheckInPort : kDefaultCheckInPort;
+  const std::string portText = std::to_string(port);  // the entries only point at their text
   if (setOrKnown(port != kDefaultCheckInPort, kCheckInPortKey))
-    entries.push_back({kCheckInPortKey, std::to_string(port)});
+    entries.push_back({kCheckInPortKey, portText});
+  if (setOrKnown(files.UseBackground, kUseBackgroundKey))
+    entries.push_back({kUseBackgroundKey, files.UseBackground ? "1" : "0"});
+  if (setOrKnown(files.PlaqueHidden, kPlaqueKey))
+    entries.push_back({kPlaqueKey, files.PlaqueHidden ? kPlaqueHidden : "top"});
   WriteProfileStrings(ini, kSettingsSection, entries);
   return notRemembered;
 }

@@ -26,6 +26,12 @@ inline constexpr char kCheckInOnlyKey[] = "CheckInOnly";
 inline constexpr char kCheckInAddressKey[] = "CheckInAddress";
 inline constexpr char kCheckInPortKey[] = "CheckInPort";
 inline constexpr int kDefaultCheckInPort = 8080;
+// 1 while the stage shows the organiser's own picture (Background) rather than the built-in.
+inline constexpr char kUseBackgroundKey[] = "UseBackground";
+// Where the prize's plaque stands on the stage: "top" (the default) or "hidden", for a
+// picture with a title of its own at the top.
+inline constexpr char kPlaqueKey[] = "Plaque";
+inline constexpr char kPlaqueHidden[] = "hidden";
 inline constexpr int kDefaultVolume = 80;
 // A char8_t name, so that the path made from it is the same on Windows.
 inline constexpr char8_t kSampleListName[] = u8"抽奖名单示例.txt";
@@ -45,6 +51,8 @@ struct RememberedFiles {
   bool CheckInOnly = false;
   std::string CheckInAddress{};
   int CheckInPort = kDefaultCheckInPort;
+  bool UseBackground = false;     // the stage shows Background (自定义), not the built-in
+  bool PlaqueHidden = false;      // no plaque over the picture's own title
 };
 
 // A remembered picture or music whose file no longer exists is dropped; a remembered list is

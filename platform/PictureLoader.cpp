@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,7 @@
 namespace tovrani {
 namespace {
 
-enum class PictureKind { kBmp, kJpeg };
+enum class PictureKind { kBmp, kJpeg, kPng };
 
 // A real progressive picture has a few dozen scans at most; a file made of hundreds of tiny
 // scans keeps libjpeg busy walking every block of a big picture once per scan, for minutes.
@@ -29,9 +30,11 @@ PictureKind KindOf(const QString& name) {
   const QString suffix = QFileInfo(name).suffix().toLower();
   if (suffix == QLatin1String("bmp")) return PictureKind::kBmp;
   if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")) return PictureKind::kJpeg;
-  throw PictureError(QStringLiteral("不支持的图片格式：“%1”（只能使用 .bmp、.jpg 或 .jpeg 图片）")
-                         .arg(name)
-                         .toStdString());
+  if (suffix == QLatin1String("png")) return PictureKind::kPng;
+  throw PictureError(
+      QStringLiteral("不支持的图片格式：“%1”（只能使用 .bmp、.jpg、.jpeg 或 .png 图片）")
+          .arg(name)
+          .toStdString());
 }
 
 [[noreturn]] void ThrowEmpty(const QString& name) {
@@ -267,8 +270,45 @@ QImage ReadJpeg(QIODevice* device, const QString& name, QSize cover) {
   return ForTheStage(image);
 }
 
+[[noreturn]] void ThrowDamagedPng(const QString& name) {
+  throw PictureError(
+      QStringLiteral("无法读取 PNG 图片“%1”：文件已损坏或不是 PNG 格式").arg(name).toStdString());
+}
+
+QImage ReadPng(QIODevice* device, const QString& name, QSize cover) {
+  // Qt's PNG reader finds the size in the header without decoding; a PNG is decoded whole,
+  // then reduced, as a BMP is.
+  QImageReader reader(device, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QSize size = reader.size();
+  if (size.isEmpty()) ThrowDamagedPng(name);
+  CheckPictureSize(name, size, cover, PictureCoding::kWhole);
+  const QSize decoded = CoverSize(size, cover);
+  if (decoded != size) reader.setScaledSize(decoded);
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) ThrowDamagedPng(name);
+  // The stage is opaque: a transparent part shows as black, as it would on the projector.
+  if (image.hasAlphaChannel()) {
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::black);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    image = opaque;
+  }
+  return ForTheStage(image);
+}
+
 QImage ReadPicture(QIODevice* device, PictureKind kind, const QString& name, QSize cover) {
-  return kind == PictureKind::kJpeg ? ReadJpeg(device, name, cover) : ReadBmp(device, name, cover);
+  switch (kind) {
+    case PictureKind::kJpeg:
+      return ReadJpeg(device, name, cover);
+    case PictureKind::kPng:
+      return ReadPng(device, name, cover);
+    case PictureKind::kBmp:
+      break;
+  }
+  return ReadBmp(device, name, cover);
 }
 
 QImage LoadResource(const QString& file, QSize cover) {

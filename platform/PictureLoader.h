@@ -1,4 +1,4 @@
-// Background pictures for the stage: chosen by the file's extension (.bmp, .jpg, .jpeg), read
+// Background pictures for the stage: chosen by the file's extension (.bmp, .jpg, .jpeg, .png), read
 // by Qt's own image readers, decoded no larger than needed to cover the stage, and refused with
 // one clear Chinese sentence when they are bad, too big for memory, or damaged.
 #pragma once

@@ -415,6 +415,46 @@ TEST_F(SettingsTest, TheSoundsKeysComeBackAndAreWrittenOnlyOnceSet) {
             "[Option]\r\nDict=\r\nBackground=\r\nSound=1\r\nVolume=80\r\nMusic=\r\n");
 }
 
+TEST_F(SettingsTest, TheOwnPictureAndThePlaqueComeBackAndAreWrittenOnlyOnceSet) {
+  const fs::path picture = folder_ / "stage.jpg";
+  WriteBytes(picture, "jpeg");
+  RememberedFiles files = LoadSettings(folder_);
+  EXPECT_FALSE(files.UseBackground);
+  EXPECT_FALSE(files.PlaqueHidden);
+  files.Background = picture;
+  SaveSettings(folder_, files);
+  // The path key is written as it always was; the new keys only once they are set.
+  EXPECT_EQ(ReadBytes(Ini()),
+            "[Option]\r\nDict=\r\nBackground=" + IniTextFromPath(picture).value() + "\r\n");
+  files.UseBackground = true;
+  files.PlaqueHidden = true;
+  SaveSettings(folder_, files);
+  EXPECT_NE(ReadBytes(Ini()).find("UseBackground=1\r\nPlaque=hidden\r\n"), std::string::npos);
+  files = LoadSettings(folder_);
+  EXPECT_TRUE(files.UseBackground);
+  EXPECT_TRUE(files.PlaqueHidden);
+
+  const struct {
+    const char* Case;
+    std::string Use, Plaque;
+    bool PictureThere, Used, Hidden;
+  } cases[] = {
+      {"set", "1", "hidden", true, true, true},
+      {"not set", "0", "top", true, false, false},
+      {"written by hand", "yes", "HIDDEN", true, false, false},
+      {"the picture gone", "1", "top", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    if (!c.PictureThere) fs::remove(picture);
+    WriteBytes(Ini(), "[Option]\r\nBackground=" + picture.string() + "\r\nUseBackground=" + c.Use +
+                          "\r\nPlaque=" + c.Plaque + "\r\n");
+    files = LoadSettings(folder_);
+    EXPECT_EQ(files.UseBackground, c.Used);
+    EXPECT_EQ(files.PlaqueHidden, c.Hidden);
+  }
+}
+
 TEST_F(SettingsTest, AVolumeOrSoundWrittenByHandIsReadSafely) {
   const struct {
     const char* Sound;

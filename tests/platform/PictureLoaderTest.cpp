@@ -240,6 +240,27 @@ TEST(PictureLoaderTest, BmpIsReducedToCoverTheStage) {
   EXPECT_TRUE(ColourNear(image.pixel(50, 37), kBlue));
 }
 
+TEST(PictureLoaderTest, ReadsPngReducedAndOpaque) {
+  // Half of it transparent: the stage shows that part black.
+  QImage source(400, 300, QImage::Format_ARGB32);
+  source.fill(QColor(0, 0, 255));
+  for (int y = 0; y < 300; ++y)
+    for (int x = 200; x < 400; ++x) source.setPixel(x, y, qRgba(0, 0, 0, 0));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(source.save(&buffer, "PNG"));
+  PictureFolder folder;
+  const QString path = folder.Write(QStringLiteral("stage.png"), png);
+  for (const QImage& image : {LoadPicture(path, QSize(100, 50)),
+                              LoadPictureData(png, QStringLiteral("x.png"), QSize(100, 50))}) {
+    EXPECT_EQ(image.size(), QSize(100, 75));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(ColourNear(image.pixel(20, 37), kBlue));
+    EXPECT_TRUE(ColourNear(image.pixel(80, 37), qRgb(0, 0, 0)));
+  }
+}
+
 // A BMP header (24 bits a pixel) claiming `width` × `height`, and a few bytes of pixels.
 QByteArray BmpClaiming(qint32 width, qint32 height, QByteArray pixels = QByteArray(64, '\0')) {
   QByteArray bmp = QByteArray(54, '\0') + pixels;
@@ -542,6 +563,10 @@ const ErrorCase kErrorCases[] = {
     {"NoExtension", "picture", Make::kFile, [] { return EncodeJpeg(Filled(64, 64)); },
      "不支持的图片格式"},
     {"EmptyJpeg", "empty.jpg", Make::kFile, [] { return QByteArray(); }, "文件是空的"},
+    {"RandomBytesNamedPng", "noise.png", Make::kFile, [] { return RandomBytes(4096, 2); },
+     "不是 PNG 格式"},
+    {"JpegNamedPng", "jpeg.png", Make::kFile, [] { return EncodeJpeg(Filled(64, 64)); },
+     "不是 PNG 格式"},
     {"EmptyBmp", "empty.bmp", Make::kFile, [] { return QByteArray(); }, "文件是空的"},
     {"RandomBytesNamedJpg", "noise.jpg", Make::kFile, [] { return RandomBytes(4096, 1); },
      "文件的内容不是 JPEG 图片"},

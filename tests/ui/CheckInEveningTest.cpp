@@ -128,7 +128,9 @@ class CheckInEveningTest : public ::testing::Test {
     return names;
   }
 
-  QString CheckInRecordPath() const { return folder_ + QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName)); }
+  QString CheckInRecordPath() const {
+    return folder_ + QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName));
+  }
 
   QTemporaryDir temp_;
   QString folder_;
@@ -148,12 +150,12 @@ TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) 
     auto& dialog = dynamic_cast<CheckInDialog&>(shown);
     EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 0 / 5"));
     dialog.OpenButton->click();
-    ASSERT_TRUE(settings.CheckIns.Serving()) << dialog.AddressLine->text().toStdString();
-    EXPECT_EQ(settings.CheckIns.Address(), QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(settings.CheckIns->Serving()) << dialog.AddressLine->text().toStdString();
+    EXPECT_EQ(settings.CheckIns->Address(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("（127.0.0.1:")));
 
     // A phone checks in 韩梅梅; the window counts it at its next poll.
-    const std::string answer = PhoneChecksIn(settings.CheckIns.Url(), kHanMeimei, 3);
+    const std::string answer = PhoneChecksIn(settings.CheckIns->Url(), kHanMeimei, 3);
     EXPECT_NE(answer.find("已签到 ✓"), std::string::npos) << answer;
     dialog.Refresh();
     EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 1 / 5"));
@@ -177,7 +179,8 @@ TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) 
     dialogs_.YesNoAnswers = {true};
     dialog.TakeBackButton->click();
     ASSERT_EQ(dialogs_.Questions.size(), 1u);
-    EXPECT_TRUE(dialogs_.Questions[0].Text.contains(QStringLiteral("撤销“张伟（销售部）”的签到吗？")));
+    EXPECT_TRUE(
+        dialogs_.Questions[0].Text.contains(QStringLiteral("撤销“张伟（销售部）”的签到吗？")));
     EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 2 / 5"));
 
     dialog.OnlyCheckedIn->setChecked(true);
@@ -204,8 +207,9 @@ TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) 
   EXPECT_TRUE(stage_->Plaque->Note().contains(QStringLiteral("已签到 2 人参与")));
 
   // 李雷 checks in while the stage is up: he joins from the next draw, the only one left.
-  ASSERT_TRUE(settings.CheckIns.Serving());
-  PhoneChecksIn(settings.CheckIns.Url(), kLiLei, 2);
+  ASSERT_TRUE(settings.CheckIns->Serving());
+  PhoneChecksIn(settings.CheckIns->Url(), kLiLei, 2);
+  stage_->DrawPressed();  // 三等奖's roll of honour
   stage_->DrawPressed();  // the next prize is announced
   EXPECT_TRUE(stage_->Plaque->Note().contains(QStringLiteral("已签到 3 人参与")));
   EXPECT_EQ(Draw(), (std::set<std::string>{"李雷市场部"}));
@@ -214,7 +218,7 @@ TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) 
   Type(stage_->DrawButton, Qt::Key_Q);
   ASSERT_TRUE(stage_->CheckInScreenShown());
   EXPECT_EQ(stage_->CheckInPanel->ShownTitle(), QStringLiteral("扫码签到 · 已签到 3 / 5"));
-  EXPECT_EQ(stage_->CheckInPanel->ShownUrl(), settings.CheckIns.Url());
+  EXPECT_EQ(stage_->CheckInPanel->ShownUrl(), settings.CheckIns->Url());
   EXPECT_FALSE(stage_->CheckInPanel->CodeRect().isEmpty());
   Type(stage_->DrawButton, Qt::Key_Space);  // a draw key only takes the screen away
   EXPECT_FALSE(stage_->CheckInScreenShown());
@@ -226,13 +230,13 @@ TEST_F(CheckInEveningTest, QOnTheStageOpensCheckInOnTheRememberedAddressAndClosi
   SettingsWindow& settings = Open();
   settings.StartDraw();
   ASSERT_TRUE(stage_->isVisible());
-  EXPECT_FALSE(settings.CheckIns.Serving());
+  EXPECT_FALSE(settings.CheckIns->Serving());
   Type(stage_->DrawButton, Qt::Key_Q);
   ASSERT_TRUE(stage_->CheckInScreenShown());
-  ASSERT_TRUE(settings.CheckIns.Serving());
+  ASSERT_TRUE(settings.CheckIns->Serving());
   EXPECT_TRUE(stage_->CheckInPanel->ShownUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
   EXPECT_EQ(stage_->CheckInPanel->ShownTitle(), QStringLiteral("扫码签到 · 已签到 0 / 5"));
-  const int port = settings.CheckIns.Port();
+  const int port = settings.CheckIns->Port();
   Type(stage_->DrawButton, Qt::Key_Escape);  // Esc takes the screen away, not the stage
   EXPECT_FALSE(stage_->CheckInScreenShown());
   EXPECT_TRUE(stage_->isVisible());
@@ -261,7 +265,7 @@ TEST_F(CheckInEveningTest, ASealedEveningSealsThoseCheckedInAndLaterCheckInsDoNo
   EXPECT_EQ(notary_->Lines().Text(), "李雷\t市场部\n韩梅梅\t人力资源部\n");
 
   // A guest checked in after the seal, and a restart: the evening goes on with the two sealed.
-  settings.CheckIns.Book()->ByStaff(0);
+  settings.CheckIns->Book()->ByStaff(0);
   stage_->close();
   Close();
   SettingsWindow& again = Open();
@@ -288,18 +292,18 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   settings.StartNewEvent(true);
   EXPECT_FALSE(QFile::exists(CheckInRecordPath()));
   const QStringList aside =
-      QDir(folder_).entryList({QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName)).replace(
-                                  QStringLiteral(".csv"), QStringLiteral("-*.csv"))});
+      QDir(folder_).entryList({QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName))
+                                   .replace(QStringLiteral(".csv"), QStringLiteral("-*.csv"))});
   ASSERT_EQ(aside.size(), 1);
   const QStringList winners = QDir(folder_).entryList({QStringLiteral("中奖记录-*.csv")});
   ASSERT_EQ(winners.size(), 1);
   EXPECT_EQ(aside[0].mid(aside[0].indexOf(u'-')), winners[0].mid(winners[0].indexOf(u'-')));
-  EXPECT_EQ(settings.CheckIns.Book(), nullptr);
+  EXPECT_EQ(settings.CheckIns->Book(), nullptr);
 
   // The new evening starts with nobody checked in: a draw of those checked in has nobody.
   settings.StartDraw();
   ASSERT_TRUE(stage_->isVisible());
-  EXPECT_EQ(settings.CheckIns.Book()->CheckedInCount(), 0u);
+  EXPECT_EQ(settings.CheckIns->Book()->CheckedInCount(), 0u);
   stage_->DrawPressed();
   EXPECT_FALSE(engine_.Running());
 }

@@ -36,6 +36,7 @@ TEST(StageKeyOf, EachKeyOfTheStageAndOfAClickerDoesItsOneThing) {
       {Qt::Key_M, StageKey::kMute},
       {Qt::Key_F1, StageKey::kKeyCard},
       {Qt::Key_H, StageKey::kKeyCard},
+      {Qt::Key_L, StageKey::kHonour},
       // A clicker's "previous" and slide-show keys do nothing at all.
       {Qt::Key_PageUp, StageKey::kNone},
       {Qt::Key_Left, StageKey::kNone},

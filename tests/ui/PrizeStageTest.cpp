@@ -90,8 +90,13 @@ TEST_F(PrizeStageTest, APlanIsDrawnInBatchesAndThenAnnouncesTheNextPrize) {
   }
   EXPECT_EQ(DrawnCount(), 10u);
 
-  // The next press shows the next prize without rolling; the one after rolls it.
+  // The next press shows the prize's roll of honour, the one after the next prize without
+  // rolling, and the one after that rolls it.
   Space();
+  EXPECT_TRUE(stage.HonourShown());
+  EXPECT_TRUE(stage.Plaque->Title().startsWith(QStringLiteral("三等奖 · 中奖名单")));
+  Space();
+  EXPECT_FALSE(stage.HonourShown());
   EXPECT_FALSE(engine_.Running());
   EXPECT_TRUE(stage.NameLabel->isVisible());
   EXPECT_FALSE(stage.Grid->isVisible());
@@ -103,6 +108,8 @@ TEST_F(PrizeStageTest, APlanIsDrawnInBatchesAndThenAnnouncesTheNextPrize) {
   ASSERT_EQ(batches_.size(), 4u);
   EXPECT_EQ(batches_.back().size(), 2u);
   EXPECT_EQ(stage.Plaque->Progress(), "二等奖 已全部抽出 · 全部奖项已抽完");
+  Space();
+  EXPECT_TRUE(stage.HonourShown());
   Space();
   EXPECT_FALSE(engine_.Running());
   EXPECT_EQ(stage.NameLabel->Text(), "全部奖项已抽完");
@@ -184,8 +191,10 @@ TEST_F(PrizeStageTest, ASingleWinnerIsVoidedAndRedrawnInTheNamesPlace) {
   Press(Qt::Key_Tab);
   EXPECT_EQ(stage.SelectedWinner(), 0);
   ASSERT_TRUE(stage.SelectionFrame->isVisible());
-  EXPECT_TRUE(
-      stage.SelectionFrame->geometry().contains(stage.NameLabel->geometry() & stage.rect()));
+  // Around the name's ink, not the label's whole width.
+  EXPECT_TRUE(stage.SelectionFrame->geometry().contains(
+      stage.NameLabel->InkedArea().translated(stage.NameLabel->pos())));
+  EXPECT_LT(stage.SelectionFrame->width(), stage.width());
   Press(Qt::Key_Delete);
   Press(Qt::Key_Delete);
   ASSERT_EQ(voided_.size(), 1u);
@@ -314,6 +323,7 @@ TEST_F(PrizeStageTest, APrizeWithNobodyEligibleLeftGivesWayToTheNext) {
   EXPECT_EQ(stage.KeyHint->Text(), keys);
   DrawOne();
   ASSERT_EQ(batches_.size(), 1u);
+  Space();  // 三等奖's roll of honour
   Space();
   EXPECT_FALSE(engine_.Running());
   EXPECT_EQ(stage.NameLabel->Text(), "全部奖项已抽完");
@@ -409,6 +419,7 @@ TEST_F(PrizeStageTest, APrizeForSomeEntrantsDrawsOnlyThem) {
     for (const Entry* e : batches_.back()) EXPECT_NE(e->Remark, "总经办") << e->Name;
   }
   EXPECT_EQ(stage.Run().Drawn(0), 12u);
+  Space();  // 特别奖's roll of honour
   Space();  // 下一项：幸运奖
   EXPECT_EQ(stage.Plaque->Note(), "参与范围：除 总经办 外");
   // Twenty entrants may win either prize; twelve have: eight are left for nine places.

@@ -192,6 +192,7 @@ TEST_F(SealedEveningTest, AWholeEveningDrawsByItsSealAndPassesTheVerifier) {
   EXPECT_FALSE(stage_->AskingNumbers());
   EXPECT_EQ(notary_->NextEvent(), 3u);
   Roll(9);                // event 3: the last two of 三等奖
+  stage_->DrawPressed();  // 三等奖's roll of honour
   stage_->DrawPressed();  // the next prize is announced
   Roll(1);                // event 4: 一等奖, from 技术部 alone
   const std::vector<WinnerRow> rows = evening_->Rows();

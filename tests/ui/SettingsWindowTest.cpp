@@ -24,11 +24,10 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <system_error>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <initializer_list>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -36,6 +35,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -64,7 +64,8 @@ const QString kCaption = QStringLiteral("Tovrani 抽奖");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 const QString kListQtFilter =
     QStringLiteral("名单文件 (*.txt *.TXT *.csv *.CSV *.xlsx *.XLSX);;所有文件 (*)");
-const QString kPictureQtFilter = QStringLiteral("*.bmp;*.jpg (*.bmp *.BMP *.jpg *.JPG)");
+const QString kPictureQtFilter =
+    QStringLiteral("*.bmp;*.jpg;*.jpeg;*.png (*.bmp *.BMP *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG)");
 
 // GBK bytes of the names used in the GBK list.
 constexpr std::string_view kZhangSanGbk = "\xD5\xC5\xC8\xFD";         // 张三
@@ -250,6 +251,8 @@ TEST_F(SettingsWindowTest, ControlsStandAtTheirDesignedPlaces) {
       {"BuiltInPicture", settings.BuiltInPicture, QRect(32, 257, 57, 17), QStringLiteral("默认")},
       {"OwnPicture", settings.OwnPicture, QRect(32, 281, 65, 17), QStringLiteral("自定义")},
       {"PicturePath", settings.PicturePath, QRect(96, 281, 337, 21), {}},
+      {"HidePlaque", settings.HidePlaque, QRect(104, 257, 218, 17),
+       QStringLiteral("不显示奖项牌（图片自带标题时）")},
       {"ChoosePictureButton", settings.ChoosePictureButton, QRect(434, 278, 59, 25),
        QStringLiteral("选择")},
       {"SampleList", settings.SampleList, QRect(160, 97, 220, 100), {}},
@@ -527,6 +530,10 @@ TEST_P(SettingWindowChooserTest, ConfirmedPutsTheFullPathInTheEditCancelledChang
   const QString chosen = Path(c.Pictures ? QStringLiteral("照片/舞台 背景.jpg")
                                          : QStringLiteral("名单/2024 年会.txt"));
   edit->setText(before);
+  if (c.Pictures) {
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("照片"))));
+    WritePicture(chosen, QSize(16, 9), Qt::red);
+  }
   dialogs_.Answers.push_back(c.Confirmed ? std::optional<QString>(chosen) : std::nullopt);
 
   button->click();
@@ -545,6 +552,68 @@ INSTANTIATE_TEST_SUITE_P(Choosers, SettingWindowChooserTest,
                                            ChooserCase{"PictureCancelled", true, false}),
                          CaseName<ChooserCase>);
 
+// Choosing a picture is choosing to show it: 自定义 is selected at once. A file that is no
+// picture is refused as it is chosen, with the reason; nothing changes.
+TEST_F(SettingsWindowTest, AChosenPictureIsSelectedAndANonPictureRefusedWithTheReason) {
+  SettingsWindow& settings = Open();
+  WritePicture(Path(QStringLiteral("舞台.png")), QSize(32, 18), Qt::blue);
+  WriteFile(Path(QStringLiteral("名单.png")), "林晓明 市场部\r\n");
+  WriteFile(Path(QStringLiteral("说明.txt")), "not a picture");
+  const struct {
+    const char* Case;
+    QString File;
+    bool Taken;
+    const char* Reason;
+  } cases[] = {
+      {"a text file named .png", QStringLiteral("名单.png"), false, "不是 PNG 格式"},
+      {"another kind of file", QStringLiteral("说明.txt"), false, "不支持的图片格式"},
+      {"a picture", QStringLiteral("舞台.png"), true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    dialogs_.Boxes.clear();
+    settings.BuiltInPicture->setChecked(true);
+    dialogs_.Answers.push_back(Path(c.File));
+    settings.ChoosePictureButton->click();
+    EXPECT_EQ(settings.OwnPicture->isChecked(), c.Taken);
+    EXPECT_EQ(settings.PicturePath->text(), c.Taken ? Path(c.File) : QString());
+    if (c.Taken) {
+      EXPECT_TRUE(dialogs_.Boxes.empty());
+    } else {
+      ASSERT_EQ(dialogs_.Texts().size(), 1);
+      EXPECT_TRUE(dialogs_.Texts().front().contains(QString::fromUtf8(c.Reason)))
+          << dialogs_.Texts().front().toStdString();
+      EXPECT_TRUE(dialogs_.Texts().front().contains(c.File));
+    }
+  }
+  dialogs_.Boxes.clear();
+}
+
+// The organiser's own picture and the hidden plaque come back as they were left; the path's
+// key is written as it always was.
+TEST_F(SettingsWindowTest, TheOwnPictureAndTheHiddenPlaqueComeBackChosen) {
+  const QString picture = Path(QStringLiteral("舞台.jpg"));
+  WritePicture(picture, QSize(32, 18), Qt::blue);
+  {
+    SettingsWindow& settings = Open();
+    EXPECT_FALSE(settings.HidePlaque->isChecked());
+    dialogs_.Answers.push_back(picture);
+    settings.ChoosePictureButton->click();
+    settings.HidePlaque->setChecked(true);
+    settings.close();
+  }
+  EXPECT_EQ(Saved("UseBackground"), "1");
+  EXPECT_EQ(Saved("Plaque"), "hidden");
+  EXPECT_FALSE(Saved("Background").empty());
+  SettingsWindow& settings = Open();
+  EXPECT_TRUE(settings.OwnPicture->isChecked());
+  EXPECT_TRUE(settings.HidePlaque->isChecked());
+  EXPECT_EQ(settings.PicturePath->text(), picture);
+  settings.BuiltInPicture->setChecked(true);
+  settings.close();
+  EXPECT_EQ(Saved("UseBackground"), "0");
+}
+
 TEST_F(SettingsWindowTest, EachChooserAsksWithItsOwnFilterWhicheverWentBefore) {
   SettingsWindow& settings = Open();
   settings.ChooseListButton->click();
@@ -561,6 +630,7 @@ TEST_F(SettingsWindowTest, EachChooserOpensInTheFolderOfItsCurrentFile) {
   settings.PicturePath->SetPath({});
   settings.ChooseListButton->click();
   settings.ChoosePictureButton->click();
+  WritePicture(Path(QStringLiteral("年会/图片/背景.jpg")), QSize(16, 9), Qt::red);
   dialogs_.Answers.push_back(Path(QStringLiteral("年会/图片/背景.jpg")));
   settings.ChoosePictureButton->click();
   settings.ChoosePictureButton->click();
@@ -913,12 +983,11 @@ TEST_P(SettingWindowUnwritableTest, IsReportedAndTheWindowClosesAnyway) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, SettingWindowUnwritableTest,
-    ::testing::Values(UnwritableCase{"SettingsFileIsAFolder",
-                                     UnwritableCase::kSettingsFileIsAFolder, "这是一个文件夹"},
-                      UnwritableCase{"NoFolderCanBeWritten", UnwritableCase::kNoFolderCanBeWritten,
-                                     "无法建立"},
-                      UnwritableCase{"SettingsFileIsReadOnly",
-                                     UnwritableCase::kSettingsFileIsReadOnly, "只读"}),
+    ::testing::Values(
+        UnwritableCase{"SettingsFileIsAFolder", UnwritableCase::kSettingsFileIsAFolder,
+                       "这是一个文件夹"},
+        UnwritableCase{"NoFolderCanBeWritten", UnwritableCase::kNoFolderCanBeWritten, "无法建立"},
+        UnwritableCase{"SettingsFileIsReadOnly", UnwritableCase::kSettingsFileIsReadOnly, "只读"}),
     CaseName<UnwritableCase>);
 
 // An installed program's folder (/usr/bin, C:\Program Files) cannot be written: the
@@ -1239,11 +1308,11 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   SettingsWindow& settings = Open();
   settings.show();
   QApplication::processEvents();
-  const QList<QWidget*> added = {settings.PrizeLabel,          settings.PrizeChoice,
-                                 settings.PlanButton,          settings.SkipWinners,
-                                 settings.RecordButton,        settings.NewEventButton,
-                                 settings.ExportResultsButton, settings.SignOffButton,
-                                 settings.Verifiable,          settings.CheckInButton};
+  const QList<QWidget*> added = {
+      settings.PrizeLabel,          settings.PrizeChoice,   settings.PlanButton,
+      settings.SkipWinners,         settings.RecordButton,  settings.NewEventButton,
+      settings.ExportResultsButton, settings.SignOffButton, settings.Verifiable,
+      settings.CheckInButton,       settings.HidePlaque};
   const QList<QWidget*> designed = {settings.ListLabel,        settings.ListPath,
                                     settings.ChooseListButton, settings.ListHelp,
                                     settings.SampleList,       settings.PictureLabel,
@@ -1282,6 +1351,8 @@ TEST_F(WinnersRecordWindowTest, NewControlsFitTheFreeBandWithoutTouchingTheOther
   EXPECT_EQ(settings.Verifiable->nextInFocusChain(), settings.ExportResultsButton);
   EXPECT_EQ(settings.ExportResultsButton->nextInFocusChain(), settings.SignOffButton);
   EXPECT_EQ(settings.SignOffButton->nextInFocusChain(), settings.BuiltInPicture);
+  EXPECT_EQ(settings.BuiltInPicture->nextInFocusChain(), settings.HidePlaque);
+  EXPECT_EQ(settings.HidePlaque->nextInFocusChain(), settings.OwnPicture);
   EXPECT_EQ(settings.Verifiable->text(), "公开验证");
   EXPECT_FALSE(settings.Verifiable->isChecked());
   EXPECT_FALSE(settings.SealButton->isEnabled());  // until an evening is sealed
@@ -1655,6 +1726,7 @@ TEST_F(WinnersRecordWindowTest, APlanGoesOnFromTheRecordAfterARestart) {
   EXPECT_EQ(stage_->Plaque->Progress(), "第 1 批 · 3 / 6");
   Roll();
   EXPECT_EQ(stage_->Plaque->Progress(), "三等奖 已全部抽出");
+  stage_->DrawPressed();  // 三等奖's roll of honour
   stage_->DrawPressed();  // 下一项：二等奖
   EXPECT_EQ(stage_->Plaque->Title(), "二等奖");
   LeaveStage();

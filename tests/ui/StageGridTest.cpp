@@ -97,7 +97,8 @@ class GridOnStage {
 
 // The names' ink as the hall sees it: every name of three characters, the remark under it
 // and a name of ten characters shrunk whole, inside their cells, at every screen and count;
-// at 1920x1080 three characters stand 96 pixels high for ten names and 48 for fifty.
+// at 1920x1080 three characters stand 88 pixels high for ten names and 44 for fifty, inside
+// the built-in picture's calm area (off the curtains, which cost ten names a few pixels).
 TEST(StageGridTest, NamesInkStaysInItsCellAndMeetsTheHeightGoals) {
   const QString longest = QStringLiteral("欧阳司马上官诸葛东方");
   for (const QSize screen : kScreens) {
@@ -130,10 +131,10 @@ TEST(StageGridTest, NamesInkStaysInItsCellAndMeetsTheHeightGoals) {
       EXPECT_LT(grid.NamePixelSize(last), designed);
       EXPECT_GT(grid.NameInk(last).width(), 9 * grid.NamePixelSize(last));
       if (screen == QSize(1920, 1080) && count == 10) {
-        EXPECT_GE(lowest, 96);
+        EXPECT_GE(lowest, 88);
       }
       if (screen == QSize(1920, 1080) && count == 50) {
-        EXPECT_GE(lowest, 48);
+        EXPECT_GE(lowest, 44);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/Application.h"
 #include "platform/Fonts.h"
@@ -16,8 +17,8 @@ constexpr qreal kCodeShareOfHeight = 0.62;
 
 }  // namespace
 
-CheckInScreen::CheckInScreen(CheckInSession& session, QWidget* parent)
-    : QWidget(parent), session_(session) {
+CheckInScreen::CheckInScreen(std::shared_ptr<CheckInSession> session, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)) {
   setObjectName(QStringLiteral("CheckInScreen"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
   Poll = new QTimer(this);
@@ -38,11 +39,11 @@ void CheckInScreen::ShowOver(const QString& problem) {
 }
 
 void CheckInScreen::Refresh() {
-  const QString url = session_.Url();
-  const std::uint64_t changes = session_.Changes();
+  const QString url = session_->Url();
+  const std::uint64_t changes = session_->Changes();
   if (url == url_ && changes == shownChanges_) return;
   shownChanges_ = changes;
-  title_ = QStringLiteral("扫码签到 · %1").arg(session_.CountText());
+  title_ = QStringLiteral("扫码签到 · %1").arg(session_->CountText());
   if (url != url_) {
     url_ = url;
     RenderCode();

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "ui/checkin/CheckInSession.h"
 
@@ -16,7 +17,8 @@ namespace tovrani {
 
 class CheckInScreen : public QWidget {
  public:
-  CheckInScreen(CheckInSession& session, QWidget* parent);
+  // The screen keeps the session while it is there.
+  CheckInScreen(std::shared_ptr<CheckInSession> session, QWidget* parent);
 
   // Shown over the whole stage, drawn from the session now and kept up to date; `problem`
   // is said instead of a code when check-in could not open.
@@ -39,7 +41,7 @@ class CheckInScreen : public QWidget {
  private:
   void RenderCode();
 
-  CheckInSession& session_;
+  std::shared_ptr<CheckInSession> session_;
   QString url_;
   QString title_;
   QString problem_;

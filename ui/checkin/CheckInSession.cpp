@@ -97,13 +97,14 @@ std::function<std::vector<bool>()> CheckInSession::PresenceOf(
   };
   auto matching = std::make_shared<Matching>();
   matching->Entrants = CheckInEntrantsOf(pool, toUtf8);
-  return [this, matching] {
-    const CheckIn* book = book_.get();
+  return [session = weak_from_this(), matching] {
+    const std::shared_ptr<CheckInSession> self = session.lock();
+    const CheckIn* book = self ? self->book_.get() : nullptr;
     // No book: nobody has checked in.
     if (!book) return std::vector<bool>(matching->Entrants.size(), false);
-    if (matching->Book != bookGeneration_) {
+    if (matching->Book != self->bookGeneration_) {
       matching->Index = MatchEntrants(book->Entrants(), matching->Entrants);
-      matching->Book = bookGeneration_;
+      matching->Book = self->bookGeneration_;
     }
     return PresentOf(matching->Index, book->CheckedIn());
   };

@@ -19,7 +19,7 @@
 
 namespace tovrani {
 
-class CheckInSession {
+class CheckInSession : public std::enable_shared_from_this<CheckInSession> {
  public:
   CheckInSession();
   ~CheckInSession();
@@ -57,7 +57,8 @@ class CheckInSession {
 
   // Who of `pool` is in the hall, each of its entrants found in the book by name and remark
   // (core/CheckIn.h MatchEntrants); the matching is worked out once per pool, so a press on
-  // the stage only reads the flags. `toUtf8` turns the pool's bytes into UTF-8.
+  // the stage only reads the flags. `toUtf8` turns the pool's bytes into UTF-8. The session
+  // must be held by a shared_ptr; once it is gone, nobody is checked in.
   std::function<std::vector<bool>()> PresenceOf(
       const EntryPool& pool, const std::function<std::string(std::string_view)>& toUtf8);
 

@@ -32,14 +32,14 @@ std::filesystem::path SettingsWindow::CheckInRecord() const {
 
 bool SettingsWindow::OpenCheckInBook(const std::vector<CheckInEntrant>& entrants) {
   try {
-    CheckIns.OpenBook(ListPath->Path(), entrants, CheckInRecord());
+    CheckIns->OpenBook(ListPath->Path(), entrants, CheckInRecord());
   } catch (const FileError& error) {
     // The book is open, but without the check-ins the record held: a draw of those checked
     // in would leave them out.
     InfoMessage(this, QStringLiteral("签到记录无法读取：%1\r\n之前的签到没有读到；请关闭占用它的"
                                      "程序后再试。")
                           .arg(DescribeFileError(error)));
-    CheckIns.CloseBook();
+    CheckIns->CloseBook();
     return false;
   }
   return true;
@@ -63,7 +63,7 @@ void SettingsWindow::ShowCheckIn() {
   }
   if (!OpenCheckInBook(CheckInEntrantsOfUtf8(entrants))) return;
   const std::vector<std::string> addresses = LocalIpv4Addresses();
-  CheckInDialog dialog(CheckIns, checkIn_, addresses, ChooseCheckInAddress(addresses),
+  CheckInDialog dialog(*CheckIns, checkIn_, addresses, ChooseCheckInAddress(addresses),
                        CheckInSealNote(), this);
   Dialogs().RunDialog(dialog);
   checkIn_ = dialog.Choices();
@@ -86,23 +86,23 @@ QString SettingsWindow::CheckInSealNote() const {
 }
 
 QString SettingsWindow::OpenCheckInForStage() {
-  if (CheckIns.Serving()) return {};
+  if (CheckIns->Serving()) return {};
   const TextEncoding encoding = pool_.Encoding;
-  if (!CheckIns.Book() || CheckIns.BookList() != ListPath->Path()) {
+  if (!CheckIns->Book() || CheckIns->BookList() != ListPath->Path()) {
     try {
-      CheckIns.OpenBook(ListPath->Path(),
-                        CheckInEntrantsOf(pool_,
-                                          [encoding](std::string_view b) {
-                                            return DecodeText(b, encoding).toStdString();
-                                          }),
-                        CheckInRecord());
+      CheckIns->OpenBook(ListPath->Path(),
+                         CheckInEntrantsOf(pool_,
+                                           [encoding](std::string_view b) {
+                                             return DecodeText(b, encoding).toStdString();
+                                           }),
+                         CheckInRecord());
     } catch (const FileError& error) {
-      CheckIns.CloseBook();
+      CheckIns->CloseBook();
       return QStringLiteral("签到记录无法读取：%1").arg(DescribeFileError(error));
     }
   }
   try {
-    CheckIns.Start(checkIn_.Address, checkIn_.Port);
+    CheckIns->Start(checkIn_.Address, checkIn_.Port);
   } catch (const CheckInServerError& error) {
     return WithFullStop(QString::fromStdString(error.what()));
   }
@@ -119,7 +119,7 @@ bool SettingsWindow::PrepareCheckIn() {
     return DecodeText(bytes, encoding).toStdString();
   };
   if (!OpenCheckInBook(CheckInEntrantsOf(pool_, toUtf8))) return false;
-  evening_.SetPresence(CheckIns.PresenceOf(pool_, toUtf8));
+  evening_.SetPresence(CheckIns->PresenceOf(pool_, toUtf8));
   return true;
 }
 
@@ -135,7 +135,7 @@ bool SettingsWindow::KeepCheckedInForSeal(
   KeepEntries(pool_, present);
   // The pool is the seal's now; the presence is asked of it no more (a sealed evening draws
   // by its seal), but the stage's count reads it.
-  evening_.SetPresence(CheckIns.PresenceOf(pool_, toUtf8));
+  evening_.SetPresence(CheckIns->PresenceOf(pool_, toUtf8));
   return true;
 }
 
@@ -149,14 +149,14 @@ bool SettingsWindow::KeepSealedEntrants(
   if (const std::optional<std::vector<bool>> sealed =
           SealedEntries(pool_, toUtf8, notary->Lines())) {
     KeepEntries(pool_, *sealed);
-    evening_.SetPresence(CheckIns.PresenceOf(pool_, toUtf8));
+    evening_.SetPresence(CheckIns->PresenceOf(pool_, toUtf8));
   }
   return true;
 }
 
 void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
   const std::filesystem::path record = CheckInRecord();
-  CheckIns.CloseBook();
+  CheckIns->CloseBook();
   if (!RegularFileExists(record)) return;
   try {
     ArchiveCheckIns(record, winnersArchive);

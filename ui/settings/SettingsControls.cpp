@@ -84,6 +84,10 @@ void SettingsWindow::CreateControls() {
   PicturePath->setGeometry(96, 281, 337, 21);
   PicturePath->setReadOnly(true);
 
+  HidePlaque = new QCheckBox(QStringLiteral("不显示奖项牌（图片自带标题时）"), Frame);
+  HidePlaque->setObjectName(QStringLiteral("HidePlaque"));
+  HidePlaque->setGeometry(104, 257, 218, 17);
+
   ChoosePictureButton = new QPushButton(QStringLiteral("选择"), Frame);
   ChoosePictureButton->setObjectName(QStringLiteral("ChoosePictureButton"));
   ChoosePictureButton->setGeometry(434, 278, 59, 25);
@@ -203,10 +207,10 @@ void SettingsWindow::SetTabOrder() {
   // The window: 开始抽奖, the frame's controls, 退出; in the frame: the list edit, the two
   // radio buttons, the picture edit, 选择, 导入.
   const QList<QWidget*> order = {
-      StartButton,      ListPath,       CheckInButton, PrizeChoice, PlanButton,
-      RecordButton,     NewEventButton, SkipWinners,   Verifiable,  ExportResultsButton,
-      SignOffButton,    BuiltInPicture, OwnPicture,    PicturePath, ChoosePictureButton,
-      ChooseListButton, ExitButton};
+      StartButton,         ListPath,         CheckInButton, PrizeChoice, PlanButton,
+      RecordButton,        NewEventButton,   SkipWinners,   Verifiable,  ExportResultsButton,
+      SignOffButton,       BuiltInPicture,   HidePlaque,    OwnPicture,  PicturePath,
+      ChoosePictureButton, ChooseListButton, ExitButton};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
   // The sound's controls, the last in the frame, come after 导入 and before 退出.
   const QList<QWidget*> sound = {ChooseListButton,  SoundEffects,     VolumeSlider, MusicPath,

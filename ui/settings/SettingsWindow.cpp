@@ -33,7 +33,10 @@ namespace tovrani {
 namespace {
 
 const QString kListFilter = QStringLiteral("名单文件|*.txt;*.csv;*.xlsx|所有文件|*");
-const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg|*.bmp;*.jpg");
+// A chosen picture is decoded this small to see that it is one: a JPEG at an eighth of its
+// size, which takes a moment even for a phone's photo.
+constexpr QSize kPictureCheckSize(320, 240);
+const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg;*.jpeg;*.png|*.bmp;*.jpg;*.jpeg;*.png");
 const QString kMusicFilter = QStringLiteral("音乐文件|*.mp3;*.wav;*.ogg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 
@@ -52,8 +55,11 @@ SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& s
   ConnectHandlers();
   summaryReader_.setMaxThreadCount(1);
   Guarded([&] { LoadRemembered(); });
-  stage_.SetCheckIn(&CheckIns);
-  stage_.OnOpenCheckIn = [this] { return OpenCheckInForStage(); };
+  stageAlive_ = &stage_;
+  stage_.SetCheckIn(CheckIns);
+  stage_.OnOpenCheckIn = [self = QPointer<SettingsWindow>(this)] {
+    return self ? self->OpenCheckInForStage() : QString();
+  };
 }
 
 void SettingsWindow::CreateKeysTip() {
@@ -69,10 +75,12 @@ void SettingsWindow::CreateKeysTip() {
 SettingsWindow::~SettingsWindow() {
   // A reading still under way finishes before the window goes; its answer is dropped.
   summaryReader_.waitForDone();
-  // The stage outlives this window in tests: it must not keep the session's screen.
-  stage_.SetCheckIn(nullptr);
-  stage_.OnOpenCheckIn = nullptr;
-  evening_.SetPresence(nullptr);
+  // Check-in closes with this window: the stage lets its screen of it go. (The evening's
+  // question of who is present finds nobody then.)
+  if (stageAlive_) {
+    stage_.SetCheckIn(nullptr);
+    stage_.OnOpenCheckIn = nullptr;
+  }
 }
 
 void SettingsWindow::ConnectHandlers() {
@@ -113,6 +121,9 @@ void SettingsWindow::LoadRemembered() {
   ReadSeal();
   RefreshListSummary();
   PicturePath->SetPath(files.Background);
+  // The organiser's own picture comes back chosen, as it was left.
+  (files.UseBackground ? OwnPicture : BuiltInPicture)->setChecked(true);
+  HidePlaque->setChecked(files.PlaqueHidden);
   LoadedPrizePlan loaded = LoadPrizePlan(PathFromQString(settingsFolder_));
   plan_ = std::move(loaded.Plan);
   RefreshPrizeChoice(QString::fromStdString(files.Prize));
@@ -139,7 +150,17 @@ void SettingsWindow::ChooseList() {
 void SettingsWindow::ChoosePicture() {
   FileChooser.Filter = kPictureFilter;
   FileChooser.Folder = PicturePath->Folder();
-  if (FileChooser.Execute(this)) PicturePath->SetPath(PathFromChosen(FileChooser.FileName));
+  if (!FileChooser.Execute(this)) return;
+  const std::filesystem::path chosen = PathFromChosen(FileChooser.FileName);
+  // A file that is no picture is refused now, with the reason, not at the start of the show.
+  try {
+    LoadPicture(chosen, kPictureCheckSize);
+  } catch (const PictureError& error) {
+    InfoMessage(this, QString::fromStdString(error.what()));
+    return;
+  }
+  PicturePath->SetPath(chosen);
+  OwnPicture->setChecked(true);
 }
 
 void SettingsWindow::ChooseMusic() {
@@ -247,6 +268,7 @@ bool SettingsWindow::KeepEarlierWinnersOut(const std::filesystem::path& list) {
 
 void SettingsWindow::ShowOwnPicture() {
   const std::filesystem::path picture = PicturePath->Path();
+  stage_.SetPlaqueHidden(HidePlaque->isChecked());
   if (OwnPicture->isChecked() && RegularFileExists(picture))
     // Decoded for the stage's screen in device pixels, so a 200% screen gets a sharp picture.
     stage_.Picture->SetPicture(LoadPicture(picture, ScreenSize(this) * devicePixelRatioF()));
@@ -500,6 +522,8 @@ void SettingsWindow::SaveRemembered() {
   files.CheckInAddress = checkIn_.Address;
   files.CheckInPort = checkIn_.Port;
   RememberSound(files);
+  files.UseBackground = OwnPicture->isChecked() && !files.Background.empty();
+  files.PlaqueHidden = HidePlaque->isChecked();
   // A configuration folder that could not be made at start (said then) may still be made
   // now; one that cannot is named as such, not as a folder that is missing.
   const QString folder = QDir::toNativeSeparators(settingsFolder_);

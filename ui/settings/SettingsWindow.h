@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +67,8 @@ class SettingsWindow : public QDialog {
   QRadioButton* OwnPicture = nullptr;
   PathEdit* PicturePath = nullptr;
   QPushButton* ChoosePictureButton = nullptr;
+  // The prize's plaque off the stage, for a picture with its own title at the top.
+  QCheckBox* HidePlaque = nullptr;
   QLabel* Lantern = nullptr;
   QLabel* PrizeLabel = nullptr;  // 奖项：
   // The prize to draw next: with a plan, its prizes with their progress ("三等奖（10/30）");
@@ -92,7 +96,7 @@ class SettingsWindow : public QDialog {
   QPushButton* ClearMusicButton = nullptr;
   OpenDialog FileChooser;
   // The evening's check-in: its book, and its page while open. The stage shows it (Q).
-  CheckInSession CheckIns;
+  std::shared_ptr<CheckInSession> CheckIns = std::make_shared<CheckInSession>();
   // Reads the list for 开始抽奖 without freezing the window (tests slow it down).
   ListLoader DrawListLoader{this};
   SkinData Skin;
@@ -257,7 +261,10 @@ class SettingsWindow : public QDialog {
   bool centred_ = false;
   PrizePlan plan_;
   QStringList startedDespite_;
-  CheckInChoices checkIn_;  // the check's red lines when the organiser last chose 仍然开始
+  CheckInChoices checkIn_;
+  // The stage may go first (tests make a new one): it is let go of only while it is there.
+  QPointer<StageWindow>
+      stageAlive_;  // the check's red lines when the organiser last chose 仍然开始
 };
 
 }  // namespace tovrani

@@ -30,6 +30,8 @@ StageKey StageKeyOf(int key) {
       return StageKey::kKeyCard;
     case Qt::Key_Q:
       return StageKey::kCheckIn;
+    case Qt::Key_L:
+      return StageKey::kHonour;
     default:
       return StageKey::kNone;
   }

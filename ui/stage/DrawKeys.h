@@ -37,6 +37,7 @@ enum class StageKey {
   kMute,        // M: all sound off and on
   kKeyCard,     // F1 or H: the card of the stage's keys, for the operator
   kCheckIn,     // Q: the check-in screen with its QR code, and back
+  kHonour,      // L: the roll of honour of the prize
 };
 StageKey StageKeyOf(int key);
 

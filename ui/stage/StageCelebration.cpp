@@ -36,7 +36,11 @@ constexpr int kBursts = 4;
 constexpr int kSparksPerBurst = 34;
 constexpr float kFadeSeconds = 0.35f;   // the last part of the moment, as everything fades
 constexpr float kTrailSeconds = 0.06f;  // a spark's trail: where it was this long ago
-constexpr int kTile = 16;               // the layer is repainted in tiles of this many pixels
+// The layer is repainted in tiles of this many pixels on a 1080-row screen, and in tiles as
+// much larger as the pieces are on a larger one: at 4K, tiles of 16 pixels made a region of
+// four times as many rectangles for the same pixels, and working through the rectangles
+// (the region arithmetic, and every layer's clip of that many) cost more than the pixels.
+constexpr int kTile = 16;
 
 }  // namespace
 
@@ -149,21 +153,28 @@ QRect StageCelebration::ExtentOf(const Piece& p, float t) const {
   return extent.toAlignedRect() & rect();
 }
 
+int StageCelebration::Tile() const {
+  if (fixedTile_ > 0) return fixedTile_;
+  return std::max(kTile, static_cast<int>(std::lround(kTile * height() / 1080.0)));
+}
+
 void StageCelebration::MarkTiles(float t, std::vector<bool>& tiles) const {
-  const int columns = (width() + kTile - 1) / kTile, rows = (height() + kTile - 1) / kTile;
+  const int tile = Tile();
+  const int columns = (width() + tile - 1) / tile, rows = (height() + tile - 1) / tile;
   tiles.resize(static_cast<std::size_t>(columns) * rows);
   for (const Piece& p : pieces_) {
     const QRect extent = ExtentOf(p, t);
     if (extent.isEmpty()) continue;
-    for (int row = extent.top() / kTile; row <= extent.bottom() / kTile; ++row)
-      for (int column = extent.left() / kTile; column <= extent.right() / kTile; ++column)
+    for (int row = extent.top() / tile; row <= extent.bottom() / tile; ++row)
+      for (int column = extent.left() / tile; column <= extent.right() / tile; ++column)
         tiles[static_cast<std::size_t>(row) * columns + column] = true;
   }
 }
 
 void StageCelebration::UpdateTiles(const std::vector<bool>& tiles) {
   // Runs of tiles along each row, which is how QRegion keeps its rectangles anyway.
-  const int columns = (width() + kTile - 1) / kTile;
+  const int tile = Tile();
+  const int columns = (width() + tile - 1) / tile;
   if (columns == 0) return;
   std::vector<QRect> runs;
   for (std::size_t row = 0; row * columns < tiles.size(); ++row) {
@@ -174,8 +185,7 @@ void StageCelebration::UpdateTiles(const std::vector<bool>& tiles) {
       }
       const int first = column;
       while (column < columns && tiles[row * columns + column]) ++column;
-      runs.emplace_back(first * kTile, static_cast<int>(row) * kTile, (column - first) * kTile,
-                        kTile);
+      runs.emplace_back(first * tile, static_cast<int>(row) * tile, (column - first) * tile, tile);
     }
   }
   if (runs.empty()) return;

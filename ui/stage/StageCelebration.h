@@ -23,6 +23,9 @@ class StageCelebration : public QWidget {
   bool Playing() const { return playing_; }
   // Moves every piece to `now`; ends the moment once it is over.
   void Advance(qint64 now);
+  // The benchmark's baseline: tiles of a fixed size at every screen size, as before they
+  // grew with the screen (0: as the stage has them).
+  void SetFixedTileForBaseline(int pixels) { fixedTile_ = pixels; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -45,12 +48,14 @@ class StageCelebration : public QWidget {
   // The parts of the layer that the pieces cover at `t`, in tiles, added to `tiles`.
   void MarkTiles(float t, std::vector<bool>& tiles) const;
   void UpdateTiles(const std::vector<bool>& tiles);
+  int Tile() const;
 
   std::vector<Piece> pieces_;
   bool playing_ = false;
   qint64 started_ = 0;
   float shownAt_ = 0;  // seconds into the moment of the last repaint asked for
   int moments_ = 0;
+  int fixedTile_ = 0;
 };
 
 }  // namespace tovrani

@@ -9,29 +9,26 @@
 #include "ui/stage/StageLayout.h"
 
 namespace tovrani {
+namespace {
 
-GlyphStore::GlyphStore(qsizetype maxBytes) : glyphs_(maxBytes) {}
+// Clear pixels kept around a glyph's ink in its mask, and so around a line's ink: what a
+// line's ink area (which the stage measures, clips and repaints) always held around it.
+constexpr int kGlyphMargin = 2;
 
-quint32 GlyphStore::FontNumber(const QRawFont& font) {
-  // Glyphs are found by number: a key made of text on every glyph of every tick would cost
-  // more than finding the glyph.
-  const QString fontKey =
-      font.familyName() + u'/' + font.styleName() + u'/' + QString::number(font.pixelSize());
-  auto number = fontNumbers_.constFind(fontKey);
-  if (number == fontNumbers_.cend()) number = fontNumbers_.insert(fontKey, fontNumbers_.size());
-  return *number;
-}
-
-GlyphStore::Glyph GlyphStore::Of(quint32 fontNumber, const QRawFont& font, quint32 index) {
-  const quint64 key = quint64(fontNumber) << 32 | index;
-  if (const Glyph* cached = glyphs_.object(key)) return *cached;
-
+// A glyph's coverage as the engine draws it, cut to its ink with kGlyphMargin clear pixels
+// all round; `offset` is from the pen position on the baseline to the mask's top left. Null
+// for a glyph without ink.
+// The engine's box is only where the ink was expected: FreeType draws an emboldened Hei
+// face a pixel past its box, Windows' engine boxes it a pixel taller and wider than it
+// draws. Masks cut to the box and lines placed by the boxes put an 11-pixel remark of a
+// grid of fifty at 1024x768 a pixel lower on Windows, and a pixel further past its ink,
+// onto the last row of its cell. The ink the engine draws is the one measure of both.
+QImage DrawnGlyph(const QRawFont& font, quint32 index, QPoint& offset) {
   const QRectF box = font.boundingRect(index);
-  Glyph glyph;
-  glyph.Offset = QPoint(static_cast<int>(std::floor(box.left())) - 2,
-                        static_cast<int>(std::floor(box.top())) - 2);
-  const QSize size(static_cast<int>(std::ceil(box.right())) - glyph.Offset.x() + 3,
-                   static_cast<int>(std::ceil(box.bottom())) - glyph.Offset.y() + 3);
+  const QPoint origin(static_cast<int>(std::floor(box.left())) - 2,
+                      static_cast<int>(std::floor(box.top())) - 2);
+  const QSize size(static_cast<int>(std::ceil(box.right())) - origin.x() + 3,
+                   static_cast<int>(std::ceil(box.bottom())) - origin.y() + 3);
   // Qt's raster engine draws big glyphs fastest into 32-bit pixels; only their coverage is
   // kept, a quarter of the bytes (5,000 names of the commonest characters took 426 MB as
   // full colour).
@@ -44,16 +41,61 @@ GlyphStore::Glyph GlyphStore::Of(quint32 fontNumber, const QRawFont& font, quint
     QGlyphRun run;
     run.setRawFont(font);
     run.setGlyphIndexes({index});
-    run.setPositions({QPointF(-glyph.Offset.x(), -glyph.Offset.y())});
+    run.setPositions({QPointF(-origin.x(), -origin.y())});
     painter.drawGlyphRun(QPointF(0, 0), run);
   }
-  glyph.Mask = ink.convertToFormat(QImage::Format_Alpha8);
+  const QImage mask = ink.convertToFormat(QImage::Format_Alpha8);
+  QRect drawn;
+  for (int y = 0; y < mask.height(); ++y) {
+    const uchar* row = mask.constScanLine(y);
+    int first = 0, last = mask.width() - 1;
+    while (first <= last && row[first] == 0) ++first;
+    while (last >= first && row[last] == 0) --last;
+    if (first <= last) drawn |= QRect(first, y, last - first + 1, 1);
+  }
+  offset = origin;
+  if (drawn.isEmpty()) return {};
+  const QRect kept = drawn.adjusted(-kGlyphMargin, -kGlyphMargin, kGlyphMargin, kGlyphMargin);
+  offset += kept.topLeft();
+  return mask.copy(kept);  // transparent where it reaches past the rendering
+}
+
+}  // namespace
+
+GlyphStore::GlyphStore(qsizetype maxBytes) : glyphs_(maxBytes) {}
+
+quint32 GlyphStore::FontNumber(const QRawFont& font) {
+  // Glyphs are found by number: a key made of text on every glyph of every tick would cost
+  // more than finding the glyph.
+  // The weight too: a face without a bold style is emboldened by the engine under the same
+  // family and style names, and a remark's bold glyphs came out thin where a name's fallback
+  // had rendered the same characters at the same size first.
+  const QString fontKey = font.familyName() + u'/' + font.styleName() + u'/' +
+                          QString::number(font.weight()) + u'/' + QString::number(font.pixelSize());
+  auto number = fontNumbers_.constFind(fontKey);
+  if (number == fontNumbers_.cend()) number = fontNumbers_.insert(fontKey, fontNumbers_.size());
+  return *number;
+}
+
+GlyphStore::Glyph GlyphStore::Of(quint32 fontNumber, const QRawFont& font, quint32 index) {
+  const quint64 key = quint64(fontNumber) << 32 | index;
+  if (const Glyph* cached = glyphs_.object(key)) return *cached;
+  Glyph glyph;
+  glyph.Mask = DrawnGlyph(font, index, glyph.Offset);
   glyphs_.insert(key, new Glyph(glyph), glyph.Mask.sizeInBytes());
   return glyph;
 }
 
 InkBand InkBandOf(const QFont& font) {
-  InkBand band{0, 0};
+  const int size = font.pixelSize();
+  if (size <= 0) return InkBand{};
+  // Drawing the samples takes a few milliseconds at a name's size; a stage asks for the
+  // same few fonts again at every batch.
+  static QHash<QString, InkBand> known;
+  const QString key = font.families().join(u',') + u'/' + font.key();
+  if (const auto found = known.constFind(key); found != known.cend()) return *found;
+  if (known.size() >= 64) known.clear();
+  int top = 0, bottom = 0;
   // Accents above capitals (Å) reach higher than the Chinese characters; they are left
   // out, so that the descenders of g, j, p and y are what must fit below.
   for (const QString& sample : {QStringLiteral("国龍體鬱"), QStringLiteral("AgjpyQ")}) {
@@ -64,15 +106,18 @@ InkBand InkBandOf(const QFont& font) {
     for (const QGlyphRun& run : layout.glyphRuns()) {
       const QRawFont f = run.rawFont();
       for (quint32 g : run.glyphIndexes()) {
-        const QRectF box = f.boundingRect(g);
-        band.Top = std::min(band.Top, box.top());
-        band.Bottom = std::max(band.Bottom, box.bottom());
+        QPoint offset;
+        const QImage drawn = DrawnGlyph(f, g, offset);
+        if (drawn.isNull()) continue;
+        top = std::min(top, offset.y() + kGlyphMargin);
+        bottom = std::max(bottom, offset.y() + drawn.height() - kGlyphMargin);
       }
     }
   }
-  const int size = font.pixelSize();
-  if (size <= 0 || band.Bottom - band.Top <= 0) return InkBand{};
-  return {band.Top / size, band.Bottom / size};
+  const InkBand band =
+      bottom - top <= 0 ? InkBand{} : InkBand{qreal(top) / size, qreal(bottom) / size};
+  known.insert(key, band);
+  return band;
 }
 
 namespace {

@@ -58,9 +58,10 @@ struct GlyphLine {
   qreal Width = 0;    // its natural width, in logical pixels, at that size
 };
 
-// Where a face's tall Chinese characters and deep Latin descenders reach, per pixel of
-// size, from the baseline (Top is negative): a line's baseline is placed by it, so names do
-// not jump up and down while rolling, and both kinds fit.
+// Where a face's tall Chinese characters and deep Latin descenders reach as the engine draws
+// them (not as it boxes them), per pixel of size, from the baseline (Top is negative): a
+// line's baseline is placed by it, so names do not jump up and down while rolling, and both
+// kinds fit.
 struct InkBand {
   qreal Top = -0.85, Bottom = 0.2;
 };

@@ -13,6 +13,7 @@ namespace tovrani {
 
 const QColor StageGrid::kNameColour(0xFF, 0xFF, 0x00);
 const QColor StageGrid::kRemarkColour(0xFF, 0xF4, 0xC0);
+const QColor StageGrid::kBandColour(0x18, 0x00, 0x00, 0xB8);
 
 namespace {
 
@@ -31,9 +32,18 @@ StageGrid::StageGrid(QWidget* parent, std::shared_ptr<GlyphStore> glyphs)
   setFocusPolicy(Qt::NoFocus);
 }
 
-void StageGrid::SetCount(int count) {
-  cells_.assign(static_cast<std::size_t>(std::clamp(count, 0, kGridMostCells)), Cell{});
+void StageGrid::SetCount(int count, Kind kind) {
+  kind_ = kind;
+  const int most = kind == Kind::kHonour ? kHonourMostCells : kGridMostCells;
+  cells_.assign(static_cast<std::size_t>(std::clamp(count, 0, most)), Cell{});
   selected_ = -1;
+  Relayout();
+  update();
+}
+
+void StageGrid::SetBackdrop(QRect calm, std::function<qreal(QRect)> lightness) {
+  calm_ = calm;
+  lightness_ = std::move(lightness);
   Relayout();
   update();
 }
@@ -43,8 +53,17 @@ void StageGrid::resizeEvent(QResizeEvent*) {
 }
 
 void StageGrid::Relayout() {
-  layout_ = GridLayoutFor(size(), Count());
+  const QRect calm = calm_.isEmpty() ? CalmAreaFor(size()) : calm_;
+  layout_ = kind_ == Kind::kHonour ? HonourLayoutFor(size(), Count(), calm)
+                                   : GridLayoutFor(size(), Count(), calm);
+  bands_ = layout_.Bands;
+  if (lightness_) {
+    // Measured under each row: a band where the picture is too light for yellow letters.
+    for (const QRect& row : GridRowsOf(layout_))
+      if (!bands_.contains(row) && lightness_(row) > kLightUnderText) bands_.push_back(row);
+  }
   ratio_ = devicePixelRatioF();
+  RenderBands();
   nameFont_ = FontOf(QStringLiteral("华文行楷"), std::max(1, layout_.NamePixelSize));
   remarkFont_ = FontOf(QStringLiteral("黑体"), std::max(1, layout_.RemarkPixelSize), true);
   nameBand_ = InkBandOf(nameFont_);
@@ -55,12 +74,30 @@ void StageGrid::Relayout() {
     const QRect clip(place.Cell.topLeft() * ratio_, place.Cell.size() * ratio_);
     cell.Name.Inked = cell.Remark.Inked = QRect();
     Compose(cell.Name, place.Name, nameFont_, nameBand_, clip, kNameColour);
+    QRect unused;
     if (remarksShown_) {
-      Compose(cell.Remark, place.Remark, remarkFont_, remarkBand_, clip, kRemarkColour);
+      ComposeRemark(cell, place, clip, unused);
     } else {
       cell.Remark.Stale = true;
     }
   }
+}
+
+QFont StageGrid::RemarkFontFor(int namePixels) const {
+  // A fifth smaller than a name that had to shrink: the Hei face's strokes look larger than
+  // the brush face's at one size.
+  const int most = namePixels * 4 / 5;
+  if (namePixels <= 0 || most >= remarkFont_.pixelSize()) return remarkFont_;
+  QFont font = remarkFont_;
+  font.setPixelSize(std::max(1, most));
+  return font;
+}
+
+void StageGrid::ComposeRemark(Cell& cell, const GridCell& place, const QRect& clip,
+                              QRect& changed) {
+  const int namePixels = cell.Name.Text.isEmpty() ? 0 : cell.Name.PixelSize;
+  changed |= Compose(cell.Remark, place.Remark, RemarkFontFor(namePixels), remarkBand_, clip,
+                     kRemarkColour);
 }
 
 GlyphLine StageGrid::LayOut(const QString& text, const QRect& room, const QFont& font,
@@ -103,14 +140,18 @@ void StageGrid::SetCell(int i, const QString& name, const QString& remark) {
   // Only where the old text and the new one have ink: repainting whole cells, with the
   // picture under them, would cost more than the rest of the tick.
   QRect changed;
+  const int nameWas = cell.Name.PixelSize;
   if (name != cell.Name.Text) {
     cell.Name.Text = name;
     changed |= Compose(cell.Name, place.Name, nameFont_, nameBand_, clip, kNameColour);
   }
-  if (remark != cell.Remark.Text) {
+  // A name of another size may let its remark grow again, or make it shrink.
+  const bool resized = cell.Name.PixelSize != nameWas && !cell.Remark.Text.isEmpty() &&
+                       std::min(nameWas, cell.Name.PixelSize) * 4 / 5 < remarkFont_.pixelSize();
+  if (remark != cell.Remark.Text || resized) {
     cell.Remark.Text = remark;
     if (remarksShown_) {
-      changed |= Compose(cell.Remark, place.Remark, remarkFont_, remarkBand_, clip, kRemarkColour);
+      ComposeRemark(cell, place, clip, changed);
     } else {
       cell.Remark.Stale = true;
     }
@@ -140,8 +181,7 @@ void StageGrid::SetRemarksShown(bool shown) {
     const GridCell& place = layout_.Cells[i];
     const QRect clip(place.Cell.topLeft() * ratio_, place.Cell.size() * ratio_);
     QRect changed = Logical(cell.Remark.Inked);
-    if (shown && cell.Remark.Stale)
-      changed |= Compose(cell.Remark, place.Remark, remarkFont_, remarkBand_, clip, kRemarkColour);
+    if (shown && cell.Remark.Stale) ComposeRemark(cell, place, clip, changed);
     if (!changed.isEmpty()) update(changed);
   }
 }
@@ -196,6 +236,79 @@ void StageGrid::Prepare(const QString& name, const QString& remark) {
   LayOut(remark, place.Remark, remarkFont_, remarkBand_);
 }
 
+void StageGrid::PaintAll(QPainter& painter, const QRegion* region) {
+  auto wanted = [&](const QRect& part) { return !region || region->intersects(part); };
+  // An image at device pixels standing at `at` (the grid's pixels): whole when one part is
+  // asked for, else part by part. A whole image through a clip of the hundreds of parts that
+  // the winner's moment asks for is split among the raster engine's threads, whose hand-offs
+  // cost more than the pixels.
+  auto drawAt = [&](const QRect& at, const QImage& image, QPoint sourceTopLeft) {
+    if (at.isEmpty() || !wanted(at)) return;
+    if (!region || region->rectCount() == 1 || wholeLines_) {
+      painter.drawImage(QRectF(at), image,
+                        QRectF(QPointF(sourceTopLeft), QSizeF(at.size()) * ratio_));
+      return;
+    }
+    for (const QRect& asked : *region) {
+      const QRect part = asked & at;
+      if (part.isEmpty()) continue;
+      painter.drawImage(
+          QRectF(part), image,
+          QRectF(QPointF(sourceTopLeft) + QPointF(part.topLeft() - at.topLeft()) * ratio_,
+                 QSizeF(part.size()) * ratio_));
+    }
+  };
+  for (std::size_t i = 0; i < bandImages_.size() && i < static_cast<std::size_t>(bands_.size());
+       ++i)
+    drawAt(bands_[static_cast<qsizetype>(i)], bandImages_[i], QPoint(0, 0));
+  if (selected_ >= 0 && wanted(FrameRect(selected_))) {
+    const qreal pen = std::max(3.0, layout_.NamePixelSize / 16.0);
+    const QRectF frame = QRectF(FrameRect(selected_)).adjusted(pen, pen, -pen, -pen);
+    const qreal radius = std::min(frame.width(), frame.height()) / 8;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(kFrameFill);
+    painter.setPen(QPen(kFrameEdge, pen * 2));
+    painter.drawRoundedRect(frame, radius, radius);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kFrameGold, pen));
+    painter.drawRoundedRect(frame, radius, radius);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+  }
+  auto draw = [&](const Line& line) {
+    if (line.Inked.isEmpty()) return;
+    // The line's image holds its ink at its top left; its place is in device pixels.
+    const QRectF at(QPointF(line.Inked.topLeft()) / ratio_, QSizeF(line.Inked.size()) / ratio_);
+    if (!region || region->rectCount() == 1 || wholeLines_) {
+      if (!wanted(at.toAlignedRect())) return;
+      painter.drawImage(at, line.Composed, QRectF(QPointF(0, 0), QSizeF(line.Inked.size())));
+      return;
+    }
+    drawAt(at.toAlignedRect(), line.Composed,
+           QPoint(0, 0) + (at.toAlignedRect().topLeft() * ratio_ - line.Inked.topLeft()));
+  };
+  for (const Cell& cell : cells_) {
+    draw(cell.Name);
+    if (remarksShown_ && !cell.Remark.Stale) draw(cell.Remark);
+  }
+}
+
+void StageGrid::RenderBands() {
+  bandImages_.clear();
+  for (const QRect& band : bands_) {
+    QImage image((QSizeF(band.size()) * ratio_).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio_);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const qreal radius = std::min(band.height() / 4.0, 24.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBandColour);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(band.size())), radius, radius);
+    painter.end();
+    bandImages_.push_back(std::move(image));
+  }
+}
+
 void StageGrid::paintEvent(QPaintEvent* event) {
   GuardedLater([&] {
     // Moved to a screen of another scale factor: render for its pixels.
@@ -203,29 +316,7 @@ void StageGrid::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
     unpainted_ = QRect();
     QPainter painter(this);
-    if (selected_ >= 0 && region.intersects(FrameRect(selected_))) {
-      const qreal pen = std::max(3.0, layout_.NamePixelSize / 16.0);
-      const QRectF frame = QRectF(FrameRect(selected_)).adjusted(pen, pen, -pen, -pen);
-      const qreal radius = std::min(frame.width(), frame.height()) / 8;
-      painter.setRenderHint(QPainter::Antialiasing);
-      painter.setBrush(kFrameFill);
-      painter.setPen(QPen(kFrameEdge, pen * 2));
-      painter.drawRoundedRect(frame, radius, radius);
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(kFrameGold, pen));
-      painter.drawRoundedRect(frame, radius, radius);
-      painter.setRenderHint(QPainter::Antialiasing, false);
-    }
-    auto draw = [&](const Line& line) {
-      if (line.Inked.isEmpty() || !region.intersects(Logical(line.Inked))) return;
-      const QRectF source(QPointF(0, 0), line.Inked.size());
-      painter.drawImage(QRectF(QPointF(line.Inked.topLeft()) / ratio_, source.size() / ratio_),
-                        line.Composed, source);
-    };
-    for (const Cell& cell : cells_) {
-      draw(cell.Name);
-      if (remarksShown_ && !cell.Remark.Stale) draw(cell.Remark);
-    }
+    PaintAll(painter, &region);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,9 +31,20 @@ class StageGrid : public QWidget {
   // layout gives. Without a store the grid keeps its own.
   explicit StageGrid(QWidget* parent, std::shared_ptr<GlyphStore> glyphs = nullptr);
 
-  // Lays out `count` cells (0 to kGridMostCells) for the grid's current size; every cell
-  // is emptied and the selection cleared.
-  void SetCount(int count);
+  // A batch's names (GridLayoutFor, up to kGridMostCells), or a page of the roll of honour
+  // (HonourLayoutFor, up to kHonourMostCells).
+  enum class Kind { kBatch, kHonour };
+  // Lays out `count` cells for the grid's current size; every cell is emptied and the
+  // selection cleared.
+  void SetCount(int count, Kind kind = Kind::kBatch);
+  Kind GridKind() const { return kind_; }
+  // Where the picture under the grid is calm (CalmAreaFor; the whole stage for the
+  // organiser's own picture, and none set: the built-in picture's), and how light the
+  // picture is under a part of the stage (none: not measured). A row outside the calm area,
+  // or over a light part, gets a translucent dark band behind it.
+  void SetBackdrop(QRect calm, std::function<qreal(QRect)> lightness);
+  // The bands behind rows, in the grid's own pixels.
+  const QList<QRect>& Bands() const { return bands_; }
   int Count() const { return static_cast<int>(cells_.size()); }
   void SetCell(int i, const QString& name, const QString& remark);
   QString Name(int i) const;
@@ -56,9 +68,16 @@ class StageGrid : public QWidget {
   // layout's sizes, so showing them costs little.
   void Prepare(const QString& name, const QString& remark);
   const GlyphStore& Glyphs() const { return *glyphs_; }
+  // The benchmark's baseline: every line and band drawn whole through the paint's clip, as
+  // before the grid drew them part by part for the winner's moment.
+  void SetWholeLinesForBaseline(bool whole) { wholeLines_ = whole; }
 
   static const QColor kNameColour;
   static const QColor kRemarkColour;
+  static const QColor kBandColour;
+  // A row over a part of the picture lighter than this (0 to 1) gets a band: yellow letters
+  // (0.89) and their dark shadow no longer stand out over it.
+  static constexpr qreal kLightUnderText = 0.4;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -80,6 +99,10 @@ class StageGrid : public QWidget {
   QRect Compose(Line& line, const QRect& room, const QFont& font, const InkBand& band,
                 const QRect& clip, QColor colour);
   QRect Logical(const QRect& device) const;
+  // The remark's size in a cell whose name was drawn at `namePixels`: never above the
+  // name's own, so a long name that had to shrink still stands over its remark.
+  QFont RemarkFontFor(int namePixels) const;
+  void ComposeRemark(Cell& cell, const GridCell& place, const QRect& clip, QRect& changed);
   QRect FrameRect(int i) const;
   GlyphLine LayOut(const QString& text, const QRect& room, const QFont& font, const InkBand& band);
 
@@ -87,11 +110,22 @@ class StageGrid : public QWidget {
   QFont nameFont_, remarkFont_;  // at the layout's sizes
   InkBand nameBand_, remarkBand_;
   GridLayout layout_;
+  Kind kind_ = Kind::kBatch;
+  QRect calm_;
+  std::function<qreal(QRect)> lightness_;
+  QList<QRect> bands_;
   std::vector<Cell> cells_;
   bool remarksShown_ = true;
   int selected_ = -1;
   qreal ratio_ = 1;  // the device pixel ratio the lines were composed for
   QRect unpainted_;  // around what changed since the last paint
+  // Each band drawn once into an image at device pixels (its soft, rounded edges are dear to
+  // draw again on every frame of the winner's moment), in the order of bands_.
+  std::vector<QImage> bandImages_;
+  void RenderBands();
+  bool wholeLines_ = false;
+  // Bands, the selection's frame and the lines, onto `painter` (the grid's own pixels).
+  void PaintAll(QPainter& painter, const QRegion* region);
 };
 
 }  // namespace tovrani

@@ -1,5 +1,6 @@
 #include "ui/stage/StageLabel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -90,16 +91,25 @@ GlyphLine StageLabel::LayOut(const QString& text) {
       devicePixelRatioF());
 }
 
-void StageLabel::paintEvent(QPaintEvent*) {
+void StageLabel::paintEvent(QPaintEvent* event) {
   GuardedLater([&] {
     // Moved to a screen of another scale factor: render for its pixels.
     if (layoutRatio_ != devicePixelRatioF()) Relayout();
     if (inked_.isEmpty()) return;
     QPainter painter(this);
-    const QRectF source(QPointF(0, 0), inked_.size());
-    painter.drawImage(
-        QRectF(QPointF(inked_.topLeft()) / layoutRatio_, source.size() / layoutRatio_), composed_,
-        source);
+    // Only the parts asked for, one by one: under the winner's moment those are many small
+    // ones, and the whole line drawn through a clip of that many is split among the raster
+    // engine's threads, whose hand-offs cost more than the pixels.
+    const QRect ink =
+        QRectF(QPointF(inked_.topLeft()) / layoutRatio_, QSizeF(inked_.size()) / layoutRatio_)
+            .toAlignedRect();
+    for (const QRect& asked : event->region()) {
+      const QRect part = asked & ink;
+      if (part.isEmpty()) continue;
+      const QRectF source((QPointF(part.topLeft()) * layoutRatio_) - QPointF(inked_.topLeft()),
+                          QSizeF(part.size()) * layoutRatio_);
+      painter.drawImage(QRectF(part), composed_, source);
+    }
   });
 }
 

@@ -38,6 +38,8 @@ class StageLabel : public QWidget {
   qsizetype GlyphBytes() const { return glyphs_->Bytes(); }
   qsizetype GlyphBytesKept() const { return glyphs_->BytesKept(); }
   static constexpr qsizetype kGlyphCacheBytes = GlyphStore::kDefaultBytes;
+  // Where the text's ink stands, in the label's own pixels; empty without text.
+  QRect InkedArea() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -46,7 +48,6 @@ class StageLabel : public QWidget {
 
  private:
   void Relayout();
-  QRect InkedArea() const;  // in the label's own pixels
   // Lays out the text on one line at the label's baseline.
   GlyphLine LayOut(const QString& text);
 

@@ -116,14 +116,33 @@ int SmallestGridPixelSize(int room) {
       1, static_cast<int>(std::floor(room * (1 - 2 * kFitMargin) / (kGridLongestName + 0.5))));
 }
 
-GridLayout GridLayoutFor(QSize screen, int count) {
-  GridLayout grid;
+namespace {
+
+// The built-in pictures' calm areas, as shares of the picture: the rows and columns where,
+// measured on the pictures themselves, no pixel is brighter than a luminance of 100 and the
+// mean step between neighbouring pixels stays under 1 (the dark red middle is under 0.5; the
+// curtains' folds, the fireworks and the flowers are 4 to 25). The sides are the wider of
+// the two curtains' at both, so that the grid stays centred on the screen.
+struct CalmShares {
+  qreal Side, Top, Bottom;
+};
+constexpr CalmShares kCalmWide = {0.095, 0.25, 0.735};    // stage-16x9.jpg: 0.095 and 0.09
+constexpr CalmShares kCalmSquare = {0.125, 0.25, 0.735};  // stage.jpg: 0.125 and 0.115
+
+// The grid's area below the plaque's band, inside the screen's margins.
+QRect AreaBelowPlaque(QSize screen) {
   const QRect band = PlaqueBandFor(screen);
   const int gap = static_cast<int>(std::lround(16 * StageScaleFor(screen)));
   const int top = band.bottom() + 1 + gap;
-  grid.Area = QRect(kScreenMargin, top, screen.width() - 2 * kScreenMargin,
-                    screen.height() - kScreenMargin - top);
-  count = std::clamp(count, 0, kGridMostCells);
+  return QRect(kScreenMargin, top, screen.width() - 2 * kScreenMargin,
+               screen.height() - kScreenMargin - top);
+}
+
+// `count` cells (up to `most`) laid out in `area`, names no larger than the single name.
+GridLayout CellsIn(QSize screen, QRect area, int count, int most) {
+  GridLayout grid;
+  grid.Area = area;
+  count = std::clamp(count, 0, most);
   if (count == 0 || grid.Area.isEmpty()) return grid;
 
   // Every number of columns is tried; the one that gives the names the largest size wins.
@@ -154,7 +173,9 @@ GridLayout GridLayoutFor(QSize screen, int count) {
                static_cast<int>(std::lround(size * (kGridContent + 2 * kGridPadding) * 1.3)));
   const int nameLine = static_cast<int>(std::lround(size * kGridNameLine));
   const int remarkLine = static_cast<int>(std::lround(size * kGridRemarkLine));
-  const int content = nameLine + static_cast<int>(std::lround(size * kGridGap)) + remarkLine;
+  // Two pixels at the least: a small name's shadow would touch its remark.
+  const int gap = std::max(2, static_cast<int>(std::lround(size * kGridGap)));
+  const int content = nameLine + gap + remarkLine;
   const int side = static_cast<int>(std::ceil(cellWidth * kGridSideShare));
   const int blockTop = grid.Area.top() + (grid.Area.height() - grid.Rows * cellHeight) / 2;
   for (int i = 0; i < count; ++i) {
@@ -172,6 +193,67 @@ GridLayout GridLayoutFor(QSize screen, int count) {
     grid.Cells.push_back(cell);
   }
   return grid;
+}
+
+// A band behind each row whose names or remarks leave `calm`.
+void BandRowsOutside(GridLayout& grid, QRect calm) {
+  for (const QRect& row : GridRowsOf(grid))
+    if (!calm.contains(row)) grid.Bands.push_back(row);
+}
+
+}  // namespace
+
+QList<QRect> GridRowsOf(const GridLayout& grid) {
+  QList<QRect> rows;
+  if (grid.Columns <= 0) return rows;
+  const int pad = std::max(2, grid.NamePixelSize / 8);
+  for (int first = 0; first < grid.Cells.size(); first += grid.Columns) {
+    QRect row;
+    for (int i = first; i < std::min<int>(first + grid.Columns, grid.Cells.size()); ++i)
+      row |= grid.Cells[i].Name | grid.Cells[i].Remark;
+    rows.push_back(row.adjusted(-pad, -pad / 2, pad, pad / 2));
+  }
+  return rows;
+}
+
+QRect CalmAreaFor(QSize screen) {
+  const CalmShares& calm =
+      BuiltInPictureFor(screen) == kBuiltInWidePicture ? kCalmWide : kCalmSquare;
+  const qreal w = screen.width(), h = screen.height();
+  const int side = static_cast<int>(std::ceil(w * calm.Side));
+  const int top = static_cast<int>(std::ceil(h * calm.Top));
+  const int bottom = static_cast<int>(std::floor(h * calm.Bottom));
+  return QRect(side, top, screen.width() - 2 * side, bottom - top);
+}
+
+GridLayout GridLayoutFor(QSize screen, int count) {
+  return GridLayoutFor(screen, count, CalmAreaFor(screen));
+}
+
+GridLayout GridLayoutFor(QSize screen, int count, QRect calm) {
+  const QRect below = AreaBelowPlaque(screen);
+  const QRect area = calm.isEmpty() ? below : below & calm;
+  GridLayout grid = CellsIn(screen, area, count, kGridMostCells);
+  grid.Area = area;
+  return grid;
+}
+
+GridLayout HonourLayoutFor(QSize screen, int count, QRect calm) {
+  const QRect below = AreaBelowPlaque(screen);
+  const QRect inside = calm.isEmpty() ? below : below & calm;
+  GridLayout grid = CellsIn(screen, inside, count, kHonourMostCells);
+  const int readable = static_cast<int>(std::lround(kHonourReadablePixels * StageScaleFor(screen)));
+  if (grid.NamePixelSize >= readable || inside == below) return grid;
+  grid = CellsIn(screen, below, count, kHonourMostCells);
+  BandRowsOutside(grid, calm);
+  return grid;
+}
+
+int HonourPageSizeFor(QSize screen, QRect calm) {
+  const int readable = static_cast<int>(std::lround(kHonourReadablePixels * StageScaleFor(screen)));
+  for (int count = kHonourMostCells; count > 1; --count)
+    if (HonourLayoutFor(screen, count, calm).NamePixelSize >= readable) return count;
+  return 1;
 }
 
 }  // namespace tovrani

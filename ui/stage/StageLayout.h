@@ -51,12 +51,37 @@ struct GridLayout {
   QList<GridCell> Cells;  // in reading order; a last row that is not full stands centred
   int NamePixelSize = 0, RemarkPixelSize = 0;
   QRect Area;  // where the grid may stand: below the plaque's band, inside the screen
+  // Behind each row that leaves the picture's calm area, a translucent dark band, so its
+  // names read over the artwork; one per such row, around its names and remarks.
+  QList<QRect> Bands;
 };
 // The columns are chosen to give the names the largest size that holds a name of three
 // Chinese characters unshrunk, up to the single name's size on that screen. A cell is wide
 // enough that a name of up to kGridLongestName characters shrinks no further than
 // SmallestGridPixelSize allows, which still shows all of it.
+// The cells stand inside `calm` (the part of the picture without artwork: CalmAreaFor for
+// the built-in pictures, the whole screen for the organiser's own).
 GridLayout GridLayoutFor(QSize screen, int count);
+GridLayout GridLayoutFor(QSize screen, int count, QRect calm);
+
+// Each row of a grid: around its names and remarks, with a little room; where a band goes.
+QList<QRect> GridRowsOf(const GridLayout& grid);
+
+// The built-in picture's calm area on a screen of this size: the dark middle of the stage,
+// clear of the curtains at the sides, the fireworks at the top and the flowers at the foot.
+QRect CalmAreaFor(QSize screen);
+
+// The roll of honour: up to kHonourMostCells winners of a prize a page. Inside the calm area
+// while the names there stand at least kHonourReadablePixels (at a scale of 1, StageScaleFor);
+// else over the whole area below the plaque, with bands behind the rows over the artwork.
+GridLayout HonourLayoutFor(QSize screen, int count, QRect calm);
+// How many winners a page of the roll holds on this screen: as many as keep the names at
+// kHonourReadablePixels, up to kHonourMostCells.
+int HonourPageSizeFor(QSize screen, QRect calm);
+inline constexpr int kHonourMostCells = 60;
+// A name's pixel size that still gives its Chinese characters 40 pixels of ink at 1080p,
+// readable from the back of a hall.
+inline constexpr int kHonourReadablePixels = 46;
 // The size below which a line of `room` pixels wide would cut a name of kGridLongestName
 // Chinese characters: a longer name is shrunk to it and then cut at both sides.
 int SmallestGridPixelSize(int room);

@@ -21,6 +21,7 @@ const QString kKeyCardText = QStringLiteral(
     "<tr><td>空格 / PageDown / →</td><td width='24'></td><td>抽取</td></tr>"
     "<tr><td>Tab / 点击</td><td></td><td>选中中奖者</td></tr>"
     "<tr><td>Delete ×2</td><td></td><td>作废重抽</td></tr>"
+    "<tr><td>L</td><td></td><td>中奖名单（翻页：空格）</td></tr>"
     "<tr><td>B</td><td></td><td>黑屏</td></tr>"
     "<tr><td>M</td><td></td><td>静音</td></tr>"
     "<tr><td>Q</td><td></td><td>签到二维码</td></tr>"
@@ -135,9 +136,17 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   const bool voidAsked = VoidQuestion->isVisible();
   // The void's question waits for Delete only: any other key takes it back.
   if (does != StageKey::kVoid) Guarded([&] { CancelVoidQuestion(); });
+  // The roll of honour is no draw: nobody on it is selected or voided.
+  if (HonourShown() &&
+      (does == StageKey::kNextWinner || does == StageKey::kPrevWinner || does == StageKey::kVoid))
+    return true;
   switch (does) {
     case StageKey::kLeave:
-      if (!held) Guarded([&] { EscapePressed(voidAsked); });
+      // Esc takes the roll of honour away at once; the stage stays.
+      if (!held) Guarded([&] { HonourShown() ? ToggleHonour() : EscapePressed(voidAsked); });
+      return true;
+    case StageKey::kHonour:
+      if (!held) Guarded([&] { ToggleHonour(); });
       return true;
     case StageKey::kKeyCard:
       if (!held) Guarded([&] { ToggleKeyCard(); });
@@ -176,9 +185,9 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-void StageWindow::SetCheckIn(CheckInSession* session) {
+void StageWindow::SetCheckIn(std::shared_ptr<CheckInSession> session) {
   delete CheckInPanel;
-  CheckInPanel = session ? new CheckInScreen(*session, this) : nullptr;
+  CheckInPanel = session ? new CheckInScreen(std::move(session), this) : nullptr;
 }
 
 void StageWindow::ToggleCheckInScreen() {

@@ -46,6 +46,29 @@ void StagePicture::PrepareScaled() {
   scaled_.setDevicePixelRatio(ratio);
 }
 
+qreal StagePicture::LightnessUnder(QRect part) const {
+  if (picture_.isNull() || width() <= 0 || height() <= 0) return 0;
+  // In the picture's own pixels; a grid of samples is enough for a mean, and costs the
+  // same for a picture of any size.
+  const qreal sx = qreal(picture_.width()) / width(), sy = qreal(picture_.height()) / height();
+  const QRect at =
+      QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy).toAlignedRect() &
+      picture_.rect();
+  if (at.isEmpty()) return 0;
+  constexpr int kSamples = 48;
+  qreal sum = 0;
+  int n = 0;
+  for (int j = 0; j < kSamples; ++j) {
+    const int y = at.top() + (at.height() - 1) * j / (kSamples - 1);
+    for (int i = 0; i < kSamples; ++i) {
+      const QRgb p = picture_.pixel(at.left() + (at.width() - 1) * i / (kSamples - 1), y);
+      sum += 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p);
+      ++n;
+    }
+  }
+  return sum / n / 255.0;
+}
+
 void StagePicture::paintEvent(QPaintEvent* event) {
   GuardedLater([&] {
     QPainter painter(this);

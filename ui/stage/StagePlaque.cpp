@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
@@ -247,13 +248,19 @@ void StagePlaque::Render() {
   if (!note_.isEmpty()) lines_[2] = plain(noteFont, note_, kNoteLine * s, kNoteColour);
 }
 
-void StagePlaque::paintEvent(QPaintEvent*) {
+void StagePlaque::paintEvent(QPaintEvent* event) {
   GuardedLater([&] {
     // Moved to a screen of another scale factor: render for its pixels.
     if (ratio_ != devicePixelRatioF()) Render();
     if (rendered_.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), rendered_);
+    // Part by part, as the picture does: the winner's moment asks for many small parts, and
+    // one draw of the whole image through a clip of that many is split among the raster
+    // engine's threads, whose hand-offs cost more than the pixels.
+    const qreal ratio = rendered_.devicePixelRatio();
+    for (const QRect& part : event->region())
+      painter.drawImage(QRectF(part), rendered_,
+                        QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
   });
 }
 

@@ -37,6 +37,11 @@ void StageWindow::ShowNextPrize() {
   ShowPlaque();
 }
 
+void StageWindow::SetPlaqueHidden(bool hidden) {
+  plaqueHidden_ = hidden;
+  ShowPlaque();
+}
+
 void StageWindow::ShowPlaque(PlaqueRoll rolling) {
   const PrizeRun& run = Run();
   const QString presence = PresenceNote();
@@ -44,7 +49,7 @@ void StageWindow::ShowPlaque(PlaqueRoll rolling) {
     Plaque->SetTitle(typedPrize_);
     Plaque->SetProgress(QString());
     Plaque->SetNote(presence);
-    Plaque->setVisible(!typedPrize_.isEmpty() || !presence.isEmpty());
+    Plaque->setVisible((!typedPrize_.isEmpty() || !presence.isEmpty()) && !plaqueHidden_);
     return;
   }
   const Prize& prize = run.Current();
@@ -71,7 +76,7 @@ void StageWindow::ShowPlaque(PlaqueRoll rolling) {
   const QString rule = EligibilityNote(prize.Eligibility);
   Plaque->SetNote(rule.isEmpty() || presence.isEmpty() ? rule + presence
                                                        : rule + QStringLiteral(" · ") + presence);
-  Plaque->show();
+  Plaque->setVisible(!plaqueHidden_);
 }
 
 void StageWindow::SetRun(PrizeRun run, const QString& typedPrize) {

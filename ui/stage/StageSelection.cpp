@@ -3,20 +3,22 @@
 // selected, voided and replaced is the evening's (core/LastDraw); this file draws it and
 // maps the operator's keys and clicks to its verbs.
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "platform/Application.h"
+#include "ui/stage/StageLayout.h"
 #include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 
 void StageWindow::SelectWinner(int cell) {
-  if (BlackedOut() || engine_.Running()) return;
+  if (BlackedOut() || engine_.Running() || HonourShown()) return;
   evening_.Last().Select(cell);
   ShowSelection();
 }
 
 void StageWindow::SelectNextWinner(int step) {
-  if (BlackedOut() || engine_.Running()) return;
+  if (BlackedOut() || engine_.Running() || HonourShown()) return;
   evening_.Last().SelectNext(step);
   ShowSelection();
 }
@@ -26,7 +28,13 @@ void StageWindow::ShowSelection() {
   SelectionFrame->hide();
   Grid->SetSelected(gridShown_ ? cell : -1);  // the grid draws its own frame
   if (cell < 0 || gridShown_) return;
-  SelectionFrame->setGeometry(NameLabel->geometry().adjusted(-6, -6, 6, 6) & rect());
+  // Around the winner's name and remark as they are inked, not the labels' whole width.
+  QRect text = NameLabel->InkedArea().translated(NameLabel->pos());
+  if (RemarkLabel->isVisible() && !RemarkLabel->InkedArea().isEmpty())
+    text |= RemarkLabel->InkedArea().translated(RemarkLabel->pos());
+  if (text.isEmpty()) text = NameLabel->geometry();
+  const int margin = std::max(12, text.height() / 10);
+  SelectionFrame->setGeometry(text.adjusted(-margin, -margin, margin, margin) & rect());
   SelectionFrame->show();
   SelectionFrame->raise();
   Blackout->raise();
@@ -52,7 +60,7 @@ void StageWindow::ShowCell(int cell) {
 
 void StageWindow::VoidPressed() {
   // The audience sees a black screen: nothing may be asked or rolled behind it.
-  if (BlackedOut() || engine_.Running()) return;
+  if (BlackedOut() || engine_.Running() || HonourShown()) return;
   const LastDraw& last = evening_.Last();
   if (last.Selected() < 0) return;
   if (VoidQuestion->isVisible()) {
@@ -116,17 +124,48 @@ void StageWindow::CancelVoidQuestion() {
   VoidQuestion->hide();
 }
 
+QList<QRect> StageWindow::WinnersTextRects() const {
+  QList<QRect> texts;
+  if (gridShown_) {
+    for (int i = 0; i < Grid->Count(); ++i) {
+      for (const QRect& ink : {Grid->NameInk(i), Grid->RemarkInk(i)})
+        if (!ink.isEmpty()) texts.push_back(ink.translated(Grid->pos()));
+    }
+    return texts;
+  }
+  for (const StageLabel* label : {NameLabel, RemarkLabel}) {
+    if (label->isVisible() && !label->InkedArea().isEmpty())
+      texts.push_back(label->InkedArea().translated(label->pos()));
+  }
+  return texts;
+}
+
 void StageWindow::PlaceVoidQuestion() {
   VoidQuestion->adjustSize();
   const QSize size = VoidQuestion->size().boundedTo(this->size());
-  VoidQuestion->setGeometry(
-      QRect(QPoint((width() - size.width()) / 2, height() - size.height() - 40), size));
+  const int left = (width() - size.width()) / 2;
+  const QList<QRect> texts = WinnersTextRects();
+  auto clear = [&](const QRect& place) {
+    for (const QRect& text : texts)
+      if (place.intersects(text)) return false;
+    return true;
+  };
+  // At the foot of the stage, else just below the lowest winner's text, else over the
+  // plaque's band at the top: never over a winner's name or remark.
+  QRect place(QPoint(left, height() - size.height() - 40), size);
+  if (!clear(place)) {
+    int lowest = 0;
+    for (const QRect& text : texts) lowest = std::max(lowest, text.bottom() + 1);
+    place.moveTop(std::min(lowest + 8, height() - size.height()));
+  }
+  if (!clear(place)) place.moveTop(std::max(0, PlaqueBandFor(this->size()).top()));
+  VoidQuestion->setGeometry(place);
 }
 
 void StageWindow::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   Guarded([&] {
-    if (BlackedOut() || engine_.Running() || evening_.Last().Empty()) return;
+    if (BlackedOut() || engine_.Running() || HonourShown() || evening_.Last().Empty()) return;
     int cell = -1;
     if (gridShown_) {
       cell = Grid->CellAt(Grid->mapFrom(this, at));

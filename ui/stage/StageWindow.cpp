@@ -85,6 +85,12 @@ void StageWindow::CreateControls() {
   Picture = new StagePicture(this);
   Picture->setMouseTracking(true);  // its moves go on to the stage, which shows the pointer
   Celebration = new StageCelebration(this);
+  TextBand = new QWidget(this);
+  TextBand->setObjectName(QStringLiteral("TextBand"));
+  TextBand->setAttribute(Qt::WA_TransparentForMouseEvents);
+  TextBand->setAttribute(Qt::WA_StyledBackground);
+  TextBand->setStyleSheet(QStringLiteral("#TextBand { background: rgba(24, 0, 0, 184); }"));
+  TextBand->hide();
   // The one name and the grid of a batch draw from one store of glyphs under one budget.
   auto glyphs = std::make_shared<GlyphStore>();
   NameLabel = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 173), kStageYellow,
@@ -208,6 +214,7 @@ void StageWindow::ShowStage(const QWidget* over) {
   ClearLastDraw();
   numbersAsked_ = false;
   SealPanel->hide();
+  showingFrom_ = evening_.Rows().size();
   sound_->Prepare();
   keys_ = DrawKeyHistory();
   showFullScreen();
@@ -237,8 +244,6 @@ void StageWindow::LayOutStage() {
   RemarkLabel->setGeometry(layout.Remark);
   Plaque->setGeometry(PlaqueBandFor(screen));
   Grid->setGeometry(QRect(QPoint(0, 0), screen));
-  // A grid not on the screen is laid out for the next batch, so its glyphs warm up below.
-  if (!gridShown_ && Run().NextBatch() > 1) Grid->SetCount(static_cast<int>(Run().NextBatch()));
   if (CheckInPanel && CheckInPanel->isVisible())
     CheckInPanel->setGeometry(QRect(QPoint(0, 0), screen));
   Blackout->setGeometry(QRect(QPoint(0, 0), screen));
@@ -253,6 +258,17 @@ void StageWindow::LayOutStage() {
   if (!Picture->HasPicture() || (!Picture->BuiltIn().isEmpty() && Picture->BuiltIn() != builtIn))
     Picture->SetBuiltInPicture(builtIn, screen);
   Picture->PrepareScaled();
+  PlaceTextBand();
+  // The grid keeps to the picture's calm area; over the organiser's own picture a band goes
+  // behind the rows where it is light. A grid not on the screen is laid out for the next
+  // batch, so its glyphs warm up below.
+  Grid->SetBackdrop(CalmArea(), Picture->BuiltIn().isEmpty()
+                                    ? std::function<qreal(QRect)>([this](QRect part) {
+                                        return Picture->LightnessUnder(part);
+                                      })
+                                    : nullptr);
+  if (!gridShown_ && !honour_.Shown() && Run().NextBatch() > 1)
+    Grid->SetCount(static_cast<int>(Run().NextBatch()));
   // No pointer over the stage until someone moves the mouse.
   setCursor(Qt::BlankCursor);
   PointerTimer->stop();
@@ -309,6 +325,12 @@ void StageWindow::RollTick() {
 }
 
 void StageWindow::DrawPressed() {
+  // The roll of honour turns its pages; the winner's moment goes on behind it.
+  if (honour_.Shown()) {
+    TurnHonour();
+    return;
+  }
+  if (!engine_.Running() && Run().CurrentClosed() && OfferHonour()) return;
   const bool wasRunning = engine_.Running();
   EndCelebration();
   if (wasRunning) {
@@ -413,9 +435,11 @@ void StageWindow::ShowCells(std::size_t names) {
     Grid->hide();
     NameLabel->show();
     RemarkLabel->hide();
+    PlaceTextBand();
     return;
   }
   NameLabel->hide();
+  TextBand->hide();
   RemarkLabel->hide();
   Grid->SetRemarksShown(false);
   Grid->SetCount(static_cast<int>(names));
@@ -443,6 +467,7 @@ void StageWindow::EndRoll() {
   escape_.Reset();
   numbersAsked_ = false;
   SealPanel->hide();
+  honour_.Close();
   // The stage goes: nothing of this draw may be selected or voided at the next showing,
   // which may follow a new list; a replacement left rolling has no winner.
   ClearLastDraw();

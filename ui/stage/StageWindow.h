@@ -22,11 +22,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/Evening.h"
+#include "core/HonourRoll.h"
 #include "core/PrizeRun.h"
 #include "platform/StageSound.h"
 #include "ui/checkin/CheckInScreen.h"
@@ -55,6 +57,8 @@ class StageWindow : public QWidget {
   const PrizeRun& Run() const;
   // The prize the names are drawn for now, as the record writes it.
   QString PrizeName() const;
+  // No plaque on the stage (a picture with its own title at the top), or the plaque as usual.
+  void SetPlaqueHidden(bool hidden);
   // Tells the operator, in the key hint's corner, how many winners wait to be written into
   // the record; nothing when none.
   void ShowWaitingWinners(std::size_t count);
@@ -77,7 +81,7 @@ class StageWindow : public QWidget {
   // The evening's check-in, for its screen (Q); none: Q does nothing. The stage does not own
   // it. OnOpenCheckIn opens check-in when Q finds it closed, as the settings window would
   // (its remembered address), and returns why it could not, or nothing.
-  void SetCheckIn(CheckInSession* session);
+  void SetCheckIn(std::shared_ptr<CheckInSession> session);
   std::function<QString()> OnOpenCheckIn;
 
   StagePicture* Picture = nullptr;
@@ -87,6 +91,8 @@ class StageWindow : public QWidget {
   StageLabel* WaitingNotice = nullptr;  // under the key hint
   StageLabel* MuteMark = nullptr;       // left of the key hint while the sound is muted
   StageLabel* RemarkLabel = nullptr;
+  // Behind the single name and its remark over a light picture of the organiser's own.
+  QWidget* TextBand = nullptr;
   StagePlaque* Plaque = nullptr;  // the prize of the round and its progress, when there is one
   StageGrid* Grid = nullptr;      // the names of a batch, in place of the one rolling name
   // A button of one pixel that holds the keyboard focus: Space presses it, and clicks it on
@@ -140,6 +146,12 @@ class StageWindow : public QWidget {
   bool CheckInScreenShown() const { return CheckInPanel && CheckInPanel->isVisible(); }
   // Whether the stage waits for the hall's numbers of a sealed evening.
   bool AskingNumbers() const { return numbersAsked_; }
+  // L: the roll of honour of the prize on the screen, or of the plan's (StageHonour.cpp);
+  // L again or Esc leaves it, a draw key turns its pages. It also comes up by itself at the
+  // press after a prize of the plan is all drawn, before the next prize is announced.
+  void ToggleHonour();
+  bool HonourShown() const { return honour_.Shown(); }
+  const HonourRoll& Honour() const { return honour_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -188,6 +200,8 @@ class StageWindow : public QWidget {
   // "已签到 N 人参与" while a draw takes only those checked in; empty otherwise.
   QString PresenceNote() const;
   void PlaceVoidQuestion();
+  // Where the winners' names and remarks on the screen are inked, in the stage's pixels.
+  QList<QRect> WinnersTextRects() const;
   // The selection frame where the last draw's selected cell is (none: hidden).
   void ShowSelection();
   // A cell of the last draw as the evening holds it: its winner, or empty.
@@ -222,6 +236,19 @@ class StageWindow : public QWidget {
   bool SealedVoid();
   // The engine's positions on the screen, as a stop chose them.
   void ShowPicked();
+  // Where the grid's names stand clear of the picture's artwork.
+  QRect CalmArea() const;
+  // The band behind the single name, where the picture under it is light (StageBackdrop.cpp).
+  void PlaceTextBand();
+  // The roll of the current prize once it is all drawn, the first time it is asked.
+  bool OfferHonour();
+  void OpenHonour(const std::string& prize, std::size_t fromRow);
+  void ShowHonourPage();
+  // A draw key while the roll is up: its next page; past the last the roll is left and,
+  // with the prize all drawn, the next is announced.
+  void TurnHonour();
+  // The stage shows again what the roll stood over: the last draw, a notice, or nothing.
+  void LeaveHonour();
 
   EntryPool& pool_;
   DrawEngine& engine_;
@@ -246,6 +273,11 @@ class StageWindow : public QWidget {
   bool numbersAsked_ = false;
   QString typedNumbers_;
   QString numbersProblem_;  // under the typed numbers: why Enter did not take them
+  HonourRoll honour_;
+  bool plaqueHidden_ = false;
+  std::size_t showingFrom_ = 0;  // the evening's rows as this showing began
+  // The plan's prize whose roll came up after its last draw.
+  std::optional<std::size_t> honouredPrize_;
 };
 
 }  // namespace tovrani
