@@ -2,8 +2,9 @@
 # Takes the README's pictures from the real program in a real window under Xvfb: the
 # settings window, the stage with a winner (Enter, Space, a moment, Space) and with the card
 # of keys over it (F1), and then, with a
-# plan of one prize drawn ten at a time, the stage with a draw of ten; last, with 公开验证, the
-# seal on the stage as the hall's numbers are typed.
+# plan of one prize drawn ten at a time, the stage with a draw of ten and then the prize's
+# roll of honour; with 公开验证, the seal on the stage as the hall's numbers are typed; last,
+# the check-in's QR code on the stage and a phone's page (tools/checkin-browser.py).
 #   tools/screenshots.sh [OUT_DIR]      (default: docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,7 +91,11 @@ sleep 2
 xdotool key space
 sleep 2.5
 import -window root "$out/stage-batch.png"
-xdotool key Escape Escape
+# The prize is all drawn: the next press shows its roll of honour.
+xdotool key space
+sleep 2
+import -window root "$out/stage-honour.png"
+xdotool key Escape Escape Escape
 sleep 0.5
 kill "$program" 2>/dev/null || true
 wait "$program" 2>/dev/null || true
@@ -112,7 +117,7 @@ sleep 0.5
 import -window root "$out/verify-stage.png"
 xdotool key Escape
 echo "screenshots: wrote settings-window.png, stage-winner.png, stage-key-card.png," \
-  "stage-batch.png and verify-stage.png in $out"
+  "stage-batch.png, stage-honour.png and verify-stage.png in $out"
 
 # The check-in: the stage's QR code and a phone's page after it, from a real browser.
 kill "$program" 2>/dev/null || true
