@@ -308,5 +308,22 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   EXPECT_FALSE(engine_.Running());
 }
 
+TEST_F(CheckInEveningTest, ThePreShowCheckSaysHowManyAreCheckedInAndRedWhenNobodyIs) {
+  Remember("CheckInOnly=1\r\n", "Prize1=三等奖|1|1\r\n");
+  SettingsWindow& settings = Open();
+  const std::vector<Entry> entrants = {{"王芳", "技术部"}, {"李雷", "市场部"}};
+  auto checkInLine = [&] {
+    for (const PreShowLine& line : settings.PreShowCheckLines(entrants, QString()))
+      if (line.Text.startsWith(QStringLiteral("仅已签到者参与抽奖"))) return line;
+    return PreShowLine{};
+  };
+  EXPECT_EQ(checkInLine(), (PreShowLine{QStringLiteral("仅已签到者参与抽奖，但还没有人签到：抽奖时"
+                                                       "没有人可抽（现场签到…）"),
+                                        true}));
+  ASSERT_NE(settings.CheckIns->Book(), nullptr);
+  settings.CheckIns->Book()->ByStaff(1);
+  EXPECT_EQ(checkInLine(), (PreShowLine{QStringLiteral("仅已签到者参与抽奖：已签到 1 人"), false}));
+}
+
 }  // namespace
 }  // namespace tovrani
