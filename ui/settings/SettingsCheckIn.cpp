@@ -189,9 +189,14 @@ std::optional<PreShowLine> SettingsWindow::PreShowCheckInLine(const std::vector<
       book ? PresentOf(MatchEntrants(book->Entrants(), people), book->CheckedIn())
            : std::vector<bool>();
   const auto in = std::count(present.begin(), present.end(), true);
+  // Nobody yet while check-in is open is the start of an evening (the stage shows the code
+  // next); with check-in closed nobody can come in, and the draw would find nobody.
+  if (in == 0 && CheckIns->Serving())
+    return PreShowLine{QStringLiteral("仅已签到者参与抽奖：还没有人签到（签到进行中）"), false};
   if (in == 0)
-    return PreShowLine{
-        QStringLiteral("仅已签到者参与抽奖，但还没有人签到：抽奖时没有人可抽（现场签到…）"), true};
+    return PreShowLine{QStringLiteral("仅已签到者参与抽奖，但还没有人签到，签到也没有开始：抽奖时"
+                                      "没有人可抽（现场签到…）"),
+                       true};
   return PreShowLine{QStringLiteral("仅已签到者参与抽奖：已签到 %1 人").arg(in), false};
 }
 
