@@ -36,7 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +43,7 @@
 #include <vector>
 
 #include "core/Digests.h"
-#include "core/EntryPool.h"
-#include "core/PrizePlan.h"
+#include "core/NotarySnapshot.h"
 
 namespace tovrani {
 
@@ -58,25 +56,6 @@ inline constexpr char kNotaryLogFileName[] = "公证记录.txt";
 inline constexpr char kSeedFileName[] = "种子.txt";
 inline constexpr char kDrawVersion[] = "tovrani-draw-1";
 
-// The pool as the snapshot's text: one line per entry in the pool's order, the name, a TAB
-// and the remark, in UTF-8, each line ending in LF; a TAB, CR or LF inside becomes a space.
-// Only the entries whose flag is set in `included` (empty: all) are written, in order.
-// SnapshotLine is one entry's line, without its LF, as Notary::Lines() holds it.
-std::string SnapshotLine(const Entry& entry,
-                         const std::function<std::string(std::string_view)>& toUtf8);
-std::string SnapshotText(const EntryPool& pool,
-                         const std::function<std::string(std::string_view)>& toUtf8,
-                         const std::vector<bool>& included = {});
-class SnapshotLines;
-// The entries of `pool` that make up `lines`, a snapshot sealed from some of them (those
-// checked in when the evening was sealed): the first entry of each line's text, in order,
-// after the one before. None when the pool lacks a line.
-std::optional<std::vector<bool>> SealedEntries(
-    const EntryPool& pool, const std::function<std::string(std::string_view)>& toUtf8,
-    const SnapshotLines& lines);
-// The plan as text: one line per prize "名称|名额|每次抽取|参与范围", each ending in LF; all four
-// fields always, the last empty for a prize everyone may win.
-std::string PlanText(const PrizePlan& plan);
 // What the hall calls out, as the draw uses it: runs of blanks made one space, the ends
 // trimmed. Nothing when the text holds anything but ASCII digits and spaces, or no digit.
 // Blanks are ASCII spaces, TABs and the ideographic space U+3000 that a Chinese input method
@@ -121,47 +100,6 @@ std::uint32_t PickBelow(EventWords& words, std::uint32_t m);
 // picked candidates in pick order.
 std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
                                        std::vector<std::int32_t> candidates, std::size_t count);
-
-// The sealed snapshot's lines (name TAB remark, no LF), by 0-based line: one text and where
-// each line and its remark start, which takes less memory than the pool itself.
-class SnapshotLines {
- public:
-  // The lines of a snapshot's text (SnapshotText), or nothing when it is not one.
-  static std::optional<SnapshotLines> Parse(std::string text);
-
-  // The whole text, as sealed.
-  const std::string& Text() const { return text_; }
-  std::size_t size() const { return remarks_.size(); }
-  bool empty() const { return remarks_.empty(); }
-  std::string_view operator[](std::size_t line) const {
-    return std::string_view(text_).substr(starts_[line], starts_[line + 1] - 1 - starts_[line]);
-  }
-  std::string_view Remark(std::size_t line) const {
-    return std::string_view(text_).substr(remarks_[line], starts_[line + 1] - 1 - remarks_[line]);
-  }
-
-  class Iterator {
-   public:
-    Iterator(const SnapshotLines& lines, std::size_t line) : lines_(&lines), line_(line) {}
-    std::string_view operator*() const { return (*lines_)[line_]; }
-    Iterator& operator++() {
-      ++line_;
-      return *this;
-    }
-    bool operator==(const Iterator&) const = default;
-
-   private:
-    const SnapshotLines* lines_;
-    std::size_t line_;
-  };
-  Iterator begin() const { return Iterator(*this, 0); }
-  Iterator end() const { return Iterator(*this, size()); }
-
- private:
-  std::string text_;
-  std::vector<std::uint32_t> starts_{0};  // each line's, and one past the last LF
-  std::vector<std::uint32_t> remarks_;    // where each line's remark starts, after its TAB
-};
 
 // The sealed evening: its files, what has been drawn, and the next event.
 class Notary {
