@@ -8,8 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 #include <regex>
@@ -30,6 +28,7 @@
 #include "tests/FakeDialogs.h"
 #include "tests/FileBytes.h"
 #include "tests/HttpForTests.h"
+#include "tests/ui/EveningFixture.h"
 #include "ui/checkin/CheckInDialog.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
@@ -41,19 +40,6 @@ namespace {
 constexpr char kList[] = "王芳 技术部\n王芳 财务部\n李雷 市场部\n韩梅梅 人力资源部\n张伟 销售部\n";
 const std::string kHanMeimei = "%E9%9F%A9%E6%A2%85%E6%A2%85";  // 韩梅梅
 const std::string kLiLei = "%E6%9D%8E%E9%9B%B7";               // 李雷
-
-void WriteFile(const QString& path, const std::string& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-void Type(QWidget* target, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
-}
 
 // A phone scans the code at `url` and checks in the entrant `entrant` (0-based, of the
 // list) of the name typed; the page's last answer.
@@ -73,46 +59,20 @@ std::string PhoneChecksIn(const QString& url, const std::string& name, int entra
   return Exchange(port, Post(form + "&p=" + std::to_string(entrant) + "&ok=1", cookie)).Body;
 }
 
-class CheckInEveningTest : public ::testing::Test {
+class CheckInEveningTest : public EveningFixture {
  protected:
+  CheckInEveningTest() : EveningFixture(Sealable::kYes) {}
   void SetUp() override {
-    ASSERT_TRUE(temp_.isValid());
-    folder_ = temp_.path() + u'/';
-    SetScreenSizeForTests(QSize(1024, 768));
-    SetProgramFolderForTests(folder_);
-    SetConfigFolderForTests(folder_ + QStringLiteral("config/"));
+    ASSERT_NO_FATAL_FAILURE(EveningFixture::SetUp());
     WriteFile(folder_ + QStringLiteral("名单.txt"), kList);
-  }
-  void TearDown() override {
-    Close();
-    SetProgramFolderForTests(std::nullopt);
-    SetConfigFolderForTests(std::nullopt);
-    SetScreenSizeForTests(std::nullopt);
   }
 
   // The settings file with the list, these [Option] lines and this plan; the server on the
   // loopback address only.
   void Remember(const std::string& options, const std::string& plan) {
-    WriteFile(folder_ + QStringLiteral("Kelvara.ini"),
-              "[Option]\r\nDict=" + IniTextFromPath(PathFromQString(folder_ + "名单.txt")).value() +
-                  "\r\nCheckInAddress=127.0.0.1\r\nSkipWinners=1\r\n" + options +
-                  IniTextFromUtf8("[Prizes]\r\n" + plan).value());
-  }
-
-  SettingsWindow& Open() {
-    notary_ = std::make_unique<Notary>(QtDigests());
-    evening_ = std::make_unique<Evening>();
-    evening_->SetNotary(notary_.get());
-    stage_ = std::make_unique<StageWindow>(pool_, engine_, *evening_);
-    settings_ = std::make_unique<SettingsWindow>(pool_, *evening_, *stage_);
-    return *settings_;
-  }
-  void Close() {
-    if (settings_) settings_->Skin.SetActive(false);
-    settings_.reset();
-    stage_.reset();
-    evening_.reset();
-    notary_.reset();
+    WriteFile(SettingsFile(), "[Option]\r\nDict=" + IniText(folder_ + "名单.txt") +
+                                  "\r\nCheckInAddress=127.0.0.1\r\nSkipWinners=1\r\n" + options +
+                                  IniTextFromUtf8("[Prizes]\r\n" + plan).value());
   }
 
   // One batch: start, a few ticks, stop; the names shown, as the record has them.
@@ -131,16 +91,6 @@ class CheckInEveningTest : public ::testing::Test {
   QString CheckInRecordPath() const {
     return folder_ + QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName));
   }
-
-  QTemporaryDir temp_;
-  QString folder_;
-  EntryPool pool_;
-  DrawEngine engine_{pool_, 0};
-  std::unique_ptr<Notary> notary_;
-  std::unique_ptr<Evening> evening_;
-  std::unique_ptr<StageWindow> stage_;
-  std::unique_ptr<SettingsWindow> settings_;
-  FakeDialogs dialogs_;
 };
 
 TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) {

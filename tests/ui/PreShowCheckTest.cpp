@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "core/PreShowCheck.h"
 #include "platform/SystemInfo.h"
 #include "tests/FakeDialogs.h"
+#include "tests/ui/EveningFixture.h"
 #include "ui/settings/PreShowCheckDialog.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
@@ -174,32 +174,13 @@ constexpr std::string_view kSix =
     "林晓 市场部\r\n周雨桐 技术部\r\n陈浩然 财务部\r\n王芳 技术部\r\n赵磊 销售部\r\n孙悦 "
     "法务部\r\n";
 
-class PreShowWindowTest : public ::testing::Test {
+class PreShowWindowTest : public EveningFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(temp_.isValid());
-    folder_ = temp_.path() + u'/';
-    SetScreenSizeForTests(QSize(1024, 768));
-    SetProgramFolderForTests(folder_);
-    SetConfigFolderForTests(QDir::toNativeSeparators(folder_ + QStringLiteral("config/")));
-    evening_ = std::make_unique<Evening>();
-    stage_ = std::make_unique<StageWindow>(pool_, engine_, *evening_);
-    settings_ = std::make_unique<SettingsWindow>(pool_, *evening_, *stage_);
-    QFile list(folder_ + QStringLiteral("名单.txt"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write(kSix.data(), static_cast<qint64>(kSix.size()));
-    list.close();
-    settings_->ListPath->setText(QDir::toNativeSeparators(folder_ + QStringLiteral("名单.txt")));
-  }
-
-  void TearDown() override {
-    settings_->Skin.SetActive(false);
-    settings_.reset();
-    stage_.reset();
-    evening_.reset();
-    SetProgramFolderForTests(std::nullopt);
-    SetConfigFolderForTests(std::nullopt);
-    SetScreenSizeForTests(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(EveningFixture::SetUp());
+    Open();
+    WriteFile(folder_ + QStringLiteral("名单.txt"), kSix);
+    settings_->ListPath->setText(Path(QStringLiteral("名单.txt")));
   }
 
   void UsePlan(PrizePlan plan) {
@@ -222,15 +203,6 @@ class PreShowWindowTest : public ::testing::Test {
     }
     return lines;
   }
-
-  QTemporaryDir temp_;
-  QString folder_;
-  FakeDialogs dialogs_;
-  EntryPool pool_;
-  DrawEngine engine_{pool_, 0};
-  std::unique_ptr<Evening> evening_;
-  std::unique_ptr<StageWindow> stage_;
-  std::unique_ptr<SettingsWindow> settings_;
 };
 
 struct StartCase {

@@ -7,10 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/TextCodec.h"
 #include "tests/FakeDialogs.h"
+#include "tests/ui/EveningFixture.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
 
@@ -38,63 +37,15 @@ constexpr char kList[] =
     "陈静 技术部\n杨磊 市场部\n赵敏 财务部\n黄勇 技术部\n周杰 销售部\n";
 constexpr char kPlan[] = "[Prizes]\r\nPrize1=三等奖|4|2\r\nPrize2=一等奖|2|1|技术部\r\n";
 
-void WriteFile(const QString& path, const std::string& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
-
-std::string ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
-}
-
-void Type(QWidget* target, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
-}
-
-class SealedEveningTest : public ::testing::Test {
+class SealedEveningTest : public EveningFixture {
  protected:
+  SealedEveningTest() : EveningFixture(Sealable::kYes) {}
   void SetUp() override {
-    ASSERT_TRUE(temp_.isValid());
-    folder_ = temp_.path() + u'/';
-    SetScreenSizeForTests(QSize(1024, 768));
-    SetProgramFolderForTests(folder_);
-    // The seed waits in the configuration folder: the test's own, never the user's.
-    SetConfigFolderForTests(folder_ + QStringLiteral("config/"));
+    ASSERT_NO_FATAL_FAILURE(EveningFixture::SetUp());
     WriteFile(folder_ + QStringLiteral("名单.txt"), kList);
     // The settings file as the program keeps it: code page 936 on Windows.
-    WriteFile(folder_ + QStringLiteral("Kelvara.ini"),
-              "[Option]\r\nDict=" + IniTextFromPath(PathFromQString(folder_ + "名单.txt")).value() +
-                  "\r\nVerifiable=1\r\n" + IniTextFromUtf8(kPlan).value());
-  }
-  void TearDown() override {
-    Close();
-    SetProgramFolderForTests(std::nullopt);
-    SetConfigFolderForTests(std::nullopt);
-    SetScreenSizeForTests(std::nullopt);
-  }
-
-  // The windows as the program makes them, with an evening and a notary of their own: a
-  // second Open after Close is a restart.
-  SettingsWindow& Open() {
-    notary_ = std::make_unique<Notary>(QtDigests());
-    evening_ = std::make_unique<Evening>();
-    evening_->SetNotary(notary_.get());
-    stage_ = std::make_unique<StageWindow>(pool_, engine_, *evening_);
-    settings_ = std::make_unique<SettingsWindow>(pool_, *evening_, *stage_);
-    return *settings_;
-  }
-  void Close() {
-    if (settings_) settings_->Skin.SetActive(false);
-    settings_.reset();
-    stage_.reset();
-    evening_.reset();
-    notary_.reset();
+    WriteFile(SettingsFile(), "[Option]\r\nDict=" + IniText(folder_ + "名单.txt") +
+                                  "\r\nVerifiable=1\r\n" + IniTextFromUtf8(kPlan).value());
   }
 
   QString Notarised(const char* name) const {
@@ -136,16 +87,6 @@ class SealedEveningTest : public ::testing::Test {
     return {verifier.exitCode(),
             QString::fromUtf8(verifier.readAllStandardOutput() + verifier.readAllStandardError())};
   }
-
-  QTemporaryDir temp_;
-  QString folder_;
-  FakeDialogs dialogs_;
-  EntryPool pool_;
-  DrawEngine engine_{pool_, 0};
-  std::unique_ptr<Notary> notary_;
-  std::unique_ptr<Evening> evening_;
-  std::unique_ptr<StageWindow> stage_;
-  std::unique_ptr<SettingsWindow> settings_;
 };
 
 TEST_F(SealedEveningTest, AWholeEveningDrawsByItsSealAndPassesTheVerifier) {

@@ -19,7 +19,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -53,6 +52,7 @@
 #include "tests/FakeDialogs.h"
 #include "tests/FakeSound.h"
 #include "tests/SystemForTests.h"
+#include "tests/ui/EveningFixture.h"
 #include "ui/settings/SettingsNotices.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/stage/StageWindow.h"
@@ -72,19 +72,6 @@ constexpr std::string_view kZhangSanGbk = "\xD5\xC5\xC8\xFD";         // 张三
 constexpr std::string_view kCaiWuBuGbk = "\xB2\xC6\xCE\xF1\xB2\xBF";  // 财务部
 constexpr std::string_view kLiSiGbk = "\xC0\xEE\xCB\xC4";             // 李四
 
-void WriteFile(const QString& path, std::string_view bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
-            static_cast<qint64>(bytes.size()));
-}
-
-std::string ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
-}
-
 // A picture of one colour, in the format its extension names.
 void WritePicture(const QString& path, QSize size, QColor color) {
   QImage image(size, QImage::Format_RGB32);
@@ -96,13 +83,6 @@ bool NearColor(QRgb actual, QColor expected, int tolerance) {
   return std::abs(qRed(actual) - expected.red()) <= tolerance &&
          std::abs(qGreen(actual) - expected.green()) <= tolerance &&
          std::abs(qBlue(actual) - expected.blue()) <= tolerance;
-}
-
-void PressKey(QWidget* target, int key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-  QApplication::sendEvent(target, &release);
 }
 
 // Every table case prints as its name in test output.
@@ -121,27 +101,8 @@ std::vector<Entry> EntriesOf(std::initializer_list<std::pair<const char*, const 
   return entries;
 }
 
-class SettingsWindowTest : public ::testing::Test {
+class SettingsWindowTest : public EveningFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(temp_.isValid());
-    folder_ = temp_.path() + u'/';
-    SetScreenSizeForTests(QSize(1024, 768));
-    SetProgramFolderForTests(folder_);
-    // Never the user's own configuration folder, whatever a test does to the program's.
-    SetConfigFolderForTests(Path(QStringLiteral("config/")));
-  }
-
-  void TearDown() override {
-    if (settings_) settings_->Skin.SetActive(false);
-    settings_.reset();
-    stage_.reset();
-    evening_.reset();
-    SetProgramFolderForTests(std::nullopt);
-    SetConfigFolderForTests(std::nullopt);
-    SetScreenSizeForTests(std::nullopt);
-  }
-
   // Names that are not UTF-8 (the GBK files of some tests) are beyond QDir's reach: the
   // folder goes by its bytes, so that no run leaves it behind. (TearDown also serves the
   // tests' restarts, which must keep the folder.)
@@ -150,24 +111,7 @@ class SettingsWindowTest : public ::testing::Test {
     std::filesystem::remove_all(QFile::encodeName(temp_.path()).toStdString(), ignored);
   }
 
-  // Both windows, as the program makes them: the settings window reads the settings file
-  // as it is created.
-  SettingsWindow& Open() {
-    evening_ = std::make_unique<Evening>();
-    stage_ = std::make_unique<StageWindow>(pool_, engine_, *evening_);
-    settings_ = std::make_unique<SettingsWindow>(pool_, *evening_, *stage_);
-    return *settings_;
-  }
-
-  // A file in the program folder, as the windows show it: in the system's form.
-  QString Path(const QString& name) const { return QDir::toNativeSeparators(folder_ + name); }
-  QString SettingsFile() const { return Path(QStringLiteral("Kelvara.ini")); }
   QString SampleList() const { return Path(QStringLiteral("抽奖名单示例.txt")); }
-
-  // A path as the settings file holds it (code page 936 on Windows).
-  static std::string IniText(const QString& path) {
-    return IniTextFromPath(PathFromQString(path)).value();
-  }
 
   void WriteSettings(const QString& dict, const QString& background) {
     WriteFile(SettingsFile(), ("[Option]\r\nDict=" + IniText(dict) +
@@ -207,15 +151,6 @@ class SettingsWindowTest : public ::testing::Test {
   void LeaveStage() { stage_->LeaveOnEscape(Qt::Key_Escape); }
 
   QString NameOf(size_t i) const { return DecodeText(pool_.Entries.at(i).Name, pool_.Encoding); }
-
-  QTemporaryDir temp_;
-  QString folder_;
-  FakeDialogs dialogs_;
-  EntryPool pool_;
-  DrawEngine engine_{pool_, 0};
-  std::unique_ptr<Evening> evening_;
-  std::unique_ptr<StageWindow> stage_;
-  std::unique_ptr<SettingsWindow> settings_;
 };
 // ---------------------------------------------------------------------------------------
 // The window
@@ -840,7 +775,7 @@ TEST_P(SettingWindowEnterTest, PressesTheFocusedButtonOrElseStart) {
   focus->setFocus();
   ASSERT_EQ(settings.focusWidget(), focus);
 
-  PressKey(c.ToWindow ? &settings : focus, Qt::Key_Return);
+  Type(c.ToWindow ? &settings : focus, Qt::Key_Return);
 
   // With no list the start flow says so, which shows that 开始抽奖 was pressed.
   const bool started = c.Effect == EnterCase::kStarts;
@@ -879,8 +814,8 @@ TEST_F(SettingsWindowTest, EscDoesNotCloseTheWindow) {
   settings.show();
   QApplication::processEvents();
   settings.ListPath->setFocus();
-  PressKey(settings.ListPath, Qt::Key_Escape);
-  PressKey(&settings, Qt::Key_Escape);
+  Type(settings.ListPath, Qt::Key_Escape);
+  Type(&settings, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_TRUE(settings.isVisible());
   EXPECT_FALSE(QFile::exists(SettingsFile()));
@@ -1369,7 +1304,7 @@ TEST_F(WinnersRecordWindowTest, EnterInThePrizeEditStillStartsTheDraw) {
   settings.show();
   QApplication::processEvents();
   settings.PrizeChoice->setFocus();
-  PressKey(settings.PrizeChoice->lineEdit(), Qt::Key_Return);
+  Type(settings.PrizeChoice->lineEdit(), Qt::Key_Return);
   EXPECT_TRUE(stage_->isVisible());
 }
 
