@@ -48,6 +48,14 @@ std::string_view TrimTypedName(std::string_view s) {
   }
 }
 
+std::vector<bool> CheckedInOnRecord(std::vector<CheckInEntrant> entrants,
+                                    const std::filesystem::path& record) {
+  // The book's own reading, so the count is the one the book would give.
+  CheckIn book(std::move(entrants), record);
+  book.ReadRecord();
+  return book.CheckedIn();
+}
+
 struct CheckIn::Pending {
   CheckInRow Row;
   std::size_t Entrant = 0;

@@ -62,6 +62,12 @@ std::vector<std::size_t> MatchEntrants(const std::vector<CheckInEntrant>& book,
 std::vector<bool> PresentOf(const std::vector<std::size_t>& bookIndex,
                             const std::vector<bool>& checkedIn);
 
+// Who of `entrants` the record `record` holds checked in, read as a book of them reads it
+// (CheckIn::ReadRecord) but with no book kept open and nothing written: for a check that
+// only looks. Throws FileError when the record cannot be read.
+std::vector<bool> CheckedInOnRecord(std::vector<CheckInEntrant> entrants,
+                                    const std::filesystem::path& record);
+
 // A typed name without the blanks around it, the ideographic space of a Chinese keyboard
 // among them.
 std::string_view TrimTypedName(std::string_view typed);

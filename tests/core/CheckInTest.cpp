@@ -11,6 +11,7 @@
 
 #include "core/CheckIn.h"
 #include "core/CheckInRecord.h"
+#include "core/FileReader.h"
 #include "core/FileWriting.h"
 #include "core/Utf8.h"
 #include "core/WinnersRecord.h"
@@ -168,6 +169,31 @@ TEST_F(CheckInBook, RowsOfPeopleNotOnTheListAreLeftAloneAndAFileCutShortGetsItsL
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].PhoneHash, "h1");
   EXPECT_EQ(rows[2], (CheckInRow{"2026-12-15 19:30:00", "韩梅梅", "", kByScan, "old"}));
+}
+
+// The pre-show check counts those checked in from the record when no book is open: the
+// count a book would give, and nothing written or made.
+TEST_F(CheckInBook, TheRecordAloneGivesWhoABookWouldHoldCheckedIn) {
+  EXPECT_EQ(CheckedInOnRecord(Hall(), record_), std::vector<bool>(Hall().size(), false));
+  EXPECT_FALSE(fs::exists(record_));
+
+  const std::string record = std::string(kUtf8Bom) +
+                             "时间,名字,备注,方式,手机标识\r\n"
+                             "2026-12-15 19:00:00,王芳,财务部,扫码,h1\r\n"
+                             "2026-12-15 19:01:00,李雷,市场部,工作人员,\r\n"
+                             "2026-12-15 19:02:00,张伟,销售部,扫码,h2\r\n"
+                             "2026-12-15 19:03:00,韩梅梅,,工作人员,\r\n"
+                             "2026-12-15 19:04:00,李雷,市场部,工作人员撤销,\r\n"
+                             "2026-12-15 19:05:00,王芳,财务部,扫码,h3\r\n";
+  WriteBytes(record_, record);
+  const std::vector<bool> present = CheckedInOnRecord(Hall(), record_);
+  EXPECT_EQ(present, (std::vector<bool>{false, false, true, true, false}));
+  EXPECT_EQ(present, Open()->CheckedIn());
+  EXPECT_EQ(ReadBytes(record_), record);
+
+  fs::remove(record_);
+  fs::create_directory(record_);
+  EXPECT_THROW(CheckedInOnRecord(Hall(), record_), FileError);
 }
 
 TEST_F(CheckInBook, AWriteThatFailsChangesNothingAndSaysWhy) {

@@ -271,7 +271,10 @@ TEST_F(CheckInEveningTest, ThePreShowCheckSaysHowManyAreCheckedInAndRedWhenNobod
             (PreShowLine{QStringLiteral("仅已签到者参与抽奖，但还没有人签到，签到也没有开始：抽奖时"
                                         "没有人可抽（现场签到…）"),
                          true}));
-  ASSERT_NE(settings.CheckIns->Book(), nullptr);
+  // The check only looks; the book comes with check-in.
+  EXPECT_EQ(settings.CheckIns->Book(), nullptr);
+  settings.CheckIns->OpenBook(settings.ListPath->Path(), {{"王芳", "技术部"}, {"李雷", "市场部"}},
+                              settings.CheckInRecord());
   // Check-in open: guests are on their way, and the stage is where they find the code.
   settings.CheckIns->Start("127.0.0.1", 8080);
   EXPECT_EQ(checkInLine(),

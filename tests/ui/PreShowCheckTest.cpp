@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/CheckInRecord.h"
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/Evening.h"
@@ -327,6 +330,71 @@ TEST_F(PreShowWindowTest, ARecordThatCannotBeWrittenIsRed) {
                                QDir::toNativeSeparators(folder_ + QStringLiteral("中奖记录.csv")),
                            true};
   EXPECT_NE(std::find(shown.begin(), shown.end(), record), shown.end());
+}
+
+// With 仅已签到者参与抽奖 and no check-in yet this run, the check counts those checked in
+// from the record on the disk, as the draw's book counts them, and leaves check-in as it
+// found it: no book opened, nothing written.
+TEST_F(PreShowWindowTest, CountsTheCheckedInFromTheRecordWithoutOpeningCheckIn) {
+  Close();
+  WriteFile(SettingsFile(), "[Option]\r\nDict=" + IniText(Path(QStringLiteral("名单.txt"))) +
+                                "\r\nCheckInOnly=1\r\n");
+  const QString recordFile =
+      Path(QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName)));
+  const std::string record =
+      "\xEF\xBB\xBF时间,名字,备注,方式,手机标识\r\n"
+      "2026-12-15 19:00:00,王芳,技术部,扫码,h1\r\n"
+      "2026-12-15 19:01:00,赵磊,销售部,工作人员,\r\n"
+      "2026-12-15 19:02:00,孙悦,法务部,工作人员,\r\n"
+      "2026-12-15 19:03:00,赵磊,销售部,工作人员撤销,\r\n"
+      "2026-12-15 19:04:00,张伟,销售部,扫码,h2\r\n";  // not on this list
+  WriteFile(recordFile, record);
+  SettingsWindow& settings = Open();
+  ASSERT_TRUE(settings.CheckInChosen().Only);
+  const std::uint64_t changes = settings.CheckIns->Changes();
+  std::vector<PreShowLine> shown;
+  dialogs_.WhileDialogIsUp = [&](QDialog& dialog) { shown = LinesOf(dialog); };
+  const PreShowLine twoIn{QStringLiteral("仅已签到者参与抽奖：已签到 2 人"), false};
+
+  settings.CheckButton->click();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), twoIn), shown.end());
+  EXPECT_EQ(settings.CheckIns->Book(), nullptr);
+  EXPECT_FALSE(settings.CheckIns->Serving());
+  EXPECT_EQ(settings.CheckIns->Changes(), changes);
+  EXPECT_EQ(ReadFile(recordFile), record);
+
+  // The book the draw opens on the list says the same.
+  settings.CheckIns->OpenBook(settings.ListPath->Path(),
+                              {{"林晓", "市场部"},
+                               {"周雨桐", "技术部"},
+                               {"陈浩然", "财务部"},
+                               {"王芳", "技术部"},
+                               {"赵磊", "销售部"},
+                               {"孙悦", "法务部"}},
+                              settings.CheckInRecord());
+  ASSERT_EQ(settings.CheckIns->Book()->CheckedInCount(), 2u);
+  shown.clear();
+  settings.CheckButton->click();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), twoIn), shown.end());
+}
+
+// A record that cannot be read is red, and check-in stays closed.
+TEST_F(PreShowWindowTest, ACheckInRecordThatCannotBeReadIsRedAndOpensNothing) {
+  Close();
+  WriteFile(SettingsFile(), "[Option]\r\nDict=" + IniText(Path(QStringLiteral("名单.txt"))) +
+                                "\r\nCheckInOnly=1\r\n");
+  ASSERT_TRUE(
+      QDir().mkdir(Path(QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName)))));
+  SettingsWindow& settings = Open();
+  std::vector<PreShowLine> shown;
+  dialogs_.WhileDialogIsUp = [&](QDialog& dialog) { shown = LinesOf(dialog); };
+  settings.CheckButton->click();
+  const auto line = std::find_if(shown.begin(), shown.end(), [](const PreShowLine& l) {
+    return l.Text.startsWith(QStringLiteral("仅已签到者参与抽奖：签到记录无法读取 · "));
+  });
+  ASSERT_NE(line, shown.end());
+  EXPECT_TRUE(line->Problem);
+  EXPECT_EQ(settings.CheckIns->Book(), nullptr);
 }
 
 // A plan made in 奖项设置… runs one prize per person; the organiser may untick it, and a

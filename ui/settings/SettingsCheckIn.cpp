@@ -172,22 +172,21 @@ void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
 std::optional<PreShowLine> SettingsWindow::PreShowCheckInLine(const std::vector<Entry>& entrants) {
   if (!checkIn_.Only) return std::nullopt;
   const std::vector<CheckInEntrant> people = CheckInEntrantsOfUtf8(entrants);
-  // The book the draw uses stays; one is opened only when none is (the button, before any
-  // check-in this run).
-  if (!CheckIns->Book() && !people.empty()) {
+  // The check only looks: it counts by the book the draw uses when one is open, and else
+  // (the button, before any check-in this run) by the record as that book would read it,
+  // without opening one.
+  std::vector<bool> present;
+  if (const CheckIn* book = CheckIns->Book()) {
+    present = PresentOf(MatchEntrants(book->Entrants(), people), book->CheckedIn());
+  } else if (!people.empty()) {
     try {
-      CheckIns->OpenBook(ListPath->Path(), people, CheckInRecord());
+      present = CheckedInOnRecord(people, CheckInRecord());
     } catch (const FileError& error) {
-      CheckIns->CloseBook();
       return PreShowLine{
           QStringLiteral("仅已签到者参与抽奖：签到记录无法读取 · %1").arg(DescribeFileError(error)),
           true};
     }
   }
-  const CheckIn* book = CheckIns->Book();
-  const std::vector<bool> present =
-      book ? PresentOf(MatchEntrants(book->Entrants(), people), book->CheckedIn())
-           : std::vector<bool>();
   const auto in = std::count(present.begin(), present.end(), true);
   // Nobody yet while check-in is open is the start of an evening (the stage shows the code
   // next); with check-in closed nobody can come in, and the draw would find nobody.
