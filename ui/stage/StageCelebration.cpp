@@ -1,7 +1,10 @@
 #include "ui/stage/StageCelebration.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -103,6 +106,7 @@ void StageCelebration::Start(qint64 now) {
   started_ = now;
   shownAt_ = 0;
   playing_ = true;
+  RenderLayer({});
 }
 
 void StageCelebration::Stop() {
@@ -111,7 +115,13 @@ void StageCelebration::Stop() {
   MarkTiles(shownAt_, tiles);
   playing_ = false;
   pieces_.clear();
+  RenderLayer(RunsOf(tiles));
   UpdateTiles(tiles);  // where the last pieces were
+}
+
+void StageCelebration::SetFixedTileForBaseline(int pixels) {
+  fixedTile_ = pixels;
+  layerCurrent_ = false;
 }
 
 void StageCelebration::Advance(qint64 now) {
@@ -123,7 +133,9 @@ void StageCelebration::Advance(qint64 now) {
   }
   std::vector<bool> tiles;
   MarkTiles(shownAt_, tiles);
+  const std::vector<QRect> was = RunsOf(tiles);
   shownAt_ = std::max(t, 0.0f);
+  RenderLayer(was);
   MarkTiles(shownAt_, tiles);
   UpdateTiles(tiles);
 }
@@ -171,12 +183,12 @@ void StageCelebration::MarkTiles(float t, std::vector<bool>& tiles) const {
   }
 }
 
-void StageCelebration::UpdateTiles(const std::vector<bool>& tiles) {
+std::vector<QRect> StageCelebration::RunsOf(const std::vector<bool>& tiles) const {
   // Runs of tiles along each row, which is how QRegion keeps its rectangles anyway.
   const int tile = Tile();
   const int columns = (width() + tile - 1) / tile;
-  if (columns == 0) return;
   std::vector<QRect> runs;
+  if (columns == 0) return runs;
   for (std::size_t row = 0; row * columns < tiles.size(); ++row) {
     for (int column = 0; column < columns;) {
       if (!tiles[row * columns + column]) {
@@ -188,48 +200,138 @@ void StageCelebration::UpdateTiles(const std::vector<bool>& tiles) {
       runs.emplace_back(first * tile, static_cast<int>(row) * tile, (column - first) * tile, tile);
     }
   }
+  return runs;
+}
+
+void StageCelebration::UpdateTiles(const std::vector<bool>& tiles) {
+  const std::vector<QRect> runs = RunsOf(tiles);
   if (runs.empty()) return;
   QRegion region;
   region.setRects(runs.data(), static_cast<int>(runs.size()));
   update(region & rect());
 }
 
-void StageCelebration::paintEvent(QPaintEvent*) {
+void StageCelebration::PaintPieces(QPainter& painter, float t) const {
+  painter.setPen(Qt::NoPen);
+  const float fade = std::clamp((kLengthMs / 1000.0f - t) / kFadeSeconds, 0.0f, 1.0f);
+  for (const Piece& p : pieces_) {
+    const float age = t - p.Born;
+    if (age < 0 || age > p.Life) continue;
+    const QPointF at = PositionOf(p, t);
+    QColor colour = QColor::fromRgb(p.Colour);
+    if (p.Spark) {
+      colour.setAlphaF(fade * std::min(1.0f, 1.8f * (1 - age / p.Life)));
+      const QPointF was = PositionOf(p, std::max(p.Born, t - kTrailSeconds));
+      painter.setRenderHint(QPainter::Antialiasing);  // round sparks; the flakes need none
+      painter.setPen(QPen(colour, p.Size * 0.9, Qt::SolidLine, Qt::RoundCap));
+      painter.drawLine(was, at);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(colour.lighter(115));
+      painter.drawEllipse(at, p.Size, p.Size);
+      painter.setRenderHint(QPainter::Antialiasing, false);
+      continue;
+    }
+    // A flake of foil turning over as it falls: narrower and darker edge-on, bright when
+    // it faces the hall.
+    const float facing = std::abs(std::cos(p.Phase + p.Spin * age));
+    const float along = p.Size * 0.5f, across = p.Size * 0.22f * std::max(facing, 0.15f);
+    const float angle = p.Turn + 0.8f * std::sin(p.Phase + 0.35f * p.Spin * age);
+    const QPointF u(std::cos(angle) * along, std::sin(angle) * along);
+    const QPointF v(-std::sin(angle) * across, std::cos(angle) * across);
+    const QPointF corners[] = {at + u + v, at + u - v, at - u - v, at - u + v};
+    colour = colour.darker(static_cast<int>(135 - 35 * facing));
+    colour.setAlphaF(fade);
+    painter.setBrush(colour);
+    painter.drawConvexPolygon(corners, 4);
+  }
+}
+
+void StageCelebration::RenderLayer(const std::vector<QRect>& cleared) {
+  shownTiles_.clear();
+  if (playing_) MarkTiles(shownAt_, shownTiles_);
+  // What the image held is known only if it held the last frame.
+  bool whole = !layerCurrent_;
+  layerCurrent_ = false;
+  if (fixedTile_ > 0) return;  // the baseline draws the pieces in each repaint
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (pixels.isEmpty()) return;
+  if (layer_.size() != pixels || layer_.devicePixelRatio() != ratio) {
+    layer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (layer_.isNull()) return;  // no memory for it: the repaints draw the pieces themselves
+    layer_.setDevicePixelRatio(ratio);
+    whole = true;
+  }
+  const auto render = [&] {
+    QPainter painter(&layer_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (whole) {
+      painter.fillRect(rect(), Qt::transparent);
+    } else {
+      for (const QRect& part : cleared) painter.fillRect(part, Qt::transparent);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (playing_) PaintPieces(painter, shownAt_);
+  };
+  // The raster engine hands a fill of many spans (an antialiased spark has hundreds) to the
+  // global thread pool's threads in parts and waits for them, unless it already runs in one
+  // of them. Drawn there, a frame costs one hand-off instead of hundreds, which at 4K cost
+  // more than the pixels. With every thread of the pool busy the frame is drawn here.
+  QSemaphore done;
+  const bool handed = QThreadPool::globalInstance()->tryStart([&] {
+    try {
+      render();
+    } catch (...) {
+      layer_ = QImage();  // drawn in the repaints instead
+    }
+    done.release();
+  });
+  if (handed) {
+    done.acquire();
+  } else {
+    render();
+  }
+  layerCurrent_ = !layer_.isNull();
+}
+
+void StageCelebration::paintEvent(QPaintEvent* event) {
   GuardedLater([&] {
     if (!playing_ || pieces_.empty()) return;
+    if (!layerCurrent_) RenderLayer({});
     QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    const float t = shownAt_;
-    const float fade = std::clamp((kLengthMs / 1000.0f - t) / kFadeSeconds, 0.0f, 1.0f);
-    for (const Piece& p : pieces_) {
-      const float age = t - p.Born;
-      if (age < 0 || age > p.Life) continue;
-      const QPointF at = PositionOf(p, t);
-      QColor colour = QColor::fromRgb(p.Colour);
-      if (p.Spark) {
-        colour.setAlphaF(fade * std::min(1.0f, 1.8f * (1 - age / p.Life)));
-        const QPointF was = PositionOf(p, std::max(p.Born, t - kTrailSeconds));
-        painter.setRenderHint(QPainter::Antialiasing);  // round sparks; the flakes need none
-        painter.setPen(QPen(colour, p.Size * 0.9, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(was, at);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour.lighter(115));
-        painter.drawEllipse(at, p.Size, p.Size);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        continue;
+    if (!layerCurrent_) {
+      PaintPieces(painter, shownAt_);
+      return;
+    }
+    // Part by part, as the picture does: one draw of the whole image through a clip of many
+    // parts is handed to the raster engine's threads.
+    const qreal ratio = layer_.devicePixelRatio();
+    // Only the tiles that pieces cover now: the rest of the repaint is where they were, the
+    // image empty there, and blending nothing over the picture cost as much as the pieces.
+    const int tile = Tile();
+    const int columns = (width() + tile - 1) / tile;
+    auto blit = [&](const QRect& part) {
+      painter.setClipRect(part);
+      painter.drawImage(QRectF(part), layer_,
+                        QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    };
+    for (const QRect& asked : event->region()) {
+      const QRect part = asked & rect();
+      if (part.isEmpty()) continue;
+      for (int row = part.top() / tile; row <= part.bottom() / tile; ++row) {
+        const std::size_t first = static_cast<std::size_t>(row) * columns;
+        for (int column = part.left() / tile; column <= part.right() / tile;) {
+          if (first + column >= shownTiles_.size() || !shownTiles_[first + column]) {
+            ++column;
+            continue;
+          }
+          const int from = column;
+          while (column <= part.right() / tile && first + column < shownTiles_.size() &&
+                 shownTiles_[first + column])
+            ++column;
+          blit(QRect(from * tile, row * tile, (column - from) * tile, tile) & part);
+        }
       }
-      // A flake of foil turning over as it falls: narrower and darker edge-on, bright when
-      // it faces the hall.
-      const float facing = std::abs(std::cos(p.Phase + p.Spin * age));
-      const float along = p.Size * 0.5f, across = p.Size * 0.22f * std::max(facing, 0.15f);
-      const float angle = p.Turn + 0.8f * std::sin(p.Phase + 0.35f * p.Spin * age);
-      const QPointF u(std::cos(angle) * along, std::sin(angle) * along);
-      const QPointF v(-std::sin(angle) * across, std::cos(angle) * across);
-      const QPointF corners[] = {at + u + v, at + u - v, at - u - v, at - u + v};
-      colour = colour.darker(static_cast<int>(135 - 35 * facing));
-      colour.setAlphaF(fade);
-      painter.setBrush(colour);
-      painter.drawConvexPolygon(corners, 4);
     }
   });
 }
