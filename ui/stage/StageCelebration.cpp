@@ -311,7 +311,6 @@ void StageCelebration::paintEvent(QPaintEvent* event) {
     const int tile = Tile();
     const int columns = (width() + tile - 1) / tile;
     auto blit = [&](const QRect& part) {
-      painter.setClipRect(part);
       painter.drawImage(QRectF(part), layer_,
                         QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     };

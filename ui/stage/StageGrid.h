@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -124,6 +125,15 @@ class StageGrid : public QWidget {
   std::vector<QImage> bandImages_;
   void RenderBands();
   bool wholeLines_ = false;
+  // The whole grid drawn once, for the repaints of many parts that the winner's moment asks
+  // for while the grid stands still; drawn again after any change.
+  static constexpr int kFewParts = 16;
+  QImage whole_;
+  bool wholeCurrent_ = false;
+  QRegion inkParts_;  // where the grid has anything to draw
+  QRect wholeInk_;
+  void MakeWhole();
+  void RenderWhole();
   // Bands, the selection's frame and the lines, onto `painter` (the grid's own pixels).
   void PaintAll(QPainter& painter, const QRegion* region);
 };
