@@ -20,8 +20,9 @@
 // Then the winner's moment plays behind a single name, the stopped grid of fifty and a page
 // of sixty of the roll of honour (its processor time while it plays, beside the stage
 // standing still), each the way the stage draws it now and the old way as the baseline
-// (tiles of 16 pixels at every size, the grid's lines and bands drawn whole through the
-// paint's clip). Peak resident memory (VmHWM) of each size's process is printed at its end.
+// (tiles of 16 pixels at every size, the pieces drawn straight onto the stage in every
+// repaint, the grid's lines and bands drawn whole through the paint's clip). Peak resident
+// memory (VmHWM) of each size's process is printed at its end.
 // Goals: a 50-name tick's p90 at most 4 ms at 1920x1080 and 8 ms at 3840x2160; rolling 25
 // names at most 15% of one core at 1920x1080; the winner's moment behind fifty names or the
 // roll of honour at most 12% of one core at 3840x2160; peak resident memory under 200 MB at

@@ -69,8 +69,9 @@ class StageGrid : public QWidget {
   // layout's sizes, so showing them costs little.
   void Prepare(const QString& name, const QString& remark);
   const GlyphStore& Glyphs() const { return *glyphs_; }
-  // The benchmark's baseline: every line and band drawn whole through the paint's clip, as
-  // before the grid drew them part by part for the winner's moment.
+  // The benchmark's baseline: every line and band drawn whole through the paint's clip in
+  // every repaint, as before the grid drew them part by part for the winner's moment, and
+  // before it copied the moment's parts from the whole grid drawn once.
   void SetWholeLinesForBaseline(bool whole) { wholeLines_ = whole; }
 
   static const QColor kNameColour;
