@@ -805,7 +805,7 @@ TEST_F(StageTest, TheNextRollOrEscEndsTheMomentAtOnce) {
 // once over it leaves nothing behind.
 TEST(StageCelebrationTest, TheMomentFromItsImageLooksAsDrawnStraight) {
   QWidget stage;
-  stage.resize(1280, 720);
+  stage.resize(3200, 1800);  // a screen large enough for the image
   auto* fromImage = new StageCelebration(&stage);
   auto* straight = new StageCelebration(&stage);
   straight->SetFixedTileForBaseline(16);

@@ -44,6 +44,11 @@ constexpr float kTrailSeconds = 0.06f;  // a spark's trail: where it was this lo
 // four times as many rectangles for the same pixels, and working through the rectangles
 // (the region arithmetic, and every layer's clip of that many) cost more than the pixels.
 constexpr int kTile = 16;
+// Up to this many rows of device pixels the pieces are drawn straight in each repaint: their
+// sparks are small enough that the raster engine keeps them on this thread, and the image
+// cost more than it saved (a moment over fifty names at 1920x1080: 8% of one core through
+// the image, 6% straight; at 3840x2160 through the image, half of what it cost straight).
+constexpr int kStraightRows = 1620;
 
 }  // namespace
 
@@ -117,6 +122,10 @@ void StageCelebration::Stop() {
   pieces_.clear();
   RenderLayer(RunsOf(tiles));
   UpdateTiles(tiles);  // where the last pieces were
+}
+
+bool StageCelebration::ThroughImage() const {
+  return fixedTile_ == 0 && height() * devicePixelRatioF() > kStraightRows;
 }
 
 void StageCelebration::SetFixedTileForBaseline(int pixels) {
@@ -252,7 +261,7 @@ void StageCelebration::RenderLayer(const std::vector<QRect>& cleared) {
   // What the image held is known only if it held the last frame.
   bool whole = !layerCurrent_;
   layerCurrent_ = false;
-  if (fixedTile_ > 0) return;  // the baseline draws the pieces in each repaint
+  if (!ThroughImage()) return;
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
   if (pixels.isEmpty()) return;

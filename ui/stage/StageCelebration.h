@@ -57,6 +57,8 @@ class StageCelebration : public QWidget {
   void UpdateTiles(const std::vector<bool>& tiles);
   int Tile() const;
   void PaintPieces(QPainter& painter, float t) const;
+  // Whether the pieces are drawn into the layer's image, or straight in each repaint.
+  bool ThroughImage() const;
   // Clears `cleared` (where the last frame's pieces were) in the layer's image and draws the
   // pieces at shownAt_ into it; clears all of it when what it held is not known.
   void RenderLayer(const std::vector<QRect>& cleared);
