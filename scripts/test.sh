@@ -42,7 +42,8 @@ echo "test: the tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$sanitize" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-cmake --build build-sanitize -j "$(nproc)" --target "${test_programs[@]}"
+# checkin_serve is the server the host's check-in test (ctest checkin_from_host) talks to.
+cmake --build build-sanitize -j "$(nproc)" --target "${test_programs[@]}" checkin_serve
 # Leak checking stays on; the suppressions may name only memory that a library outside the
 # project keeps until the process ends. intercept_tls_get_addr=0: GCC 12's runtime can note a
 # bogus range of dynamic thread-local storage (seen after many stage tests in one process),

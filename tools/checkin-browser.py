@@ -147,19 +147,30 @@ def main():
         driver.set_page_load_timeout(15)
         driver.get(url)
         box = driver.find_element(By.NAME, "n")
+        # A key sends the form without waiting for the next page: each step waits for its words.
+        def page_says(words, seconds=10):
+            end = time.time() + seconds
+            while time.time() < end:
+                if words in driver.page_source:
+                    return True
+                time.sleep(0.1)
+            return False
+
         box.send_keys("王芳", Keys.ENTER)
+        if not page_says("请选择你自己"):
+            fail("the page did not offer the two of the name typed")
         choices = [b for b in driver.find_elements(By.CSS_SELECTOR, "button")
                    if "王芳 · 财务部" in b.text]
         if not choices:
             fail("the page did not offer 王芳 · 财务部 among the two of that name")
         choices[0].send_keys(Keys.ENTER)
-        if "是你吗？" not in driver.page_source:
+        if not page_says("是你吗？"):
             fail("the page did not ask 是你吗？")
         confirm = [b for b in driver.find_elements(By.CSS_SELECTOR, "button") if b.text == "确认签到"]
         if not confirm:
             fail("the page offered no 确认签到")
         confirm[0].send_keys(Keys.ENTER)
-        if "已签到 ✓" not in driver.page_source:
+        if not page_says("已签到 ✓"):
             fail("the phone was not told 已签到 ✓")
         print("checkin-browser: the phone was told 已签到 ✓")
 

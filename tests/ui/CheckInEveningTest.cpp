@@ -308,5 +308,27 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   EXPECT_FALSE(engine_.Running());
 }
 
+TEST_F(CheckInEveningTest, ThePreShowCheckSaysHowManyAreCheckedInAndRedWhenNobodyIsNorCanBe) {
+  Remember("CheckInOnly=1\r\n", "Prize1=三等奖|1|1\r\n");
+  SettingsWindow& settings = Open();
+  const std::vector<Entry> entrants = {{"王芳", "技术部"}, {"李雷", "市场部"}};
+  auto checkInLine = [&] {
+    for (const PreShowLine& line : settings.PreShowCheckLines(entrants, QString()))
+      if (line.Text.startsWith(QStringLiteral("仅已签到者参与抽奖"))) return line;
+    return PreShowLine{};
+  };
+  EXPECT_EQ(checkInLine(),
+            (PreShowLine{QStringLiteral("仅已签到者参与抽奖，但还没有人签到，签到也没有开始：抽奖时"
+                                        "没有人可抽（现场签到…）"),
+                         true}));
+  ASSERT_NE(settings.CheckIns->Book(), nullptr);
+  // Check-in open: guests are on their way, and the stage is where they find the code.
+  settings.CheckIns->Start("127.0.0.1", 8080);
+  EXPECT_EQ(checkInLine(),
+            (PreShowLine{QStringLiteral("仅已签到者参与抽奖：还没有人签到（签到进行中）"), false}));
+  settings.CheckIns->Book()->ByStaff(1);
+  EXPECT_EQ(checkInLine(), (PreShowLine{QStringLiteral("仅已签到者参与抽奖：已签到 1 人"), false}));
+}
+
 }  // namespace
 }  // namespace tovrani

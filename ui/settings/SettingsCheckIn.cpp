@@ -2,6 +2,9 @@
 // stage's Q, the draw of those checked in (仅已签到者参与抽奖), a sealed evening sealed from
 // them, and the check-in record put aside at 新的一场. The session holds the book and the
 // server; core/CheckIn the rules.
+#include <algorithm>
+#include <optional>
+
 #include "core/CheckInAddress.h"
 #include "core/CheckInRecord.h"
 #include "core/FileReader.h"
@@ -164,6 +167,37 @@ void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
     InfoMessage(this, QStringLiteral("签到记录没有改名保存：%1\r\n新的一场会接着用它。")
                           .arg(DescribeRecordError(error)));
   }
+}
+
+std::optional<PreShowLine> SettingsWindow::PreShowCheckInLine(const std::vector<Entry>& entrants) {
+  if (!checkIn_.Only) return std::nullopt;
+  const std::vector<CheckInEntrant> people = CheckInEntrantsOfUtf8(entrants);
+  // The book the draw uses stays; one is opened only when none is (the button, before any
+  // check-in this run).
+  if (!CheckIns->Book() && !people.empty()) {
+    try {
+      CheckIns->OpenBook(ListPath->Path(), people, CheckInRecord());
+    } catch (const FileError& error) {
+      CheckIns->CloseBook();
+      return PreShowLine{
+          QStringLiteral("仅已签到者参与抽奖：签到记录无法读取 · %1").arg(DescribeFileError(error)),
+          true};
+    }
+  }
+  const CheckIn* book = CheckIns->Book();
+  const std::vector<bool> present =
+      book ? PresentOf(MatchEntrants(book->Entrants(), people), book->CheckedIn())
+           : std::vector<bool>();
+  const auto in = std::count(present.begin(), present.end(), true);
+  // Nobody yet while check-in is open is the start of an evening (the stage shows the code
+  // next); with check-in closed nobody can come in, and the draw would find nobody.
+  if (in == 0 && CheckIns->Serving())
+    return PreShowLine{QStringLiteral("仅已签到者参与抽奖：还没有人签到（签到进行中）"), false};
+  if (in == 0)
+    return PreShowLine{QStringLiteral("仅已签到者参与抽奖，但还没有人签到，签到也没有开始：抽奖时"
+                                      "没有人可抽（现场签到…）"),
+                       true};
+  return PreShowLine{QStringLiteral("仅已签到者参与抽奖：已签到 %1 人").arg(in), false};
 }
 
 }  // namespace tovrani

@@ -73,7 +73,9 @@ std::vector<PreShowLine> SettingsWindow::PreShowCheckLines(const std::vector<Ent
       }
     }
   }
-  return PreShowLines(plan_, standing, files);
+  std::vector<PreShowLine> lines = PreShowLines(plan_, standing, files);
+  if (std::optional<PreShowLine> checkIn = PreShowCheckInLine(entrants)) lines.push_back(*checkIn);
+  return lines;
 }
 
 void SettingsWindow::ShowPreShowCheck() {

@@ -210,6 +210,9 @@ class SettingsWindow : public QDialog {
   // said, when nobody is), and a restart keeps the entrants that were sealed.
   bool KeepCheckedInForSeal(const std::function<std::string(std::string_view)>& toUtf8);
   bool KeepSealedEntrants(const std::function<std::string(std::string_view)>& toUtf8);
+  // The pre-show check's line of 仅已签到者参与抽奖: how many of `entrants` are checked in,
+  // in red when nobody is and check-in is closed; none without the box.
+  std::optional<PreShowLine> PreShowCheckInLine(const std::vector<Entry>& entrants);
   // What the check-in dialog says of a sealed evening; empty for others.
   QString CheckInSealNote() const;
   // At 新的一场: the check-in record renamed beside the winners record's `winnersArchive`.
