@@ -339,6 +339,7 @@ void StageGrid::RenderWhole() {
     if (remarksShown_ && !cell.Remark.Stale) inkParts_ += Logical(cell.Remark.Inked);
   }
   wholeInk_ = inkParts_.boundingRect();
+  inkRects_.assign(inkParts_.begin(), inkParts_.end());
   QPainter painter(&whole_);
   PaintAll(painter, nullptr);
   wholeCurrent_ = true;
@@ -362,10 +363,19 @@ void StageGrid::paintEvent(QPaintEvent* event) {
     const qreal ratio = whole_.devicePixelRatio();
     for (const QRect& asked : region) {
       if (!asked.intersects(wholeInk_)) continue;
-      // Only where the grid has ink: the rest of the part would blend nothing.
-      for (const QRect& part : inkParts_.intersected(asked))
+      // Only where the grid has ink: the rest of the part would blend nothing. The region's
+      // own rectangles never overlap, so none is blended twice, and they come in bands from
+      // the top: only the bands across the part are looked at (a region made for each part
+      // cost more than the blending).
+      const auto first =
+          std::partition_point(inkRects_.begin(), inkRects_.end(),
+                               [&](const QRect& r) { return r.bottom() < asked.top(); });
+      for (auto ink = first; ink != inkRects_.end() && ink->top() <= asked.bottom(); ++ink) {
+        const QRect part = *ink & asked;
+        if (part.isEmpty()) continue;
         painter.drawImage(QRectF(part), whole_,
                           QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+      }
     }
   });
 }

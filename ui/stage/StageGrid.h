@@ -131,7 +131,8 @@ class StageGrid : public QWidget {
   static constexpr int kFewParts = 16;
   QImage whole_;
   bool wholeCurrent_ = false;
-  QRegion inkParts_;  // where the grid has anything to draw
+  QRegion inkParts_;             // where the grid has anything to draw
+  std::vector<QRect> inkRects_;  // the same, as its rectangles
   QRect wholeInk_;
   void MakeWhole();
   void RenderWhole();
