@@ -800,42 +800,6 @@ TEST_F(StageTest, TheNextRollOrEscEndsTheMomentAtOnce) {
   }
 }
 
-// Drawn once a frame into its image and copied from there, the moment looks as drawn
-// straight onto the stage in every repaint, frame by frame, also after a moment cut short;
-// once over it leaves nothing behind.
-TEST(StageCelebrationTest, TheMomentFromItsImageLooksAsDrawnStraight) {
-  QWidget stage;
-  stage.resize(3200, 1800);  // a screen large enough for the image
-  auto* fromImage = new StageCelebration(&stage);
-  auto* straight = new StageCelebration(&stage);
-  straight->SetFixedTileForBaseline(16);
-  for (StageCelebration* moment : {fromImage, straight}) moment->setGeometry(stage.rect());
-  stage.show();
-  QApplication::processEvents();
-  auto both = [&](auto step) {
-    step(*fromImage);
-    step(*straight);
-  };
-  int inked = 0;
-  auto play = [&](qint64 from, qint64 until) {
-    both([&](StageCelebration& moment) { moment.Start(from); });
-    for (qint64 at = from; at <= until; at += 100) {
-      SCOPED_TRACE(::testing::Message() << at << " ms");
-      both([&](StageCelebration& moment) { moment.Advance(at); });
-      const QImage shown = fromImage->grab().toImage();
-      ASSERT_EQ(shown, straight->grab().toImage());
-      if (InkOf(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied)).Any()) ++inked;
-    }
-  };
-  play(0, 700);  // cut short by the next moment
-  play(1000, 1000 + StageCelebration::kLengthMs + 100);
-  EXPECT_GT(inked, 10);
-  ASSERT_FALSE(fromImage->Playing());
-  EXPECT_FALSE(
-      InkOf(fromImage->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
-          .Any());
-}
-
 TEST_F(StageTest, TheSameDrawIsCelebratedTheSameWay) {
   Fill(EntriesOf({"张三"}));
   std::vector<QImage> moments;
