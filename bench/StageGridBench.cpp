@@ -18,10 +18,12 @@
 // its repaint), and the plain way to draw the batch: QPainter::drawText of the same names in
 // the same cells, repainting the grid's area on every tick.
 // Then the winner's moment plays behind a single name, the stopped grid of fifty and a page
-// of sixty of the roll of honour (its processor time while it plays, beside the stage
-// standing still), each the way the stage draws it now and the old way as the baseline
-// (tiles of 16 pixels at every size, the grid's lines and bands drawn whole through the
-// paint's clip). Peak resident memory (VmHWM) of each size's process is printed at its end.
+// of sixty of the roll of honour (its processor time while it plays, the median of three
+// moments, beside the stage standing still), each the way the stage draws it now and the old
+// way as the baseline (tiles of 16 pixels at every size, the pieces drawn straight onto the
+// stage over the picture's own repaint in every repaint, the grid's lines and bands drawn
+// whole through the paint's clip). Peak resident
+// memory (VmHWM) of each size's process is printed at its end.
 // Goals: a 50-name tick's p90 at most 4 ms at 1920x1080 and 8 ms at 3840x2160; rolling 25
 // names at most 15% of one core at 1920x1080; the winner's moment behind fifty names or the
 // roll of honour at most 12% of one core at 3840x2160; peak resident memory under 200 MB at
@@ -178,6 +180,7 @@ int MeasureAt(QSize screen, int ticks) {
   picture->setGeometry(QRect(QPoint(0, 0), screen));
   picture->SetBuiltInPicture(BuiltInPictureFor(screen), screen);
   auto* celebration = new StageCelebration(&stage);
+  celebration->SetPicture(picture);
   celebration->setGeometry(QRect(QPoint(0, 0), screen));
   auto* plaque = new StagePlaque(&stage);
   plaque->setGeometry(PlaqueBandFor(screen));
@@ -302,12 +305,19 @@ int MeasureAt(QSize screen, int ticks) {
       celebration->SetFixedTileForBaseline(old ? 16 : 0);
       grid->SetWholeLinesForBaseline(old);
       QApplication::processEvents();
-      QElapsedTimer clock;
-      clock.start();
-      celebration->Start(0);
-      const double share = CoreShareWhile(2, [&] { celebration->Advance(clock.elapsed()); });
-      // The moment plays for part of the two seconds: its share while it plays.
-      return share * 2 / (StageCelebration::kLengthMs / 1000.0);
+      // The median of three moments: one alone moved by a third with what else the machine
+      // did at the time.
+      std::vector<double> shares;
+      for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        celebration->Start(0);
+        const double share = CoreShareWhile(2, [&] { celebration->Advance(clock.elapsed()); });
+        // The moment plays for part of the two seconds: its share while it plays.
+        shares.push_back(share * 2 / (StageCelebration::kLengthMs / 1000.0));
+      }
+      std::sort(shares.begin(), shares.end());
+      return shares[1];
     };
     auto row = [&](const char* what, bool goal) {
       const double before = momentShare(true), after = momentShare(false);

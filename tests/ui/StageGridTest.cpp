@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QRegion>
 #include <memory>
 #include <string>
 #include <vector>
@@ -210,6 +211,41 @@ TEST(StageGridTest, ASelectedCellHasAFrameAroundItAndNoOtherChanges) {
   EXPECT_TRUE(Difference(plain, Grab(&grid)).isEmpty());
   grid.SetSelected(10);  // no such cell
   EXPECT_EQ(grid.Selected(), -1);
+}
+
+// The grid painted in the hundreds of parts that the winner's moment asks for on each frame
+// (copied from the whole grid drawn once) looks as painted whole, and so it does after a
+// name or the selection changed.
+TEST(StageGridTest, PaintedInManyPartsTheGridLooksAsPaintedWhole) {
+  GridOnStage stage(QSize(1920, 1080), 10);
+  StageGrid& grid = *stage.Grid;
+  for (int i = 0; i < 10; ++i) grid.SetCell(i, kThreeCharacters, kRemark);
+  // The squares of a chequerboard, then the others: two regions of hundreds of parts.
+  auto inParts = [&] {
+    std::vector<QRect> squares[2];
+    constexpr int kSquare = 40;
+    for (int y = 0; y < grid.height(); y += kSquare)
+      for (int x = 0; x < grid.width(); x += kSquare)
+        squares[(x / kSquare + y / kSquare) % 2].emplace_back(x, y, kSquare, kSquare);
+    const qreal ratio = grid.devicePixelRatioF();
+    QImage image((QSizeF(grid.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    for (const auto& half : squares) {
+      QRegion region;
+      region.setRects(half.data(), static_cast<int>(half.size()));
+      grid.render(&image, QPoint(), region, QWidget::DrawChildren);
+    }
+    return image;
+  };
+  QImage blank = Grab(&grid);
+  blank.fill(Qt::transparent);
+  ASSERT_FALSE(Difference(blank, Grab(&grid)).isEmpty());
+  EXPECT_TRUE(Difference(inParts(), Grab(&grid)).isEmpty());
+  grid.SetCell(3, QStringLiteral("欧阳娜娜"), QStringLiteral("技术部"));
+  EXPECT_TRUE(Difference(inParts(), Grab(&grid)).isEmpty());
+  grid.SetSelected(7);
+  EXPECT_TRUE(Difference(inParts(), Grab(&grid)).isEmpty());
 }
 
 TEST(StageGridTest, CellAtFindsTheCellUnderAPoint) {

@@ -63,6 +63,8 @@ void StageGrid::Relayout() {
       if (!bands_.contains(row) && lightness_(row) > kLightUnderText) bands_.push_back(row);
   }
   ratio_ = devicePixelRatioF();
+  wholeCurrent_ = false;
+  if (!size().isEmpty()) MakeWhole();
   RenderBands();
   nameFont_ = FontOf(QStringLiteral("华文行楷"), std::max(1, layout_.NamePixelSize));
   remarkFont_ = FontOf(QStringLiteral("黑体"), std::max(1, layout_.RemarkPixelSize), true);
@@ -162,6 +164,7 @@ void StageGrid::SetCell(int i, const QString& name, const QString& remark) {
   // names through its general path, three to five times slower per pixel, which cost more
   // than painting the whole rectangle around them.
   unpainted_ |= changed;
+  wholeCurrent_ = false;
   update(unpainted_);
 }
 
@@ -182,13 +185,17 @@ void StageGrid::SetRemarksShown(bool shown) {
     const QRect clip(place.Cell.topLeft() * ratio_, place.Cell.size() * ratio_);
     QRect changed = Logical(cell.Remark.Inked);
     if (shown && cell.Remark.Stale) ComposeRemark(cell, place, clip, changed);
-    if (!changed.isEmpty()) update(changed);
+    if (!changed.isEmpty()) {
+      wholeCurrent_ = false;
+      update(changed);
+    }
   }
 }
 
 void StageGrid::SetSelected(int i) {
   if (i < -1 || i >= Count()) i = -1;
   if (i == selected_) return;
+  wholeCurrent_ = false;
   if (selected_ >= 0) update(FrameRect(selected_));
   selected_ = i;
   if (selected_ >= 0) update(FrameRect(selected_));
@@ -309,6 +316,35 @@ void StageGrid::RenderBands() {
   }
 }
 
+void StageGrid::MakeWhole() {
+  const QSize pixels = (QSizeF(size()) * ratio_).toSize();
+  if (whole_.size() == pixels && whole_.devicePixelRatio() == ratio_) return;
+  // Made, and its memory touched, as the grid is laid out, not in the first frame of the
+  // winner's moment, where a screen's worth of new pages cost a twentieth of the moment.
+  whole_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  whole_.setDevicePixelRatio(ratio_);
+  whole_.fill(Qt::transparent);
+  wholeCurrent_ = false;
+}
+
+void StageGrid::RenderWhole() {
+  MakeWhole();
+  if (whole_.isNull()) return;
+  whole_.fill(Qt::transparent);
+  inkParts_ = QRegion();
+  for (const QRect& band : bands_) inkParts_ += band;
+  if (selected_ >= 0) inkParts_ += FrameRect(selected_);
+  for (const Cell& cell : cells_) {
+    inkParts_ += Logical(cell.Name.Inked);
+    if (remarksShown_ && !cell.Remark.Stale) inkParts_ += Logical(cell.Remark.Inked);
+  }
+  wholeInk_ = inkParts_.boundingRect();
+  inkRects_.assign(inkParts_.begin(), inkParts_.end());
+  QPainter painter(&whole_);
+  PaintAll(painter, nullptr);
+  wholeCurrent_ = true;
+}
+
 void StageGrid::paintEvent(QPaintEvent* event) {
   GuardedLater([&] {
     // Moved to a screen of another scale factor: render for its pixels.
@@ -316,7 +352,31 @@ void StageGrid::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
     unpainted_ = QRect();
     QPainter painter(this);
-    PaintAll(painter, &region);
+    if (!wholeCurrent_ && !wholeLines_ && region.rectCount() > kFewParts) RenderWhole();
+    if (!wholeCurrent_ || wholeLines_ || region.rectCount() <= kFewParts) {
+      PaintAll(painter, &region);
+      return;
+    }
+    // The winner's moment asks for hundreds of parts on every frame of a grid that stands
+    // still: each part is copied from the whole grid drawn once, not drawn band by band and
+    // line by line through a clip of that many parts.
+    const qreal ratio = whole_.devicePixelRatio();
+    for (const QRect& asked : region) {
+      if (!asked.intersects(wholeInk_)) continue;
+      // Only where the grid has ink: the rest of the part would blend nothing. The region's
+      // own rectangles never overlap, so none is blended twice, and they come in bands from
+      // the top: only the bands across the part are looked at (a region made for each part
+      // cost more than the blending).
+      const auto first =
+          std::partition_point(inkRects_.begin(), inkRects_.end(),
+                               [&](const QRect& r) { return r.bottom() < asked.top(); });
+      for (auto ink = first; ink != inkRects_.end() && ink->top() <= asked.bottom(); ++ink) {
+        const QRect part = *ink & asked;
+        if (part.isEmpty()) continue;
+        painter.drawImage(QRectF(part), whole_,
+                          QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+      }
+    }
   });
 }
 

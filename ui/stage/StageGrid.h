@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -68,8 +69,9 @@ class StageGrid : public QWidget {
   // layout's sizes, so showing them costs little.
   void Prepare(const QString& name, const QString& remark);
   const GlyphStore& Glyphs() const { return *glyphs_; }
-  // The benchmark's baseline: every line and band drawn whole through the paint's clip, as
-  // before the grid drew them part by part for the winner's moment.
+  // The benchmark's baseline: every line and band drawn whole through the paint's clip in
+  // every repaint, as before the grid drew them part by part for the winner's moment, and
+  // before it copied the moment's parts from the whole grid drawn once.
   void SetWholeLinesForBaseline(bool whole) { wholeLines_ = whole; }
 
   static const QColor kNameColour;
@@ -124,6 +126,16 @@ class StageGrid : public QWidget {
   std::vector<QImage> bandImages_;
   void RenderBands();
   bool wholeLines_ = false;
+  // The whole grid drawn once, for the repaints of many parts that the winner's moment asks
+  // for while the grid stands still; drawn again after any change.
+  static constexpr int kFewParts = 16;
+  QImage whole_;
+  bool wholeCurrent_ = false;
+  QRegion inkParts_;             // where the grid has anything to draw
+  std::vector<QRect> inkRects_;  // the same, as its rectangles
+  QRect wholeInk_;
+  void MakeWhole();
+  void RenderWhole();
   // Bands, the selection's frame and the lines, onto `painter` (the grid's own pixels).
   void PaintAll(QPainter& painter, const QRegion* region);
 };

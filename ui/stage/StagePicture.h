@@ -28,6 +28,8 @@ class StagePicture : public QWidget {
   const QImage& Picture() const { return picture_; }
   // Makes the scaled copy for the current size now, so no paint has to.
   void PrepareScaled();
+  // The scaled copy as it is painted (the screen's pixels, without alpha), or none yet.
+  QImage Scaled() const { return scaled_.toImage(); }
   // How light the picture is under `part` (the stage's pixels), 0 (black) to 1 (white): the
   // mean luminance of a sample of its pixels, so that text over it can be given a band
   // where yellow letters would not stand out.

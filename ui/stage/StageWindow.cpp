@@ -85,6 +85,7 @@ void StageWindow::CreateControls() {
   Picture = new StagePicture(this);
   Picture->setMouseTracking(true);  // its moves go on to the stage, which shows the pointer
   Celebration = new StageCelebration(this);
+  Celebration->SetPicture(Picture);
   TextBand = new QWidget(this);
   TextBand->setObjectName(QStringLiteral("TextBand"));
   TextBand->setAttribute(Qt::WA_TransparentForMouseEvents);
