@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     picture->SetBuiltInPicture(BuiltInPictureFor(screen), screen);
   }
   auto* celebration = new StageCelebration(&stage);
+  celebration->SetPicture(picture);
   celebration->setGeometry(QRect(QPoint(0, 0), screen));
   auto* plaque = new StagePlaque(&stage);
   plaque->setGeometry(PlaqueBandFor(screen));
