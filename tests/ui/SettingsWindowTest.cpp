@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
@@ -1890,10 +1891,16 @@ TEST_F(WinnersRecordWindowTest, WaitingWinnersAreTriedAgainAndHoldBackANewEvenin
   EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("aside.csv"))));
   dialogs_.Boxes.clear();
 
-  // The way clear again, closing the stage writes them in.
+  // The way clear again, closing the stage writes them in. Windows may keep the name of a
+  // folder just removed a moment longer (its delete pending while something still looks at
+  // it): under Wine the record's name was once not free yet for the rename straight after.
   ASSERT_TRUE(QDir().rmdir(Path(QStringLiteral("中奖记录.csv"))));
-  ASSERT_TRUE(
-      QFile::rename(Path(QStringLiteral("aside.csv")), Path(QStringLiteral("中奖记录.csv"))));
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFile::rename(Path(QStringLiteral("aside.csv")), Path(QStringLiteral("中奖记录.csv")))) {
+    ASSERT_LT(waited.elapsed(), 3000) << "the record's name never came free";
+    QThread::msleep(10);
+  }
   Start();
   LeaveStage();
   QApplication::processEvents();
