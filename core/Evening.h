@@ -104,12 +104,11 @@ class Evening {
   std::vector<bool> EligibleFor(const EntryPool& pool, const Prize& prize,
                                 const std::function<std::string(std::string_view)>& toUtf8) const;
 
-  // Marks as drawn every entry of `pool` that won earlier this evening: in the record, or
-  // waiting to be written. `toUtf8` turns the pool's bytes into UTF-8. Returns how many it
-  // marked. Reads the record again first; throws FileError when it cannot be read.
+  // Marks as drawn every entry of `pool` that won earlier this evening: in the record as
+  // last read (ReadRecord, once for each 开始抽奖), or waiting to be written. `toUtf8` turns
+  // the pool's bytes into UTF-8. Returns how many it marked.
   template <typename ToUtf8>
   std::size_t MarkWinners(EntryPool& pool, ToUtf8&& toUtf8) {
-    ReadRecord();
     std::vector<WinnerRow> winners = written_;
     winners.insert(winners.end(), waiting_.begin(), waiting_.end());
     return MarkEarlierWinners(pool, winners, std::forward<ToUtf8>(toUtf8));

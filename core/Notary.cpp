@@ -456,6 +456,27 @@ void Notary::SealEvening(std::string snapshot, std::string plan, std::string_vie
   Take(std::move(loaded));
 }
 
+void Notary::Discard() {
+  if (!Unused()) throw std::logic_error("only a seal nothing was drawn by is thrown away");
+  const std::filesystem::path seedFile = seeds_ / PathFromUtf8(seal_->Commitment + ".txt");
+  for (const std::filesystem::path& file :
+       {FileOf(kSealFileName), FileOf(kSnapshotFileName), FileOf(kPlanFileName),
+        FileOf(kNotaryLogFileName), seedFile}) {
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    if (error) {
+      // What is left on the disk decides: the seal, if its file could not go.
+      try {
+        Read();
+      } catch (const FileError&) {
+        Take(Loaded{});
+      }
+      ThrowFileError(file, FileProblem::kWriteFailed, ErrnoOf(error));
+    }
+  }
+  Take(Loaded{});
+}
+
 bool Notary::ListMatches(std::string_view snapshot) const {
   return seal_ && HexOf(digests_.Sha256(snapshot)) == seal_->ListPrint;
 }

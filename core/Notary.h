@@ -125,6 +125,17 @@ class Notary {
   // folder, and the files of the folder. Throws FileError when they cannot be written;
   // then nothing is sealed.
   void SealEvening(std::string snapshot, std::string plan, std::string_view seed, std::string time);
+  // Whether the seal may still be made again: sealed, nothing drawn and no numbers of the
+  // hall's taken. Until the hall has called its numbers nobody can know a pick, so a seal
+  // made for a list or plan that then changed is thrown away and made afresh; once they are
+  // in, the operator could compute every pick, and only a new evening (the seed revealed,
+  // the folder put aside for all to see) may replace it.
+  bool Unused() const { return Sealed() && events_ == 0 && !numbers_ && !revealed_; }
+  // Throws an unused seal away: its files and its secret seed. The seal file goes first, so
+  // a stop part-way leaves no seal, only files the next seal writes over. Throws FileError
+  // when a file cannot be removed (the seal stays, read again), std::logic_error unless
+  // Unused().
+  void Discard();
   // Whether the pool and plan now are the ones sealed.
   bool ListMatches(std::string_view snapshot) const;
   bool PlanMatches(std::string_view plan) const;

@@ -1,6 +1,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -63,6 +64,10 @@ QSize ScreenSize(const QWidget* near) {
 }
 
 void SetScreenSizeForTests(std::optional<QSize> size) { screenForTests = size; }
+
+std::string TimeNow() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
 
 QString ProgramFolder() {
   if (folderForTests) return *folderForTests;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 class QWidget;
 
@@ -15,6 +16,10 @@ namespace tovrani {
 // The size of the screen the widget stands on (the primary screen without a widget).
 QSize ScreenSize(const QWidget* near = nullptr);
 void SetScreenSizeForTests(std::optional<QSize> size);
+
+// Now, as the evening's files write a time: local, to the second ("2026-12-15 20:00:00"):
+// a winner's row, a void's, a row put back from the seal's log, the seal's own time.
+std::string TimeNow();
 
 // The running program's folder, ending in the path separator.
 QString ProgramFolder();

@@ -220,6 +220,33 @@ TEST_F(NotaryTest, LinesThatAnotherProgramAddedAreNeverCutAway) {
   EXPECT_EQ(notary_.NextEvent(), 2u);
 }
 
+TEST_F(NotaryTest, AnUnusedSealIsThrownAwayWholeAndAUsedOneNever) {
+  notary_.SealEvening(SnapshotText(TenEntrants(), SameText), PlanText(kTwoPrizes),
+                      SeedOfTheVectors(), kSealTime);
+  ASSERT_TRUE(notary_.Unused());
+  const fs::path seed = SeedsFolder() / PathFromUtf8(notary_.TheSeal().Commitment + ".txt");
+  ASSERT_TRUE(fs::exists(seed));
+  notary_.Discard();
+  EXPECT_FALSE(notary_.Sealed());
+  EXPECT_FALSE(notary_.Unused());
+  for (const char* name : {kSealFileName, kSnapshotFileName, kPlanFileName})
+    EXPECT_FALSE(fs::exists(FileIn(name))) << name;
+  EXPECT_FALSE(fs::exists(seed));
+  EXPECT_FALSE(Restarted().Sealed());
+  // Sealed again in the same folder, as the next 开始抽奖 does.
+  notary_.SealEvening(SnapshotText(TenEntrants(), SameText), PlanText(kTwoPrizes),
+                      SeedOfTheVectors(), kSealTime);
+  EXPECT_TRUE(Restarted().Sealed());
+
+  // The hall's numbers are in: every pick could be known, so the seal stays.
+  notary_.SetNumbers(kNumbers);
+  EXPECT_FALSE(notary_.Unused());
+  EXPECT_THROW(notary_.Discard(), std::logic_error);
+  EXPECT_TRUE(Restarted().Sealed());
+  Notary nothing(QtDigests());
+  EXPECT_THROW(nothing.Discard(), std::logic_error);
+}
+
 TEST_F(NotaryTest, NothingThereIsNotSealed) {
   notary_.Read();
   EXPECT_FALSE(notary_.Sealed());

@@ -1,14 +1,18 @@
 // The check-in (现场签到) through the real windows and real HTTP on 127.0.0.1: the dialog opens
 // it and counts a phone's check-in, the staff check in and take back by hand, the choices are
 // remembered, the stage's Q shows the code and the count, a draw of those checked in takes
-// nobody else (and a guest checked in mid-evening from the next draw on), a sealed evening
-// seals those checked in at its first draw, and 新的一场 puts the check-in record aside.
+// nobody else (and a guest checked in mid-evening from the next draw on), phones check in
+// before a sealed evening's seal, which holds those checked in at 开始抽奖 and locks the box,
+// and 新的一场 puts the check-in record aside.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <set>
@@ -196,12 +200,119 @@ TEST_F(CheckInEveningTest, QOnTheStageOpensCheckInOnTheRememberedAddressAndClosi
   EXPECT_EQ(Exchange(port, Get("/c"), 2000).Status, 0);
 }
 
+TEST_F(CheckInEveningTest, PhonesCheckInBeforeTheSealWhichHoldsThemAndLocksTheBox) {
+  Remember("Verifiable=1\r\nCheckInOnly=1\r\n", "Prize1=三等奖|2|1\r\n");
+  SettingsWindow& settings = Open();
+  // Nobody is checked in yet: 在舞台上显示二维码 shows the code, and seals nothing. The
+  // dialog's words follow the box.
+  dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CheckInDialog&>(shown);
+    EXPECT_TRUE(dialog.OnlyCheckedIn->isEnabled());
+    EXPECT_TRUE(dialog.Note->text().contains(QStringLiteral("按那时已签到的人封存")));
+    dialog.OnlyCheckedIn->setChecked(false);
+    EXPECT_TRUE(dialog.Note->text().contains(QStringLiteral("按名单全部的人封存")))
+        << dialog.Note->text().toStdString();
+    dialog.OnlyCheckedIn->setChecked(true);
+    dialog.StageButton->click();
+  };
+  settings.ShowCheckIn();
+  dialogs_.WhileDialogIsUp = nullptr;
+  ASSERT_TRUE(stage_->isVisible());
+  ASSERT_TRUE(stage_->CheckInScreenShown());
+  ASSERT_TRUE(settings.CheckIns->Serving());
+  EXPECT_FALSE(notary_->Sealed());
+  EXPECT_FALSE(QDir(folder_ + QString::fromUtf8(kNotaryFolderName)).exists());
+  EXPECT_TRUE(dialogs_.Boxes.empty());
+
+  // Two guests check in on their phones while the code is up.
+  const QString url = settings.CheckIns->Url();
+  EXPECT_NE(PhoneChecksIn(url, kHanMeimei, 3).find("已签到 ✓"), std::string::npos);
+  EXPECT_NE(PhoneChecksIn(url, kLiLei, 2).find("已签到 ✓"), std::string::npos);
+  // Q takes the code away and, with nothing sealed to draw by, the stage with it.
+  Type(stage_->DrawButton, Qt::Key_Q);
+  EXPECT_FALSE(stage_->isVisible());
+  EXPECT_FALSE(notary_->Sealed());
+
+  // 开始抽奖 seals those checked in by now, and asks for the hall's numbers.
+  settings.StartDraw();
+  ASSERT_TRUE(stage_->isVisible());
+  ASSERT_TRUE(notary_->Sealed());
+  EXPECT_EQ(notary_->Lines().Text(), "李雷\t市场部\n韩梅梅\t人力资源部\n");
+  ASSERT_TRUE(stage_->AskingNumbers());
+  // Q over the prompt shows the code for a late guest, and Q again the prompt.
+  Type(stage_->DrawButton, Qt::Key_Q);
+  EXPECT_TRUE(stage_->CheckInScreenShown());
+  Type(stage_->DrawButton, Qt::Key_Q);
+  EXPECT_FALSE(stage_->CheckInScreenShown());
+  EXPECT_TRUE(stage_->isVisible());
+  ASSERT_TRUE(stage_->AskingNumbers());
+  Type(stage_->DrawButton, Qt::Key_7);
+  Type(stage_->DrawButton, Qt::Key_Return);
+  EXPECT_FALSE(stage_->AskingNumbers());
+  EXPECT_EQ(Draw().size(), 1u);
+  stage_->close();
+
+  // After the seal the box is locked and says the rule this evening holds; so does the check.
+  dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CheckInDialog&>(shown);
+    EXPECT_FALSE(dialog.OnlyCheckedIn->isEnabled());
+    EXPECT_TRUE(dialog.OnlyCheckedIn->isChecked());
+    EXPECT_TRUE(dialog.OnlyCheckedIn->toolTip().contains(QStringLiteral("已签到的 2 人")))
+        << dialog.OnlyCheckedIn->toolTip().toStdString();
+    EXPECT_TRUE(dialog.Note->text().contains(QStringLiteral("已签到的 2 人")));
+  };
+  settings.ShowCheckIn();
+  dialogs_.WhileDialogIsUp = nullptr;
+  const std::vector<PreShowLine> lines = settings.PreShowCheckLines({}, QString());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      PreShowLine{QStringLiteral("公开验证：已封存，按封存时已签到的 2 人抽奖"
+                                                 "（之后签到的人不参加）"),
+                                  false}),
+            lines.end());
+
+  // A guest checked in after the seal, and a restart: the same two sealed, never a list
+  // that looks changed, and the box as locked as before.
+  settings.CheckIns->Book()->ByStaff(0);
+  Close();
+  SettingsWindow& again = Open();
+  EXPECT_TRUE(again.CheckInChosen().Only);
+  dialogs_.Questions.clear();
+  again.StartDraw();
+  EXPECT_TRUE(dialogs_.Questions.empty());
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(pool_.Entries.size(), 2u);
+  EXPECT_TRUE(notary_->Sealed());
+}
+
+TEST_F(CheckInEveningTest, TheCodeKeepsChangingWhenTheStageIsShownAgain) {
+  Remember("", "Prize1=三等奖|2|2\r\n");
+  SettingsWindow& settings = Open();
+  WallClock::time_point now = WallClock::now();
+  settings.CheckIns->SetClockForTests([&] { return now; });
+  settings.StartDraw();
+  Type(stage_->DrawButton, Qt::Key_Q);
+  ASSERT_TRUE(stage_->CheckInScreenShown());
+  // Esc with the code up leaves it up; the stage goes, and comes back at 开始抽奖.
+  stage_->close();
+  settings.StartDraw();
+  ASSERT_TRUE(stage_->CheckInScreenShown());
+  EXPECT_TRUE(stage_->CheckInPanel->Poll->isActive());
+  const QString before = stage_->CheckInPanel->ShownUrl();
+  now += std::chrono::seconds(61);
+  QElapsedTimer waited;
+  waited.start();
+  while (stage_->CheckInPanel->ShownUrl() == before && waited.elapsed() < 5000)
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_NE(stage_->CheckInPanel->ShownUrl(), before);
+  EXPECT_EQ(stage_->CheckInPanel->ShownUrl(), settings.CheckIns->Url());
+}
+
 TEST_F(CheckInEveningTest, ASealedEveningSealsThoseCheckedInAndLaterCheckInsDoNotJoinIt) {
   Remember("Verifiable=1\r\nCheckInOnly=1\r\n", "Prize1=三等奖|2|1\r\n");
   SettingsWindow& settings = Open();
   dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
     auto& dialog = dynamic_cast<CheckInDialog&>(shown);
-    EXPECT_TRUE(dialog.Note->text().contains(QStringLiteral("开始抽奖时按那时已签到的人封存")));
+    EXPECT_TRUE(dialog.Note->text().contains(QStringLiteral("按那时已签到的人封存")));
     for (const char* name : {"李雷", "韩梅梅"}) {
       dialog.SearchBox->setText(QString::fromUtf8(name));
       ASSERT_EQ(dialog.Found->count(), 1);
@@ -213,6 +324,10 @@ TEST_F(CheckInEveningTest, ASealedEveningSealsThoseCheckedInAndLaterCheckInsDoNo
   ASSERT_TRUE(notary_->Sealed());
   EXPECT_EQ(notary_->TheSeal().People, 2u);
   EXPECT_EQ(notary_->Lines().Text(), "李雷\t市场部\n韩梅梅\t人力资源部\n");
+  // The hall's numbers: the seal stands from now on, whoever checks in.
+  Type(stage_->DrawButton, Qt::Key_3);
+  Type(stage_->DrawButton, Qt::Key_Return);
+  ASSERT_TRUE(notary_->HasNumbers());
 
   // A guest checked in after the seal, and a restart: the evening goes on with the two sealed.
   settings.CheckIns->Book()->ByStaff(0);

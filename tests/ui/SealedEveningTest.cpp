@@ -1,4 +1,5 @@
-// A sealed evening (公开验证) through the real windows: the seal at the first 开始抽奖, the
+// A sealed evening (公开验证) through the real windows: the seal once 开始抽奖 has passed the
+// pre-show check (made afresh for a change until the hall's numbers are in), the
 // hall's numbers typed on the stage, batches, a void and its replacement, a restart, the
 // reveal; and then the whole evening checked by the verifier anyone can run, which must also
 // catch a changed name, an edited record row and a wrong seed.
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <memory>
 #include <string>
@@ -268,10 +270,97 @@ TEST_F(SealedEveningTest, TheHallsNumbersAreDigitsAndSpacesAndEscLeavesWithoutTh
   EXPECT_TRUE(evening_->Rows().empty());
 }
 
+TEST_F(SealedEveningTest, TheSealIsMadeAfterTheCheckAndMadeAfreshForAChangeUntilTheHallsNumbers) {
+  Open();
+  const QString seeds = folder_ + QStringLiteral("config/seeds");
+  auto rule = [&](const char* eligibility) {
+    settings_->PlanEditor = [eligibility](PrizePlan& plan) {
+      plan[1].Eligibility = eligibility;
+      return true;
+    };
+    settings_->EditPlan();
+  };
+  auto answerCheck = [&](const char* button) {
+    dialogs_.WhileDialogIsUp = [button](QDialog& dialog) {
+      dialog.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    };
+  };
+  // A prize's rule that finds nobody: the check opens, and 返回修改 leaves no seal behind.
+  rule("研发部");
+  answerCheck("BackButton");
+  settings_->StartButton->click();
+  EXPECT_EQ(dialogs_.DialogTitles, QStringList{QStringLiteral("赛前检查")});
+  EXPECT_FALSE(stage_->isVisible());
+  EXPECT_FALSE(evening_->Sealed());
+  EXPECT_FALSE(QFile::exists(Notarised(kSealFileName)));
+
+  // Mended: the evening is sealed as the stage comes up, with the mended plan.
+  rule("技术部");
+  settings_->StartButton->click();
+  ASSERT_TRUE(stage_->isVisible());
+  ASSERT_TRUE(evening_->Sealed());
+  const Seal first = notary_->TheSeal();
+  stage_->LeaveOnEscape(Qt::Key_Escape);
+
+  // Nothing drawn and no numbers called: a changed plan is sealed afresh without a new
+  // evening, and the old seed is gone with its seal.
+  settings_->PlanEditor = [](PrizePlan& plan) {
+    plan[0].Total = 6;
+    return true;
+  };
+  settings_->EditPlan();
+  dialogs_.Questions.clear();
+  settings_->StartButton->click();
+  EXPECT_TRUE(dialogs_.Questions.empty());
+  ASSERT_TRUE(stage_->isVisible());
+  ASSERT_TRUE(evening_->Sealed());
+  const Seal second = notary_->TheSeal();
+  EXPECT_NE(second.PlanPrint, first.PlanPrint);
+  EXPECT_NE(second.Commitment, first.Commitment);
+  EXPECT_EQ(QDir(seeds).entryList(QDir::Files).size(), 1);
+  EXPECT_FALSE(
+      QDir(folder_).entryList({QString::fromUtf8(kNotaryFolderName) + u'*'}, QDir::Dirs).size() >
+      1);
+  // Nothing changed: the seal the organiser may have posted stays.
+  stage_->LeaveOnEscape(Qt::Key_Escape);
+  settings_->StartButton->click();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(notary_->TheSeal(), second);
+  stage_->LeaveOnEscape(Qt::Key_Escape);
+  // 返回修改 throws an unused seal away too.
+  rule("研发部");
+  settings_->StartButton->click();
+  EXPECT_FALSE(evening_->Sealed());
+  EXPECT_EQ(QDir(seeds).entryList(QDir::Files).size(), 0);
+  rule("技术部");
+  dialogs_.WhileDialogIsUp = nullptr;
+  settings_->StartButton->click();
+  ASSERT_TRUE(evening_->Sealed());
+  const Seal third = notary_->TheSeal();
+
+  // Once the hall has called its numbers, every pick follows: a change needs a new evening.
+  TypeNumbers(QStringLiteral("4 8 15"));
+  ASSERT_TRUE(notary_->HasNumbers());
+  stage_->LeaveOnEscape(Qt::Key_Escape);
+  settings_->PlanEditor = [](PrizePlan& plan) {
+    plan[0].Total = 4;
+    return true;
+  };
+  settings_->EditPlan();
+  dialogs_.Questions.clear();
+  settings_->StartButton->click();  // 否 to the offer of a new evening
+  ASSERT_EQ(dialogs_.Questions.size(), 1u);
+  EXPECT_TRUE(dialogs_.Questions[0].Text.contains(QStringLiteral("奖项设置和这一场封存时不一样")));
+  EXPECT_FALSE(stage_->isVisible());
+  EXPECT_EQ(notary_->TheSeal(), third);
+}
+
 TEST_F(SealedEveningTest, ASealedEveningRefusesAnotherListOrPlan) {
   Open();
   settings_->StartButton->click();
   ASSERT_TRUE(evening_->Sealed());
+  // The hall's numbers are in: from now on the seal stands.
+  TypeNumbers(QStringLiteral("4 8 15 16 23 42"));
   stage_->LeaveOnEscape(Qt::Key_Escape);
   struct Change {
     const char* Name;

@@ -74,6 +74,14 @@ void CheckInScreen::resizeEvent(QResizeEvent* event) {
   RenderCode();
 }
 
+void CheckInScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Shown again with the stage (the stage hidden and shown with the code up): the code
+  // carries on changing, or guests would scan one that has expired.
+  Refresh();
+  Poll->start();
+}
+
 void CheckInScreen::hideEvent(QHideEvent* event) {
   Poll->stop();
   QWidget::hideEvent(event);

@@ -65,27 +65,71 @@ void SettingsWindow::ShowCheckIn() {
     return;
   }
   if (!OpenCheckInBook(CheckInEntrantsOfUtf8(entrants))) return;
+  ReadSeal();
   const std::vector<std::string> addresses = LocalIpv4Addresses();
   CheckInDialog dialog(*CheckIns, checkIn_, addresses, ChooseCheckInAddress(addresses),
-                       CheckInSealNote(), this);
+                       CheckInSealNote(checkIn_.Only), this);
+  // The note follows the box; in an evening sealed and drawn from, the box says the rule it
+  // was sealed by and stays so.
+  const Notary* notary = evening_.TheNotary();
+  if (evening_.Sealed() && !notary->Unused()) {
+    dialog.OnlyCheckedIn->setEnabled(false);
+    dialog.OnlyCheckedIn->setToolTip(SealedCheckInRule());
+  } else {
+    QObject::connect(dialog.OnlyCheckedIn, &QCheckBox::toggled, &dialog, [this, &dialog](bool on) {
+      Guarded([&] {
+        const QString note = CheckInSealNote(on);
+        dialog.Note->setText(note);
+        dialog.Note->setVisible(!note.isEmpty());
+      });
+    });
+  }
   Dialogs().RunDialog(dialog);
   checkIn_ = dialog.Choices();
   Guarded([&] { SaveRemembered(); });
-  if (dialog.StageAsked()) {
-    StartDraw();
-    if (stage_.isVisible() && !stage_.CheckInScreenShown()) stage_.ToggleCheckInScreen();
+  if (!dialog.StageAsked()) return;
+  if (Verifiable->isChecked() && (!evening_.Sealed() || notary->Unused())) {
+    // Check-in comes before the seal: the stage shows the code and nothing else, and
+    // taking the code away goes back here, where 开始抽奖 seals those checked in by then.
+    ShowCheckInStage();
+    return;
   }
+  // Guests are on their way: check-in opens before the pre-show check counts them.
+  const QString problem = OpenCheckInForStage();
+  if (!problem.isEmpty()) {
+    InfoMessage(this, problem);
+    return;
+  }
+  StartDraw();
+  if (stage_.isVisible() && !stage_.CheckInScreenShown()) stage_.ToggleCheckInScreen();
 }
 
-QString SettingsWindow::CheckInSealNote() const {
-  const Notary* notary = evening_.TheNotary();
-  if (notary && notary->Sealed())
-    return QStringLiteral("公开验证的这一场已经封存：之后签到的人不参加这一场的抽奖。");
-  if (Verifiable->isChecked())
+void SettingsWindow::ShowCheckInStage() {
+  stage_.OnClosed = [this] { StageClosed(); };
+  stage_.ShowCheckInOnly(this);
+}
+
+QString SettingsWindow::SealedCheckInRule() const {
+  if (!evening_.Sealed()) return {};
+  const std::size_t people = evening_.TheNotary()->TheSeal().People;
+  return checkIn_.Only ? QStringLiteral(
+                             "公开验证的这一场已经封存：按封存时已签到的 %1 人抽奖，之后签到的人"
+                             "不参加这一场的抽奖；这一项不能再改。")
+                             .arg(people)
+                       : QStringLiteral(
+                             "公开验证的这一场已经封存：按名单全部 %1 人抽奖，签到不影响谁能"
+                             "中奖；这一项不能再改。")
+                             .arg(people);
+}
+
+QString SettingsWindow::CheckInSealNote(bool only) const {
+  if (evening_.Sealed() && !evening_.TheNotary()->Unused()) return SealedCheckInRule();
+  if (!Verifiable->isChecked()) return {};
+  if (only)
     return QStringLiteral(
-        "公开验证：这一场在开始抽奖时按那时已签到的人封存名单，之后签到的人"
+        "公开验证：这一场在开始抽奖（通过赛前检查）时按那时已签到的人封存名单，之后签到的人"
         "不参加这一场的抽奖。请在签到结束后再开始抽奖。");
-  return {};
+  return QStringLiteral("公开验证：这一场在开始抽奖时按名单全部的人封存，签到不影响谁能中奖。");
 }
 
 QString SettingsWindow::OpenCheckInForStage() {
@@ -142,21 +186,6 @@ bool SettingsWindow::KeepCheckedInForSeal(
   return true;
 }
 
-bool SettingsWindow::KeepSealedEntrants(
-    const std::function<std::string(std::string_view)>& toUtf8) {
-  const Notary* notary = evening_.TheNotary();
-  if (!checkIn_.Only || !notary || !notary->Sealed()) return true;
-  if (notary->Lines().size() == pool_.Entries.size()) return true;
-  // Sealed from those checked in then: the list's entrants of the seal, in its order. A
-  // list that lacks one of them is told apart by the seal's own check.
-  if (const std::optional<std::vector<bool>> sealed =
-          SealedEntries(pool_, toUtf8, notary->Lines())) {
-    KeepEntries(pool_, *sealed);
-    evening_.SetPresence(CheckIns->PresenceOf(pool_, toUtf8));
-  }
-  return true;
-}
-
 void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
   const std::filesystem::path record = CheckInRecord();
   CheckIns->CloseBook();
@@ -167,6 +196,24 @@ void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
     InfoMessage(this, QStringLiteral("签到记录没有改名保存：%1\r\n新的一场会接着用它。")
                           .arg(DescribeRecordError(error)));
   }
+}
+
+std::optional<PreShowLine> SettingsWindow::PreShowSealLine() const {
+  if (evening_.Sealed() && !evening_.TheNotary()->Unused()) {
+    const std::size_t people = evening_.TheNotary()->TheSeal().People;
+    return PreShowLine{checkIn_.Only ? QStringLiteral("公开验证：已封存，按封存时已签到的 %1 人抽奖"
+                                                      "（之后签到的人不参加）")
+                                           .arg(people)
+                                     : QStringLiteral("公开验证：已封存，按名单全部 %1 人抽奖"
+                                                      "（签到不影响谁能中奖）")
+                                           .arg(people),
+                       false};
+  }
+  if (!Verifiable->isChecked()) return std::nullopt;
+  return PreShowLine{checkIn_.Only ? QStringLiteral("公开验证：通过检查后封存名单，只封存那时已签到"
+                                                    "的人（之后签到的人不参加）")
+                                   : QStringLiteral("公开验证：通过检查后按名单全部的人封存"),
+                     false};
 }
 
 std::optional<PreShowLine> SettingsWindow::PreShowCheckInLine(const std::vector<Entry>& entrants) {

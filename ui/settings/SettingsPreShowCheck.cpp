@@ -74,7 +74,11 @@ std::vector<PreShowLine> SettingsWindow::PreShowCheckLines(const std::vector<Ent
     }
   }
   std::vector<PreShowLine> lines = PreShowLines(plan_, standing, files);
-  if (std::optional<PreShowLine> checkIn = PreShowCheckInLine(entrants)) lines.push_back(*checkIn);
+  if (std::optional<PreShowLine> seal = PreShowSealLine()) lines.push_back(*seal);
+  // A sealed evening draws from its seal: how many are checked in now changes nothing.
+  if (!evening_.Sealed() || evening_.TheNotary()->Unused())
+    if (std::optional<PreShowLine> checkIn = PreShowCheckInLine(entrants))
+      lines.push_back(*checkIn);
   return lines;
 }
 

@@ -49,10 +49,10 @@ bool SettingsWindow::ReadSeal() {
                           .arg(DescribeFileError(error)));
     read = false;
   }
-  SealButton->setEnabled(notary->Sealed());
-  SealButton->setToolTip(notary->Sealed()
+  SealButton->setEnabled(evening_.Sealed());
+  SealButton->setToolTip(evening_.Sealed()
                              ? SealSummary(notary->TheSeal())
-                             : QStringLiteral("勾选“公开验证”后，第一次开始抽奖时封存"));
+                             : QStringLiteral("勾选“公开验证”后，开始抽奖通过赛前检查时封存"));
   return read;
 }
 
@@ -64,10 +64,21 @@ bool SettingsWindow::PrepareSealedEvening() {
   const auto toUtf8 = [encoding](std::string_view bytes) {
     return DecodeText(bytes, encoding).toStdString();
   };
-  if (notary->Sealed()) {
-    // A sealed evening draws from what was sealed, or not at all.
-    KeepSealedEntrants(toUtf8);
-    if (!notary->ListMatches(SnapshotText(pool_, toUtf8))) {
+  if (evening_.Sealed() && notary->Unused()) {
+    // Nothing was drawn by this seal and the hall has called no numbers: it follows the list,
+    // the plan and the options as they are now, made afresh after the check when one changed.
+    const bool same = Verifiable->isChecked() &&
+                      notary->ListMatches(SnapshotText(pool_, toUtf8, PresentForSeal())) &&
+                      notary->PlanMatches(PlanText(plan_));
+    if (!same && !DiscardUnusedSeal()) return false;
+  }
+  if (evening_.Sealed()) {
+    // A sealed evening draws from what was sealed, or not at all. A seal of those checked in
+    // then is a part of the list (the box is locked once the seal is in use).
+    std::vector<bool> sealedEntries;
+    if (checkIn_.Only && notary->Lines().size() != pool_.Entries.size())
+      sealedEntries = SealedEntries(pool_, toUtf8, notary->Lines()).value_or(std::vector<bool>());
+    if (!notary->ListMatches(SnapshotText(pool_, toUtf8, sealedEntries))) {
       OfferNewEvent(QStringLiteral("抽奖名单“%1”和这一场封存时的名单不一样（人数或内容变了），"
                                    "公开验证的这一场不能用它接着抽奖。")
                         .arg(DisplayPath(ListPath->Path())));
@@ -78,6 +89,10 @@ bool SettingsWindow::PrepareSealedEvening() {
           QStringLiteral("奖项设置和这一场封存时不一样，公开验证的这一场不能用它接着抽奖。"));
       return false;
     }
+    if (!sealedEntries.empty()) {
+      KeepEntries(pool_, sealedEntries);
+      evening_.SetPresence(CheckIns->PresenceOf(pool_, toUtf8));
+    }
     if (!RecordLoggedWinners(toUtf8)) return false;
     // Nobody wins twice in a sealed evening, whatever 已中奖者不再参与 says.
     for (std::size_t line = 0; line < pool_.Drawn.size(); ++line)
@@ -85,12 +100,6 @@ bool SettingsWindow::PrepareSealedEvening() {
     return true;
   }
   if (!Verifiable->isChecked()) return true;
-  try {
-    evening_.ReadRecord();
-  } catch (const FileError& error) {
-    InfoMessage(this, UnreadableRecordNotice(DescribeFileError(error)));
-    return false;
-  }
   // The seal covers an evening from its first draw: one with winners already could not be
   // checked from its start.
   if (!evening_.Rows().empty()) {
@@ -99,14 +108,48 @@ bool SettingsWindow::PrepareSealedEvening() {
                        "封存。"));
     return false;
   }
-  // With 仅已签到者参与抽奖 the seal holds those checked in now.
-  if (!KeepCheckedInForSeal(toUtf8)) return false;
+  // With 仅已签到者参与抽奖 the seal holds those checked in now; it is made once the
+  // pre-show check has passed (SealEveningNow).
+  return KeepCheckedInForSeal(toUtf8);
+}
+
+std::vector<bool> SettingsWindow::PresentForSeal() const {
+  if (!checkIn_.Only) return {};
+  const std::vector<bool> present = evening_.Presence();
+  // Nobody checked in seals nobody: never the same as a seal of anyone.
+  if (std::find(present.begin(), present.end(), true) == present.end())
+    return std::vector<bool>(pool_.Entries.size(), false);
+  return present;
+}
+
+bool SettingsWindow::SealEveningNow() {
+  Notary* notary = evening_.TheNotary();
+  if (!notary || evening_.Sealed() || !Verifiable->isChecked()) return true;
+  const TextEncoding encoding = pool_.Encoding;
+  const auto toUtf8 = [encoding](std::string_view bytes) {
+    return DecodeText(bytes, encoding).toStdString();
+  };
   try {
-    notary->SealEvening(
-        SnapshotText(pool_, toUtf8), PlanText(plan_), SystemRandomBytes(32),
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
+    notary->SealEvening(SnapshotText(pool_, toUtf8), PlanText(plan_), SystemRandomBytes(32),
+                        TimeNow());
   } catch (const FileError& error) {
     InfoMessage(this, QStringLiteral("无法封存这一场：%1").arg(DescribeFileError(error)));
+    return false;
+  }
+  ReadSeal();
+  return true;
+}
+
+bool SettingsWindow::DiscardUnusedSeal() {
+  Notary* notary = evening_.TheNotary();
+  if (!notary || !notary->Unused()) return true;
+  try {
+    notary->Discard();
+  } catch (const FileError& error) {
+    InfoMessage(this, QStringLiteral("这一场还没有抽奖，封存要按现在的名单、奖项和选项重做，但旧的"
+                                     "封存无法删除：%1")
+                          .arg(DescribeFileError(error)));
+    ReadSeal();
     return false;
   }
   ReadSeal();
@@ -129,8 +172,7 @@ bool SettingsWindow::RecordLoggedWinners(
   for (const WinnerRow& row : StandingWinners(evening_.Rows()))
     recorded.insert({row.Prize, row.Name, row.Remark});
   evening_.SetDrawList(DisplayPath(ListPath->Path()).toStdString(), toUtf8);
-  const std::string time =
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+  const std::string time = TimeNow();
   std::vector<WinnerRow> missing;
   for (const auto& [line, prize] : evening_.TheNotary()->Winners()) {
     if (static_cast<std::size_t>(line) >= pool_.Entries.size()) continue;
@@ -162,7 +204,7 @@ bool SettingsWindow::RecordLoggedWinners(
 
 void SettingsWindow::ShowSeal() {
   Notary* notary = evening_.TheNotary();
-  if (!notary || !ReadSeal() || !notary->Sealed()) return;
+  if (!notary || !ReadSeal() || !evening_.Sealed()) return;
   SealDialog dialog(notary->TheSeal(), QString::fromStdString(notary->SealFileText()),
                     QString::fromStdString(notary->Revealed() ? notary->RevealedSeed() : ""), this);
   dialog.OnReveal = [this] { return RevealSeed(); };
@@ -171,7 +213,7 @@ void SettingsWindow::ShowSeal() {
 
 QString SettingsWindow::RevealSeed() {
   Notary* notary = evening_.TheNotary();
-  if (!notary || !notary->Sealed()) return {};
+  if (!evening_.Sealed()) return {};
   try {
     return QString::fromStdString(notary->Reveal());
   } catch (const FileError& error) {
@@ -182,7 +224,7 @@ QString SettingsWindow::RevealSeed() {
 
 bool SettingsWindow::PutSealAside(const std::string& stamp) {
   Notary* notary = evening_.TheNotary();
-  if (!notary || !notary->Sealed()) return true;
+  if (!evening_.Sealed()) return true;
   if (!notary->Revealed() && RevealSeed().isEmpty()) return false;
   ArchiveRecord(NotaryFolder(), std::string(kNotaryFolderName) + "-" + stamp);
   ReadSeal();

@@ -40,11 +40,6 @@ const QString kPictureFilter = QStringLiteral("*.bmp;*.jpg;*.jpeg;*.png|*.bmp;*.
 const QString kMusicFilter = QStringLiteral("音乐文件|*.mp3;*.wav;*.ogg");
 const QString kNoListNotice = QStringLiteral("请先导入抽奖名单文件！");
 
-// The time of a winner's row, local, to the second.
-std::string Now() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-}
-
 }  // namespace
 
 SettingsWindow::SettingsWindow(EntryPool& pool, Evening& evening, StageWindow& stage)
@@ -209,7 +204,12 @@ void SettingsWindow::StartDraw() {
   if (!PrepareCheckIn()) return;
   if (!PrepareSealedEvening()) return;
   if (!KeepEarlierWinnersOut(list)) return;
-  if (!PassPreShowCheck()) return;
+  // 返回修改 leaves no seal behind that the mended list or plan could not use.
+  if (!PassPreShowCheck()) {
+    DiscardUnusedSeal();
+    return;
+  }
+  if (!SealEveningNow()) return;
   ShowOwnPicture();
   ConnectStage(list);
   StartStageSound();
@@ -242,9 +242,13 @@ bool SettingsWindow::ReadDrawList(const std::filesystem::path& list) {
 }
 
 bool SettingsWindow::ReadEveningRecord() {
-  // A plan goes on from each prize's winners in the record, and keeps them from winning it
-  // again: a record that is there but cannot be read would start every prize from zero.
-  if (plan_.empty()) return true;
+  // Read once for the whole of 开始抽奖. A plan goes on from each prize's winners in the
+  // record, and keeps them from winning it again; earlier winners are kept out; a sealed
+  // evening's record follows its log. A record that is there but cannot be read would start
+  // every prize from zero and let winners win again; without any of these the draw needs
+  // nothing of it, and a record Excel holds does not stop it.
+  if (plan_.empty() && !SkipWinners->isChecked() && !Verifiable->isChecked() && !evening_.Sealed())
+    return true;
   try {
     evening_.ReadRecord();
   } catch (const FileError& error) {
@@ -299,7 +303,7 @@ void SettingsWindow::ConnectStage(const std::filesystem::path& list) {
 void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners,
                                    const std::string& prize) {
   std::vector<WinnerRow> rows;
-  const std::string time = Now();
+  const std::string time = TimeNow();
   for (const Entry* winner : winners) rows.push_back(evening_.RowOf(*winner, prize, time));
   evening_.AddWinners(std::move(rows));
   stage_.ShowWaitingWinners(evening_.WaitingPeople());
@@ -308,7 +312,7 @@ void SettingsWindow::RecordWinners(const std::vector<const Entry*>& winners,
 void SettingsWindow::RecordVoid(const Entry& voided, const std::string& prize) {
   // A row of its own, so the record shows who was drawn and why they did not win; it keeps
   // the entrant out of later draws as a winner's row does.
-  evening_.AddWinner(evening_.RowOf(voided, prize, Now(), kAbsentNote));
+  evening_.AddWinner(evening_.RowOf(voided, prize, TimeNow(), kAbsentNote));
   stage_.ShowWaitingWinners(evening_.WaitingPeople());
 }
 

@@ -200,21 +200,37 @@ class SettingsWindow : public QDialog {
   // red, in the same words, at the last 仍然开始; the draw then starts only on 仍然开始.
   bool PassPreShowCheck();
   // 公开验证: a sealed evening goes on only with the list and plan it sealed, its drawn
-  // out of the pool; a new one with the box ticked is sealed now.
+  // out of the pool; a seal nothing was drawn by is thrown away when the list, the plan or
+  // the options changed since; an evening to be sealed has no winners yet, and with
+  // 仅已签到者参与抽奖 its pool is those checked in now.
   bool PrepareSealedEvening();
+  // The seal, made once the pre-show check has passed; false when it could not be (said).
+  bool SealEveningNow();
+  // A seal nothing was drawn by, thrown away (返回修改, a changed plan); false when its
+  // files could not be removed (said).
+  bool DiscardUnusedSeal();
+  // Who of the pool a seal made now would hold: with 仅已签到者参与抽奖 those checked in
+  // (nobody, flagged, when nobody is), else everyone (empty).
+  std::vector<bool> PresentForSeal() const;
   // With 仅已签到者参与抽奖, the check-in's book for the pool, and the draw asks it who is in
   // the hall at each press; without, everyone takes part.
   bool PrepareCheckIn();
   bool OpenCheckInBook(const std::vector<CheckInEntrant>& entrants);
   // A sealed evening with 仅已签到者参与抽奖: a new seal takes those checked in now (false,
-  // said, when nobody is), and a restart keeps the entrants that were sealed.
+  // said, when nobody is).
   bool KeepCheckedInForSeal(const std::function<std::string(std::string_view)>& toUtf8);
-  bool KeepSealedEntrants(const std::function<std::string(std::string_view)>& toUtf8);
   // The pre-show check's line of 仅已签到者参与抽奖: how many of `entrants` are checked in,
   // in red when nobody is and check-in is closed; none without the box.
   std::optional<PreShowLine> PreShowCheckInLine(const std::vector<Entry>& entrants);
-  // What the check-in dialog says of a sealed evening; empty for others.
-  QString CheckInSealNote() const;
+  // The pre-show check's line of 公开验证: the rule the seal holds or will hold.
+  std::optional<PreShowLine> PreShowSealLine() const;
+  // What the check-in dialog says of a sealed evening, or of one sealed at its start with
+  // the box as `only`; empty for others.
+  QString CheckInSealNote(bool only) const;
+  // The rule a sealed evening holds, for the box's tooltip and the pre-show check.
+  QString SealedCheckInRule() const;
+  // 在舞台上显示二维码 before the seal: the stage with the code only.
+  void ShowCheckInStage();
   // At 新的一场: the check-in record renamed beside the winners record's `winnersArchive`.
   void PutCheckInsAside(const std::string& winnersArchive);
   // Reads the evening's seal again; false when its files cannot be read (said why).

@@ -58,9 +58,8 @@ void StageWindow::AskNumbers() {
 }
 
 void StageWindow::ShowSealPanel() {
-  const Notary* notary = evening_.TheNotary();
-  if (!notary || !notary->Sealed()) return;
-  const Seal& seal = notary->TheSeal();
+  if (!evening_.Sealed()) return;
+  const Seal& seal = evening_.TheNotary()->TheSeal();
   const int unit = std::max(12, height() / 40);  // 27 px at 1080 lines
   auto line = [&](const QString& text, int px, const char* colour) {
     return QStringLiteral("<div style='font-size:%1px; color:%2;'>%3</div>")

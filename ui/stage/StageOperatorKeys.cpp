@@ -114,9 +114,23 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
     held = IsHeldKeyRepeat(keys_, key, press->isAutoRepeat(), clock_());
     keys_.LastPress.insert(key, clock_());
   });
-  // While the hall's numbers are asked, the keys type them, "11" as well as a held key.
+  // The check-in screen stands over everything, the hall's numbers' prompt too: Q, Esc or a
+  // draw key takes it away (and does nothing more, so no roll starts behind the hall's
+  // phones); B still blacks out.
+  if (CheckInScreenShown() && does != StageKey::kBlank && does != StageKey::kMute) {
+    if (!held &&
+        (does == StageKey::kCheckIn || does == StageKey::kLeave || does == StageKey::kDraw))
+      Guarded([&] { ToggleCheckInScreen(); });
+    return true;
+  }
+  // While the hall's numbers are asked, the keys type them, "11" as well as a held key; Q
+  // shows the check-in's code over the prompt.
   if (numbersAsked_) {
-    Guarded([&] { NumbersKey(*press); });
+    if (does == StageKey::kCheckIn) {
+      if (!held) Guarded([&] { ToggleCheckInScreen(); });
+    } else {
+      Guarded([&] { NumbersKey(*press); });
+    }
     return true;
   }
   // Any key takes the card of keys away; F1 and Esc do nothing else then, the others go on
@@ -124,14 +138,6 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
   if (KeyCard->isVisible() && !held) {
     Guarded([&] { HideKeyCard(); });
     if (does == StageKey::kKeyCard || does == StageKey::kLeave) return true;
-  }
-  // The check-in screen stands over everything: Q, Esc or a draw key takes it away (and does
-  // nothing more, so no roll starts behind the hall's phones); B still blacks out.
-  if (CheckInScreenShown() && does != StageKey::kBlank && does != StageKey::kMute) {
-    if (!held &&
-        (does == StageKey::kCheckIn || does == StageKey::kLeave || does == StageKey::kDraw))
-      Guarded([&] { ToggleCheckInScreen(); });
-    return true;
   }
   const bool voidAsked = VoidQuestion->isVisible();
   // The void's question waits for Delete only: any other key takes it back.
@@ -194,6 +200,12 @@ void StageWindow::ToggleCheckInScreen() {
   if (!CheckInPanel) return;
   if (CheckInPanel->isVisible()) {
     CheckInPanel->hide();
+    // Shown for the code alone: the evening is not ready to draw, so the stage goes.
+    if (checkInOnly_) {
+      checkInOnly_ = false;
+      close();
+      return;
+    }
     ShowPlaque();  // the count of those taking part, as it is now
     TakeKeyboardBack();
     return;

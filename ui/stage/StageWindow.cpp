@@ -214,6 +214,7 @@ void StageWindow::ShowStage(const QWidget* over) {
   // A new showing starts with nothing of an earlier draw on the screen.
   ClearLastDraw();
   numbersAsked_ = false;
+  checkInOnly_ = false;
   SealPanel->hide();
   showingFrom_ = evening_.Rows().size();
   sound_->Prepare();
@@ -225,6 +226,12 @@ void StageWindow::ShowStage(const QWidget* over) {
   // A sealed evening shows its seal and asks for the hall's numbers before its first draw.
   if (evening_.Sealed() && !evening_.TheNotary()->Revealed() && !evening_.TheNotary()->HasNumbers())
     AskNumbers();
+}
+
+void StageWindow::ShowCheckInOnly(const QWidget* over) {
+  ShowStage(over);
+  checkInOnly_ = true;
+  if (!CheckInScreenShown()) ToggleCheckInScreen();
 }
 
 void StageWindow::showEvent(QShowEvent* event) {

@@ -50,6 +50,9 @@ class StageWindow : public QWidget {
 
   // Shows the stage over the whole screen on which `over` stands.
   void ShowStage(const QWidget* over = nullptr);
+  // The stage with the check-in's code and nothing else, for guests to check in before an
+  // evening is sealed: taking the code away (Q, Esc or a draw key) leaves the stage.
+  void ShowCheckInOnly(const QWidget* over = nullptr);
   // What the stage draws: by the plan of `run`, or without a plan the prize the organiser
   // typed (none when empty), one name a press.
   void SetRun(PrizeRun run, const QString& typedPrize = QString());
@@ -271,6 +274,7 @@ class StageWindow : public QWidget {
   qint64 pointerMoved_ = 0;  // when the mouse last moved, on the stage's clock
   QPoint pointer_;           // where the mouse pointer was last seen, on the screen
   bool numbersAsked_ = false;
+  bool checkInOnly_ = false;  // shown for the check-in's code alone (ShowCheckInOnly)
   QString typedNumbers_;
   QString numbersProblem_;  // under the typed numbers: why Enter did not take them
   HonourRoll honour_;
