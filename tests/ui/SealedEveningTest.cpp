@@ -270,6 +270,49 @@ TEST_F(SealedEveningTest, TheHallsNumbersAreDigitsAndSpacesAndEscLeavesWithoutTh
   EXPECT_TRUE(evening_->Rows().empty());
 }
 
+// Winners that wait for a record that cannot be written, a void among them, and the program
+// stopped before they could go in: the restart writes the record as the log says, the
+// voided winner's own row and the void's included, and the hall's checker passes it.
+TEST_F(SealedEveningTest, ARestartAfterWinnersWaitedWritesTheRecordAsTheLogSays) {
+  Open();
+  settings_->StartButton->click();
+  TypeNumbers(QStringLiteral("9 9"));
+  // The record cannot be written from now on: a folder stands where it goes.
+  ASSERT_TRUE(QDir().mkpath(Record()));
+  Roll(2);
+  ASSERT_EQ(evening_->Waiting().size(), 2u);
+  stage_->SelectWinner(0);
+  stage_->VoidPressed();
+  stage_->VoidPressed();
+  for (int i = 0; i < 4; ++i) stage_->RollTick();
+  stage_->DrawPressed();
+  ASSERT_FALSE(engine_.Running());
+  const std::vector<WinnerRow> waited = evening_->Waiting();
+  ASSERT_EQ(waited.size(), 4u);  // two winners, the void, the replacement
+  EXPECT_EQ(waited[2].Note, kAbsentNote);
+  // The program stops with them waiting; the record's place is free again at the restart.
+  stage_->hide();
+  Close();
+  ASSERT_TRUE(QDir(Record()).removeRecursively());
+
+  dialogs_.Boxes.clear();
+  Open();
+  settings_->StartButton->click();
+  ASSERT_TRUE(stage_->isVisible());
+  std::vector<std::string> expected;
+  for (const WinnerRow& row : waited)
+    expected.push_back((row.Note.empty() ? "" : "作废 ") + row.Name);
+  EXPECT_EQ(RecordNames(), expected);
+  stage_->LeaveOnEscape(Qt::Key_Escape);
+  ASSERT_FALSE(settings_->RevealSeed().isEmpty());
+#ifndef _WIN32
+  if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+    GTEST_SKIP() << "python3 is not installed";
+  const auto [code, said] = Verify(folder_ + QString::fromUtf8(kNotaryFolderName), Record());
+  EXPECT_EQ(code, 0) << said.toStdString();
+#endif
+}
+
 TEST_F(SealedEveningTest, TheSealIsMadeAfterTheCheckAndMadeAfreshForAChangeUntilTheHallsNumbers) {
   Open();
   const QString seeds = folder_ + QStringLiteral("config/seeds");
