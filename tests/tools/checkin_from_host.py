@@ -6,8 +6,9 @@ checkin_from_host.py --serve PROGRAM --list LIST [--wine WINE]
 Runs PROGRAM (tests/tools/checkin_serve.cpp; with --wine, the Windows build under Wine, so
 the request crosses from the host into Windows' sockets as a phone's would), reads the
 address it prints, and checks in the list's 李四 as a phone does: the QR code's page, the
-name, 确认签到, then 已签到. An unknown path must get 404, a wrong token the expired page,
-and the record must hold that one check-in once. Every request has a time limit, and the
+name, 确认签到, then 已签到. A check-in that skips the "是你吗？" step is refused, and so is a
+second name from the phone that checked in. An unknown path
+must get 404, a wrong token the expired page, and the record must hold that one check-in once. Every request has a time limit, and the
 program is ended when the check is over.
 """
 
@@ -110,15 +111,24 @@ def check_in(url):
 
     status, _, text = request(port, "POST", "/c", {"f": ticket, "n": GUEST}, cookie)
     entrant = hidden(text, "p")
-    expect(status == 200 and "是你吗？" in text and GUEST in text and entrant is not None,
-           "the name typed finds its one entrant and asks 是你吗？")
+    confirmation = hidden(text, "c")
+    expect(status == 200 and "是你吗？" in text and GUEST in text and entrant is not None
+           and confirmation, "the name typed finds its one entrant and asks 是你吗？")
 
-    status, _, text = request(port, "POST", "/c",
-                              {"f": ticket, "n": GUEST, "p": entrant, "ok": "1"}, cookie)
+    confirm = {"f": ticket, "n": GUEST, "p": entrant, "ok": "1"}
+    status, _, text = request(port, "POST", "/c", confirm, cookie)
+    expect(status == 403 and "是你吗？" in text and "已签到 ✓" not in text,
+           "a check-in that skips 是你吗？ is refused")
+
+    status, _, text = request(port, "POST", "/c", dict(confirm, c=confirmation), cookie)
     expect(status == 200 and "已签到 ✓" in text, "确认签到 answers 已签到 ✓")
 
     status, _, text = request(port, "GET", page, cookie=cookie)
     expect(status == 200 and "你已签到过 ✓" in text, "the phone that checked in sees it again")
+
+    status, _, text = request(port, "POST", "/c", {"f": ticket, "n": "张三"}, cookie)
+    expect(status == 403 and f"这部手机已为 {GUEST} 签到；请本人用自己的手机签到" in text,
+           "a second name from the same phone is refused")
 
     status, _, text = request(port, "GET", "/elsewhere")
     expect(status == 404, "an unknown path gets 404")
