@@ -323,6 +323,29 @@ TEST(CheckInConcurrency, ManyPhonesForOnePersonCheckItInOnce) {
   EXPECT_EQ(rows, 1);
 }
 
+TEST(CheckInConcurrency, PhonesOfOneAddressAtOnceCheckInOnePerson) {
+  CheckIn book(Hall(), "unused.csv");
+  std::atomic<int> rows{0};
+  book.SetRecordWriter([&](const std::vector<CheckInRow>& batch) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rows += static_cast<int>(batch.size());
+  });
+  std::atomic<int> checkedIn{0}, refused{0};
+  std::vector<std::thread> phones;
+  for (int t = 0; t < 10; ++t)
+    phones.emplace_back([&, t] {
+      const CheckInOutcome outcome =
+          book.ByPhone(static_cast<std::size_t>(t % 5), "phone" + std::to_string(t), "10.0.0.9");
+      if (outcome == CheckInOutcome::kCheckedIn) ++checkedIn;
+      if (outcome == CheckInOutcome::kAddressUsed) ++refused;
+    });
+  for (std::thread& t : phones) t.join();
+  EXPECT_EQ(checkedIn, 1);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(book.CheckedInCount(), 1u);
+  EXPECT_EQ(refused, 8);  // the other phone of the one checked in is told "already"
+}
+
 TEST(CheckInEntrants, ComeFromThePoolInItsOrderThroughItsDecoder) {
   EntryPool pool;
   pool.Entries = {{"\xCD\xF5\xB7\xBC", "A"}, {"B", ""}};  // GBK bytes
