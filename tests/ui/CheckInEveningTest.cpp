@@ -98,6 +98,22 @@ class CheckInEveningTest : public EveningFixture {
   }
 };
 
+TEST(CheckInDialogAddress, SaysWhenTheAddressChosenIsOutOfThePhonesReach) {
+  auto session = std::make_shared<CheckInSession>();
+  CheckInDialog dialog(*session, {}, {"127.0.0.1", "192.168.1.20"}, "192.168.1.20", {}, nullptr);
+  const struct {
+    QString Chosen;  // empty: the computer's own choice, 192.168.1.20 here
+    bool Said;
+  } cases[] = {
+      {{}, false}, {QStringLiteral("127.0.0.1"), true}, {QStringLiteral("192.168.1.20"), false}};
+  for (const auto& c : cases) {
+    dialog.AddressChoice->setCurrentIndex(dialog.AddressChoice->findData(c.Chosen));
+    EXPECT_EQ(!dialog.LoopbackNote->isHidden(), c.Said) << c.Chosen.toStdString();
+  }
+  CheckInDialog alone(*session, {}, {"127.0.0.1"}, "127.0.0.1", {}, nullptr);
+  EXPECT_FALSE(alone.LoopbackNote->isHidden());  // a computer on no network
+}
+
 TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) {
   Remember("", "Prize1=三等奖|2|2\r\nPrize2=二等奖|1|1\r\n");
   SettingsWindow& settings = Open();
