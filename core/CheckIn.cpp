@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/AsciiFold.h"
 #include "core/TextBlanks.h"
 #include "core/WinnersRecord.h"
 
@@ -48,6 +49,57 @@ std::string_view TrimTypedName(std::string_view s) {
   }
 }
 
+std::string WithoutDirectionControls(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0xD8 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x9C) {
+      ++i;  // U+061C
+      continue;
+    }
+    if (c == 0xE2 && i + 2 < text.size()) {
+      const auto b = static_cast<unsigned char>(text[i + 1]);
+      const auto d = static_cast<unsigned char>(text[i + 2]);
+      // U+200E, U+200F, U+2028..U+202E; U+2066..U+2069.
+      if ((b == 0x80 && (d == 0x8E || d == 0x8F || (d >= 0xA8 && d <= 0xAE))) ||
+          (b == 0x81 && d >= 0xA6 && d <= 0xA9)) {
+        i += 2;
+        continue;
+      }
+    }
+    kept += text[i];
+  }
+  return kept;
+}
+
+std::string NameKey(std::string_view name) {
+  const std::string plain = WithoutDirectionControls(name);
+  std::string key;
+  key.reserve(plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const auto c = static_cast<unsigned char>(plain[i]);
+    if (i + 2 < plain.size()) {
+      const auto b = static_cast<unsigned char>(plain[i + 1]);
+      const auto d = static_cast<unsigned char>(plain[i + 2]);
+      // U+FF01..U+FF5E are U+0021..U+007E at full width; U+3000 is the space.
+      if (c == 0xEF &&
+          ((b == 0xBC && d >= 0x81 && d <= 0xBF) || (b == 0xBD && d >= 0x80 && d <= 0x9E))) {
+        key += FoldAscii(static_cast<char>((b == 0xBC ? 0x21 + (d - 0x81) : 0x60 + (d - 0x80))));
+        i += 2;
+        continue;
+      }
+      if (c == 0xE3 && b == 0x80 && d == 0x80) {
+        key += ' ';
+        i += 2;
+        continue;
+      }
+    }
+    key += FoldAscii(plain[i]);
+  }
+  return std::string(TrimBlanks(key));
+}
+
 std::vector<bool> CheckedInOnRecord(std::vector<CheckInEntrant> entrants,
                                     const std::filesystem::path& record) {
   // The book's own reading, so the count is the one the book would give.
@@ -58,6 +110,7 @@ std::vector<bool> CheckedInOnRecord(std::vector<CheckInEntrant> entrants,
 
 struct CheckIn::Pending {
   CheckInRow Row;
+  std::string Address;  // the phone's, kept in memory only
   std::size_t Entrant = 0;
   bool Done = false;
   int Error = 0;
@@ -66,13 +119,15 @@ struct CheckIn::Pending {
 CheckIn::CheckIn(std::vector<CheckInEntrant> entrants, std::filesystem::path record)
     : entrants_(std::move(entrants)),
       record_(std::move(record)),
-      writer_([this](const std::vector<CheckInRow>& rows) { AppendCheckIns(record_, rows); }),
+      writer_([appender = std::make_shared<CheckInAppender>(record_)](
+                  const std::vector<CheckInRow>& rows) { appender->Append(rows); }),
       timeText_(LocalTimeText),
       status_(entrants_.size()),
       phoneOf_(entrants_.size()),
+      addressOf_(entrants_.size()),
       busy_(entrants_.size(), false) {
   for (std::size_t i = 0; i < entrants_.size(); ++i)
-    byName_[std::string(TrimBlanks(entrants_[i].Name))].push_back(i);
+    byName_[NameKey(entrants_[i].Name)].push_back(i);
 }
 
 void CheckIn::SetRecordWriter(RecordWriter writer) {
@@ -100,32 +155,40 @@ void CheckIn::ReadRecord() {
     status_.assign(entrants_.size(), {});
     phoneOf_.assign(entrants_.size(), {});
     byPhone_.clear();
+    addressOf_.assign(entrants_.size(), {});
+    byAddress_.clear();
     checkedIn_ = 0;
     for (const CheckInRow& row : rows)
       if (const auto found = byKey.find(KeyOf(row.Name, row.Remark)); found != byKey.end())
-        Apply(row, found->second);
+        Apply(row, found->second, {});
   }
   Changed();
 }
 
 std::vector<std::size_t> CheckIn::FindByName(std::string_view typed) const {
-  const std::string_view name = TrimTypedName(typed);
+  const std::string name = NameKey(typed);
   if (name.empty()) return {};
-  const auto found = byName_.find(std::string(name));
+  const auto found = byName_.find(name);
   return found == byName_.end() ? std::vector<std::size_t>{} : found->second;
 }
 
-CheckInOutcome CheckIn::ByPhone(std::size_t entrant, std::string_view phoneHash) {
+CheckInOutcome CheckIn::ByPhone(std::size_t entrant, std::string_view phoneHash,
+                                std::string_view address) {
   if (entrant >= entrants_.size()) return CheckInOutcome::kNoSuchEntrant;
-  const std::string phone(phoneHash);
+  const std::string phone(phoneHash), from(address);
   std::unique_lock lock(mutex_);
-  // A second request for the same person or from the same phone waits for the first to
-  // settle, and is then judged by what it left.
-  settled_.wait(lock, [&] { return !busy_[entrant] && !busyPhones_.contains(phone); });
+  // A second request for the same person, from the same phone or the same address waits for
+  // the first to settle, and is then judged by what it left.
+  settled_.wait(lock, [&] {
+    return !busy_[entrant] && (phone.empty() || !OnTheWay("p" + phone)) &&
+           (from.empty() || !OnTheWay("a" + from));
+  });
   if (status_[entrant].CheckedIn) return CheckInOutcome::kAlreadyCheckedIn;
   if (!phone.empty() && byPhone_.contains(phone)) return CheckInOutcome::kPhoneUsed;
+  if (!from.empty() && byAddress_.contains(from)) return CheckInOutcome::kAddressUsed;
   auto pending = std::make_shared<Pending>();
   pending->Row = {timeText_(), entrants_[entrant].Name, entrants_[entrant].Remark, kByScan, phone};
+  pending->Address = from;
   pending->Entrant = entrant;
   return Commit(lock, std::move(pending));
 }
@@ -156,7 +219,8 @@ CheckInOutcome CheckIn::TakeBack(std::size_t entrant) {
 CheckInOutcome CheckIn::Commit(std::unique_lock<std::mutex>& lock,
                                std::shared_ptr<Pending> pending) {
   busy_[pending->Entrant] = true;
-  if (!pending->Row.PhoneHash.empty()) ++busyPhones_[pending->Row.PhoneHash];
+  if (!pending->Row.PhoneHash.empty()) ++onTheWay_["p" + pending->Row.PhoneHash];
+  if (!pending->Address.empty()) ++onTheWay_["a" + pending->Address];
   queue_.push_back(pending);
   // Whoever finds the disk free writes everything queued by then, its own row among it.
   while (!pending->Done) {
@@ -190,27 +254,33 @@ void CheckIn::WriteBatch(std::unique_lock<std::mutex>& lock) {
     error = EIO;
   }
   lock.lock();
+  const auto arrived = [this](const std::string& key) {
+    if (auto it = onTheWay_.find(key); it != onTheWay_.end() && --it->second == 0)
+      onTheWay_.erase(it);
+  };
   for (const auto& p : batch) {
-    if (error == 0) Apply(p->Row, p->Entrant);
+    if (error == 0) Apply(p->Row, p->Entrant, p->Address);
     p->Error = error;
     p->Done = true;
     busy_[p->Entrant] = false;
-    if (const std::string& phone = p->Row.PhoneHash; !phone.empty())
-      if (auto it = busyPhones_.find(phone); it != busyPhones_.end() && --it->second == 0)
-        busyPhones_.erase(it);
+    if (!p->Row.PhoneHash.empty()) arrived("p" + p->Row.PhoneHash);
+    if (!p->Address.empty()) arrived("a" + p->Address);
   }
   lastWriteError_ = error;
   writing_ = false;
   settled_.notify_all();
 }
 
-void CheckIn::Apply(const CheckInRow& row, std::size_t entrant) {
+void CheckIn::Apply(const CheckInRow& row, std::size_t entrant, const std::string& address) {
   CheckInStatus& status = status_[entrant];
   if (row.Way == kTakenBackByStaff) {
     if (!status.CheckedIn) return;
     status = {};
+    // A mistake taken back frees the phone and its address too.
     if (!phoneOf_[entrant].empty()) byPhone_.erase(phoneOf_[entrant]);
     phoneOf_[entrant].clear();
+    if (!addressOf_[entrant].empty()) byAddress_.erase(addressOf_[entrant]);
+    addressOf_[entrant].clear();
     --checkedIn_;
     return;
   }
@@ -219,6 +289,10 @@ void CheckIn::Apply(const CheckInRow& row, std::size_t entrant) {
   if (row.Way != kByStaff && !row.PhoneHash.empty()) {
     phoneOf_[entrant] = row.PhoneHash;
     byPhone_[row.PhoneHash] = entrant;
+  }
+  if (row.Way != kByStaff && !address.empty()) {
+    addressOf_[entrant] = address;
+    byAddress_[address] = entrant;
   }
   ++checkedIn_;
 }
@@ -260,6 +334,14 @@ std::optional<std::size_t> CheckIn::CheckedInByPhone(std::string_view phoneHash)
   std::lock_guard lock(mutex_);
   const auto found = byPhone_.find(std::string(phoneHash));
   if (found == byPhone_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::size_t> CheckIn::CheckedInFrom(std::string_view address) const {
+  if (address.empty()) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  const auto found = byAddress_.find(std::string(address));
+  if (found == byAddress_.end()) return std::nullopt;
   return found->second;
 }
 

@@ -5,13 +5,16 @@
 // is told "已签到" only once a power cut could no longer lose it, and a restart reads the
 // record back. A draw can then take only the entrants checked in (CheckedIn()).
 //
-// The rules: one row of the list is one person, found by name (several of one name are told
+// The rules: one row of the list is one person, found by name (NameKey: as the list's repeats
+// are found, ignoring ASCII case, and full-width forms too; several of one name are told
 // apart by remark); a person checked in once stays so (a second check-in changes nothing);
-// a phone, known by its cookie's hash, checks in one person only.
+// a phone checks in one person only, known by its cookie's hash (kept in the record, so a
+// restart keeps it) and by its address on the hall's network (kept in memory only).
 //
 // Rows that arrive while the disk is busy with a flush go to the disk together with the next
 // one (group commit): a flush takes milliseconds, and a hall of phones scanning at once
-// would otherwise wait for each other's.
+// would otherwise wait for each other's. Each flush only appends (CheckInAppender), so the
+// thousandth check-in costs what the first did.
 #pragma once
 
 #include <atomic>
@@ -72,10 +75,22 @@ std::vector<bool> CheckedInOnRecord(std::vector<CheckInEntrant> entrants,
 // among them.
 std::string_view TrimTypedName(std::string_view typed);
 
+// `text` (UTF-8) without the characters that change the direction of the text around them
+// (U+202A..U+202E, U+2066..U+2069, the marks U+200E, U+200F and U+061C) and the line and
+// paragraph separators: a name of the list holding them could reorder a page's words.
+std::string WithoutDirectionControls(std::string_view text);
+
+// What a name is found by: trimmed (TrimTypedName), without direction controls, the full-width
+// forms of ASCII that a Chinese input method types (U+FF01..U+FF5E, the ideographic space)
+// made ASCII, and ASCII letters folded, so that "Ｌｉ　Ｌｅｉ" finds "li lei" as a list of
+// both would find the one a repeat of the other.
+std::string NameKey(std::string_view name);
+
 enum class CheckInOutcome {
   kCheckedIn,         // done now
   kAlreadyCheckedIn,  // was checked in before; nothing changed
   kPhoneUsed,         // this phone checked in someone else already; nothing changed
+  kAddressUsed,       // a phone of this address checked in someone else; nothing changed
   kTakenBack,         // the staff took a check-in back
   kNotCheckedIn,      // a take-back of someone not checked in; nothing changed
   kNoSuchEntrant,     // no entrant of that index
@@ -110,16 +125,19 @@ class CheckIn {
   void ReadRecord();
   const std::filesystem::path& Record() const { return record_; }
 
-  // The entrants whose name is `typed` after the blanks around it are trimmed, exactly, in
-  // list order. Several mean people of one name, to be told apart by remark.
+  // The entrants whose name has the NameKey of `typed`, in list order. Several mean people of
+  // one name, to be told apart by remark.
   std::vector<std::size_t> FindByName(std::string_view typed) const;
 
   std::size_t Size() const { return entrants_.size(); }
   const CheckInEntrant& Entrant(std::size_t index) const { return entrants_.at(index); }
   const std::vector<CheckInEntrant>& Entrants() const { return entrants_; }
 
-  // The verbs. A phone's check-in: `phoneHash` is PhoneHash of its cookie.
-  CheckInOutcome ByPhone(std::size_t entrant, std::string_view phoneHash);
+  // The verbs. A phone's check-in: `phoneHash` is PhoneHash of its cookie, `address` its
+  // address on the hall's network, or empty where the address says nothing of the phone (the
+  // computer's own, where the staff try the page).
+  CheckInOutcome ByPhone(std::size_t entrant, std::string_view phoneHash,
+                         std::string_view address = {});
   // The staff's: a check-in by hand, and taking one back (by phone or by hand). Both write
   // the record first; kRecordFailed leaves everything as it was and LastWriteError says why.
   CheckInOutcome ByStaff(std::size_t entrant);
@@ -133,8 +151,9 @@ class CheckIn {
   std::size_t CheckedInCount() const;
   // "N / M": checked in of all.
   std::string CountText() const;
-  // The entrant a phone checked in, if any.
+  // The entrant a phone checked in, if any: by its cookie's hash, or from its address.
   std::optional<std::size_t> CheckedInByPhone(std::string_view phoneHash) const;
+  std::optional<std::size_t> CheckedInFrom(std::string_view address) const;
   // The errno of the last write that failed (0 when the last one worked), for the window.
   int LastWriteError() const;
 
@@ -149,7 +168,8 @@ class CheckIn {
   struct Pending;
   CheckInOutcome Commit(std::unique_lock<std::mutex>& lock, std::shared_ptr<Pending> pending);
   void WriteBatch(std::unique_lock<std::mutex>& lock);
-  void Apply(const CheckInRow& row, std::size_t entrant);
+  void Apply(const CheckInRow& row, std::size_t entrant, const std::string& address);
+  bool OnTheWay(const std::string& key) const { return onTheWay_.contains(key); }
   void Changed();
 
   std::vector<CheckInEntrant> entrants_;
@@ -161,16 +181,20 @@ class CheckIn {
   mutable std::mutex mutex_;
   std::condition_variable settled_;
   std::vector<CheckInStatus> status_;
-  std::vector<std::string> phoneOf_;                      // per entrant: the phone's hash
-  std::unordered_map<std::string, std::size_t> byPhone_;  // phone hash -> entrant
+  std::vector<std::string> phoneOf_;                        // per entrant: the phone's hash
+  std::unordered_map<std::string, std::size_t> byPhone_;    // phone hash -> entrant
+  std::vector<std::string> addressOf_;                      // per entrant: the phone's address
+  std::unordered_map<std::string, std::size_t> byAddress_;  // address -> entrant
   std::size_t checkedIn_ = 0;
   int lastWriteError_ = 0;
   // The group commit: rows waiting for the disk, whether one thread is writing, and what is
-  // on its way there (so a second request for the same person or phone waits for the first).
+  // on its way there (so a second request for the same person, phone or address waits for
+  // the first).
   std::vector<std::shared_ptr<Pending>> queue_;
   bool writing_ = false;
   std::vector<bool> busy_;
-  std::unordered_map<std::string, std::size_t> busyPhones_;  // phone hash -> rows on the way
+  // "p" + phone hash or "a" + address -> rows on the way
+  std::unordered_map<std::string, std::size_t> onTheWay_;
 
   std::atomic<std::uint64_t> changes_{0};
   std::function<void()> onChange_;

@@ -46,12 +46,19 @@ struct Form {
   std::optional<std::string> Name;
   std::optional<std::string> Person;
   bool Confirm = false;
+  std::string Confirmation;
 };
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-bool IsPhoneId(std::string_view id) {
-  return id.size() == kPhoneIdDigits && std::all_of(id.begin(), id.end(), IsHexDigit);
+bool IsHex(std::string_view text) { return std::all_of(text.begin(), text.end(), IsHexDigit); }
+
+// A cookie as this program gives them ("<32 hex>.<16 hex>"), or as it gave them before they
+// carried their MAC (32 hex): only these are looked up in the record.
+bool LooksLikePhoneId(std::string_view id) {
+  if (id.size() == kPhoneIdDigits) return IsHex(id);
+  return id.size() == kPhoneIdDigits + 17 && id[kPhoneIdDigits] == '.' &&
+         IsHex(id.substr(0, kPhoneIdDigits)) && IsHex(id.substr(kPhoneIdDigits + 1));
 }
 
 int HexValue(char c) {
@@ -113,20 +120,39 @@ CheckInReply DonePage(const CheckInEntrant& entrant, bool withRemark, bool alrea
                   "<p>你已在抽奖名单中。</p>");
 }
 
+// The name only: the remark may be a column the list keeps private, and the one who reads
+// this may be another person on the same address.
 CheckInReply PhoneUsedPage(const CheckIn& book, std::size_t entrant) {
-  const bool several = book.FindByName(book.Entrant(entrant).Name).size() > 1;
-  return Page(200, "<p>这部手机已为 <b>" + Shown(book.Entrant(entrant), several) +
-                       "</b> 签到 ✓</p><p>一部手机只能为一人签到。其他人请用自己的手机扫码，"
-                       "或联系工作人员。</p>");
+  return Page(403, "<p class=\"note\">这部手机已为 " + EscapeHtml(book.Entrant(entrant).Name) +
+                       " 签到；请本人用自己的手机签到。</p><p>如有疑问，请联系工作人员。</p>");
 }
 
 CheckInReply ConfirmPage(const CheckIn& book, std::string_view ticket, std::string_view typed,
-                         std::size_t entrant, bool several) {
+                         std::size_t entrant, bool several, std::string_view confirmation) {
   return Page(200, "<p>是你吗？</p><p class=\"who\">" + Shown(book.Entrant(entrant), several) +
                        "</p>" + FormStart(ticket) + Hidden("n", typed) +
                        Hidden("p", std::to_string(entrant)) + Hidden("ok", "1") +
+                       Hidden("c", confirmation) +
                        "<button type=\"submit\">确认签到</button></form>" + FormStart(ticket) +
                        "<button class=\"other\" type=\"submit\">不是我，重新输入</button></form>");
+}
+
+// A check-in without its "是你吗？" page, with a confirmation used already, or one of another
+// name.
+CheckInReply NotConfirmedPage(std::string_view ticket, std::string_view typed) {
+  return Page(403,
+              "<p class=\"note\">签到要先在“是你吗？”一页确认本人，每次确认只能用一次。"
+              "请重新输入你的名字。</p>" +
+                  NameForm(ticket, typed));
+}
+
+CheckInReply TooManyPhonesPage() {
+  CheckInReply reply =
+      Page(429,
+           "<p class=\"note\">这个网络地址刚才扫码次数太多，请等舞台上的二维码更新后"
+           "再扫。</p>");
+  reply.Headers.emplace_back("Retry-After", "30");
+  return reply;
 }
 
 CheckInReply ChoosePage(const CheckIn& book, std::string_view ticket, std::string_view typed,
@@ -152,6 +178,8 @@ bool ParseForm(std::string_view body, Form& form) {
       form.Person = std::move(value);
     else if (name == "ok")
       form.Confirm = value == "1";
+    else if (name == "c")
+      form.Confirmation = std::move(value);
   }
   return true;
 }
@@ -169,17 +197,21 @@ bool AllUtf8(const std::vector<std::pair<std::string, std::string>>& fields) {
   });
 }
 
+// `address`: the phone's for the one-phone rule, empty for the computer's own.
 CheckInReply AnswerForm(const Form& form, CheckInDesk& desk, const std::string& phoneId,
+                        std::int64_t origin, const std::string& address,
                         WallClock::time_point now) {
   CheckIn& book = desk.Book;
-  const std::string ticket = desk.Tokens.FormTicket(phoneId, now);
+  // The ticket goes on as it came: its life is counted from the QR code, never renewed.
+  const std::string ticket = desk.Tokens.FormTicket(phoneId, origin);
   // "不是我" sends no name: the name box again, without a reproach.
   if (!form.Name) return Page(200, NameForm(ticket, {}));
   const std::string& typed = *form.Name;
   if (TrimTypedName(typed).empty())
     return Page(200, "<p class=\"note\">请输入你的名字。</p>" + NameForm(ticket, {}));
-  const std::vector<std::size_t> matches = book.FindByName(typed);
-  if (matches.empty() || typed.size() > kMostNameBytes)
+  const std::vector<std::size_t> matches =
+      typed.size() > kMostNameBytes ? std::vector<std::size_t>{} : book.FindByName(typed);
+  if (matches.empty())
     return Page(200,
                 "<p class=\"note\">名单中没有找到，请联系工作人员。</p>" + NameForm(ticket, typed));
   const bool several = matches.size() > 1;
@@ -194,9 +226,17 @@ CheckInReply AnswerForm(const Form& form, CheckInDesk& desk, const std::string& 
     chosen = matches.front();
   }
   if (!chosen) return ChoosePage(book, ticket, typed, matches);
-  if (!form.Confirm) return ConfirmPage(book, ticket, typed, *chosen, several);
+  const std::string& name = book.Entrant(*chosen).Name;
+  if (!form.Confirm)
+    return ConfirmPage(book, ticket, typed, *chosen, several,
+                       desk.Tokens.ConfirmToken(phoneId, origin, desk.NewPhoneId(), *chosen, name));
+  const std::string& confirmation = form.Confirmation;
+  if (!desk.Tokens.AcceptsConfirmToken(confirmation, phoneId, origin, *chosen, name) ||
+      !desk.Sessions.Use(confirmation, origin, CheckInTokens::WindowAt(now),
+                         CheckInTokens::kTicketWindows))
+    return NotConfirmedPage(ticket, typed);
 
-  switch (book.ByPhone(*chosen, PhoneHash(desk.Tokens.Digests(), phoneId))) {
+  switch (book.ByPhone(*chosen, PhoneHash(desk.Tokens.Digests(), phoneId), address)) {
     case CheckInOutcome::kCheckedIn:
       return DonePage(book.Entrant(*chosen), several, false);
     case CheckInOutcome::kAlreadyCheckedIn:
@@ -205,9 +245,14 @@ CheckInReply AnswerForm(const Form& form, CheckInDesk& desk, const std::string& 
       if (auto used = book.CheckedInByPhone(PhoneHash(desk.Tokens.Digests(), phoneId)))
         return PhoneUsedPage(book, *used);
       break;
+    case CheckInOutcome::kAddressUsed:
+      if (auto used = book.CheckedInFrom(address)) return PhoneUsedPage(book, *used);
+      break;
     default:
       break;
   }
+  // Nothing was checked in: the same confirmation may be pressed again.
+  desk.Sessions.GiveBack(confirmation);
   return Page(503, "<p class=\"note\">签到没有成功，请稍后再试，或联系工作人员。</p>");
 }
 
@@ -279,7 +324,7 @@ std::string CookieValue(std::string_view header, std::string_view name) {
 std::string EscapeHtml(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (char c : text) {
+  for (char c : WithoutDirectionControls(text)) {
     switch (c) {
       case '&':
         escaped += "&amp;";
@@ -346,32 +391,57 @@ CheckInReply AnswerCheckIn(const CheckInRequest& request, CheckInDesk& desk,
       return Short(400, "请求无法识别。");
   }
 
+  CheckIn& book = desk.Book;
+  const bool staff = request.Address == kComputersOwnAddress;
+  const std::string address = staff ? std::string() : request.Address;
+  // A phone is a cookie this run gave, or one an earlier run gave that checked someone in (its
+  // hash is in the record); any other cookie is no phone.
   std::string phoneId = CookieValue(request.Cookie, kPhoneCookie);
-  const bool knownPhone = IsPhoneId(phoneId);
+  std::optional<std::size_t> used;
+  bool knownPhone = false;
+  if (LooksLikePhoneId(phoneId)) {
+    used = book.CheckedInByPhone(PhoneHash(desk.Tokens.Digests(), phoneId));
+    knownPhone = used || desk.Tokens.MintedPhone(phoneId);
+  }
+  if (!knownPhone) phoneId.clear();
+  Form form;
+  if (post) ParseForm(request.Body, form);
+
+  bool minted = false;
   CheckInReply reply;
-  if (const auto used = knownPhone
-                            ? desk.Book.CheckedInByPhone(PhoneHash(desk.Tokens.Digests(), phoneId))
-                            : std::nullopt) {
-    // A phone that checked someone in sees that again, whatever link it came by.
-    const CheckInEntrant& entrant = desk.Book.Entrant(*used);
-    reply = DonePage(entrant, desk.Book.FindByName(entrant.Name).size() > 1, true);
+  if (used) {
+    // A phone that checked someone in sees that again, whatever link it came by; for anyone
+    // else it is told it has.
+    const CheckInEntrant& entrant = book.Entrant(*used);
+    const bool itself = !post || !form.Name || [&] {
+      const std::vector<std::size_t> named = book.FindByName(*form.Name);
+      return std::find(named.begin(), named.end(), *used) != named.end();
+    }();
+    if (!itself) return PhoneUsedPage(book, *used);
+    reply = DonePage(entrant, book.FindByName(entrant.Name).size() > 1, true);
+  } else if (const auto from = book.CheckedInFrom(address)) {
+    return PhoneUsedPage(book, *from);
   } else if (get) {
     std::string token;
     for (const auto& [name, value] : query)
       if (name == "t") token = value;
     if (!desk.Tokens.AcceptsQrToken(token, now)) return ExpiredPage();
-    if (!knownPhone) phoneId = desk.NewPhoneId();
-    reply = Page(200, NameForm(desk.Tokens.FormTicket(phoneId, now), {}));
+    const std::int64_t window = CheckInTokens::WindowAt(now);
+    if (!knownPhone) {
+      if (!staff && !desk.Sessions.AllowNew(request.Address, window)) return TooManyPhonesPage();
+      phoneId = desk.Tokens.PhoneCookie(desk.NewPhoneId());
+      minted = true;
+    }
+    reply = Page(200, NameForm(desk.Tokens.FormTicket(phoneId, window), {}));
   } else {
-    Form form;
-    ParseForm(request.Body, form);
     // Without the cookie the form's ticket cannot be its phone's: the page is begun again
     // from the QR code, which gives one.
-    if (!knownPhone || !desk.Tokens.AcceptsFormTicket(form.Ticket, phoneId, now))
-      return ExpiredPage();
-    reply = AnswerForm(form, desk, phoneId, now);
+    const std::optional<std::int64_t> origin =
+        knownPhone ? desk.Tokens.AcceptedFormTicket(form.Ticket, phoneId, now) : std::nullopt;
+    if (!origin) return ExpiredPage();
+    reply = AnswerForm(form, desk, phoneId, *origin, address, now);
   }
-  if (!knownPhone && IsPhoneId(phoneId))
+  if (minted)
     reply.Headers.emplace_back("Set-Cookie", std::string(kPhoneCookie) + "=" + phoneId +
                                                  "; Path=/; Max-Age=86400; HttpOnly; SameSite=Lax");
   return reply;

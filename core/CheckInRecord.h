@@ -6,7 +6,10 @@
 // by a hash of the random cookie the page gave it, never by its address.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +41,29 @@ std::string CheckInCsvRow(const CheckInRow& row);
 std::string CheckInBytesToAppend(std::string_view record, const std::vector<CheckInRow>& rows);
 
 // Appends the rows with one write and one flush (see AppendToRecord); throws
-// RecordWriteError, and then the file is as it was.
+// RecordWriteError, and then the file is as it was. Reads the whole record first: for a
+// single append; an evening's appends go through a CheckInAppender.
 void AppendCheckIns(const std::filesystem::path& record, const std::vector<CheckInRow>& rows);
+
+// The appends of one book to its record. The record is read (for CheckInBytesToAppend's lead-in)
+// only at the first append, and again only when its length is not the one the last append
+// left (a spreadsheet saved it meanwhile): otherwise the rows go straight to its end. Reading
+// and scanning the whole record at each check-in made the ten-thousandth cost forty times the
+// first. One write and one flush a batch, and a write that fails is cut away again, as
+// AppendToRecord does. One thread at a time (the book's group commit is that one).
+class CheckInAppender {
+ public:
+  explicit CheckInAppender(std::filesystem::path record);
+  // Throws RecordWriteError, and then the file is as it was.
+  void Append(const std::vector<CheckInRow>& rows);
+  // How many times the record was read whole (for tests).
+  std::size_t Reads() const { return reads_; }
+
+ private:
+  std::filesystem::path record_;
+  std::optional<std::uint64_t> leftSize_;  // the record's length after the last append
+  std::size_t reads_ = 0;
+};
 
 // The rows of a record's bytes, the header and the formula guard taken off; a row in GBK
 // (the record saved again by a spreadsheet) is read through the record's GBK decoder.

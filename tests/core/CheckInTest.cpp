@@ -71,7 +71,7 @@ TEST(CheckInPresence, EveryoneOfAListReadAgainOrChangedIsFoundByNameAndRemark) {
   EXPECT_EQ(PresentOf({5}, {true}), std::vector<bool>{false});  // a book shorter than thought
 }
 
-TEST(CheckInLookup, FindsTheTypedNameExactlyAfterTrimmingBlanks) {
+TEST(CheckInLookup, FindsTheTypedNameAsTheListsRepeatsAreFound) {
   CheckIn book(Hall(), "unused.csv");
   struct Case {
     std::string Typed;
@@ -88,8 +88,15 @@ TEST(CheckInLookup, FindsTheTypedNameExactlyAfterTrimmingBlanks) {
       {"", {}},
       {"   ", {}},
       {"技术部", {}},  // a remark is no name
-      {"zoë, \"z\"", {}},
       {"Zoë, \"Z\"", {4}},
+      // ASCII case is ignored, as in the list's repeats, and so are the full-width forms a
+      // Chinese input method types; other letters are not folded.
+      {"zoë, \"z\"", {4}},
+      {"ＺOë，　＂ｚ＂", {4}},
+      {"ＺOë，＂ｚ＂", {}},  // the blank after the comma is missing
+      {"ZOË, \"Z\"", {}},
+      // Direction controls are no part of a name.
+      {"\xE2\x80\xAE李雷\xE2\x80\xAC", {1}},
   };
   for (const Case& c : cases) EXPECT_EQ(book.FindByName(c.Typed), c.Found) << c.Typed;
 }
@@ -132,6 +139,37 @@ TEST_F(CheckInBook, OnePersonOnceAndOnePersonAPhone) {
   EXPECT_EQ(book->CheckedInByPhone("phone-c"), std::nullopt);
   EXPECT_EQ(book->Status(1).Way, CheckInWay::kStaff);
   EXPECT_EQ(book->Status(2).Way, CheckInWay::kScan);
+}
+
+TEST(CheckInLookup, NameKeyFoldsWhatATypedNameMayDifferIn) {
+  struct Case {
+    std::string Name, Key;
+  } cases[] = {
+      {"  Li Lei ", "li lei"},
+      {"Ｌｉ　Ｌｅｉ", "li lei"},
+      {"\xE3\x80\x80王芳\xE3\x80\x80", "王芳"},
+      {"！～", "!~"},
+      {"王\xE2\x80\x8F芳\xE2\x81\xA9", "王芳"},
+      {"\xEF\xBD\x9F", "\xEF\xBD\x9F"},  // U+FF5F is past the full-width forms of ASCII
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameKey(c.Name), c.Key) << c.Name;
+}
+
+TEST_F(CheckInBook, APhoneOfAnAddressChecksInOnePersonAndTheAddressIsNeverWritten) {
+  auto book = Open();
+  using O = CheckInOutcome;
+  EXPECT_EQ(book->ByPhone(0, "hash-a", "192.168.1.20"), O::kCheckedIn);
+  EXPECT_EQ(book->CheckedInFrom("192.168.1.20"), 0u);
+  EXPECT_EQ(book->ByPhone(1, "hash-b", "192.168.1.20"), O::kAddressUsed);  // a new cookie
+  EXPECT_EQ(book->ByPhone(1, "hash-b", "192.168.1.21"), O::kCheckedIn);
+  EXPECT_EQ(book->ByPhone(2, "hash-c", ""), O::kCheckedIn);  // no address: no rule of it
+  EXPECT_EQ(book->CheckedInFrom(""), std::nullopt);
+  EXPECT_EQ(book->ByStaff(3), O::kCheckedIn);
+  EXPECT_EQ(book->TakeBack(0), O::kTakenBack);  // frees the address as it frees the phone
+  EXPECT_EQ(book->CheckedInFrom("192.168.1.20"), std::nullopt);
+  EXPECT_EQ(book->ByPhone(4, "hash-d", "192.168.1.20"), O::kCheckedIn);
+  EXPECT_EQ(ReadBytes(record_).find("192.168"), std::string::npos);
 }
 
 TEST_F(CheckInBook, EveryChangeIsARowAndARestartKeepsEveryone) {
@@ -285,6 +323,29 @@ TEST(CheckInConcurrency, ManyPhonesForOnePersonCheckItInOnce) {
   EXPECT_EQ(rows, 1);
 }
 
+TEST(CheckInConcurrency, PhonesOfOneAddressAtOnceCheckInOnePerson) {
+  CheckIn book(Hall(), "unused.csv");
+  std::atomic<int> rows{0};
+  book.SetRecordWriter([&](const std::vector<CheckInRow>& batch) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rows += static_cast<int>(batch.size());
+  });
+  std::atomic<int> checkedIn{0}, refused{0};
+  std::vector<std::thread> phones;
+  for (int t = 0; t < 10; ++t)
+    phones.emplace_back([&, t] {
+      const CheckInOutcome outcome =
+          book.ByPhone(static_cast<std::size_t>(t % 5), "phone" + std::to_string(t), "10.0.0.9");
+      if (outcome == CheckInOutcome::kCheckedIn) ++checkedIn;
+      if (outcome == CheckInOutcome::kAddressUsed) ++refused;
+    });
+  for (std::thread& t : phones) t.join();
+  EXPECT_EQ(checkedIn, 1);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(book.CheckedInCount(), 1u);
+  EXPECT_EQ(refused, 8);  // the other phone of the one checked in is told "already"
+}
+
 TEST(CheckInEntrants, ComeFromThePoolInItsOrderThroughItsDecoder) {
   EntryPool pool;
   pool.Entries = {{"\xCD\xF5\xB7\xBC", "A"}, {"B", ""}};  // GBK bytes
@@ -292,6 +353,40 @@ TEST(CheckInEntrants, ComeFromThePoolInItsOrderThroughItsDecoder) {
     return bytes == "\xCD\xF5\xB7\xBC" ? std::string("王芳") : std::string(bytes);
   });
   EXPECT_EQ(entrants, (std::vector<CheckInEntrant>{{"王芳", "A"}, {"B", ""}}));
+}
+
+// The evening's appends read the record only when it is not as the last one left it.
+TEST_F(CheckInBook, AnAppendReadsTheRecordOnlyWhenSomeoneElseChangedIt) {
+  const CheckInRow row{"2026-12-15 19:30:00", "李雷", "市场部", kByScan, "h"};
+  const std::string line = "2026-12-15 19:30:00,李雷,市场部,扫码,h\r\n";
+  const std::string head = std::string(kUtf8Bom) + "时间,名字,备注,方式,手机标识\r\n";
+  CheckInAppender appender(record_);
+  for (int i = 0; i < 5; ++i) appender.Append({row});
+  EXPECT_EQ(appender.Reads(), 1u);
+  std::string expected = head;
+  for (int i = 0; i < 5; ++i) expected += line;
+  EXPECT_EQ(ReadBytes(record_), expected);
+
+  // A failed write is cut away and the next one goes where it would have.
+  FailNextWriteForTests(7, ENOSPC);
+  EXPECT_THROW(appender.Append({row}), RecordWriteError);
+  EXPECT_EQ(ReadBytes(record_), expected);
+  appender.Append({row});
+  expected += line;
+  EXPECT_EQ(ReadBytes(record_), expected);
+
+  // A row a person added by hand, without its line end: read again, and the line ended.
+  WriteBytes(record_, expected + "2026-12-15 19:40:00,韩梅梅,,工作人员,");
+  appender.Append({row, row});
+  EXPECT_EQ(ReadBytes(record_),
+            expected + "2026-12-15 19:40:00,韩梅梅,,工作人员,\r\n" + line + line);
+  const std::size_t reads = appender.Reads();
+  appender.Append({row});
+  EXPECT_EQ(appender.Reads(), reads);
+  // The record put aside (新的一场): a new one with its header.
+  fs::remove(record_);
+  appender.Append({row});
+  EXPECT_EQ(ReadBytes(record_), head + line);
 }
 
 TEST(CheckInRecordFile, ReadsBackWhatASpreadsheetKeeps) {

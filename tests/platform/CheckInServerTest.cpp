@@ -86,6 +86,16 @@ class CheckInServerTest : public testing::Test {
     return {setCookie.substr(0, setCookie.find(';')), ticket.size() > 1 ? ticket[1].str() : ""};
   }
 
+  // The form that presses 确认签到 on the "是你吗？" page of `person` of the name `name`.
+  std::string Confirmed(const std::string& ticket, const std::string& name,
+                        const std::string& person, const std::string& cookie) {
+    const std::string form = "f=" + ticket + "&n=" + name + "&p=" + person;
+    const HttpAnswer asked = Exchange(port_, Post(form, cookie));
+    std::smatch confirmation;
+    std::regex_search(asked.Body, confirmation, std::regex("name=\"c\" value=\"([0-9a-f.-]+)\""));
+    return form + "&ok=1&c=" + (confirmation.size() > 1 ? confirmation[1].str() : "");
+  }
+
   TempFolder folder_;
   CheckIn book_;
   CheckInTokens tokens_;
@@ -112,8 +122,7 @@ TEST_F(CheckInServerTest, AGuestChecksInAndTheRecordHasItBeforeTheAnswer) {
   ExpectSafeHeaders(asked, "confirm");
   EXPECT_NE(asked.Body.find("是你吗？"), std::string::npos);
 
-  const HttpAnswer done =
-      Exchange(port_, Post("f=" + ticket + "&n=" + kLiLei + "&p=1&ok=1", cookie));
+  const HttpAnswer done = Exchange(port_, Post(Confirmed(ticket, kLiLei, "1", cookie), cookie));
   EXPECT_EQ(done.Status, 200);
   EXPECT_NE(done.Body.find("已签到 ✓"), std::string::npos);
   const std::vector<CheckInRow> rows = ReadCheckIns(book_.Record());
@@ -127,7 +136,7 @@ TEST_F(CheckInServerTest, AGuestChecksInAndTheRecordHasItBeforeTheAnswer) {
   // A second check-in of the same person, from another phone, changes nothing.
   const auto [otherCookie, otherTicket] = Scan();
   const HttpAnswer again =
-      Exchange(port_, Post("f=" + otherTicket + "&n=" + kLiLei + "&p=1&ok=1", otherCookie));
+      Exchange(port_, Post(Confirmed(otherTicket, kLiLei, "1", otherCookie), otherCookie));
   EXPECT_NE(again.Body.find("你已签到过 ✓"), std::string::npos);
   EXPECT_EQ(ReadCheckIns(book_.Record()).size(), 1u);
 }
@@ -138,7 +147,7 @@ TEST_F(CheckInServerTest, TwoOfOneNameAreToldApartAndAStrangerIsNotFound) {
   const HttpAnswer choose = Exchange(port_, Post("f=" + ticket + "&n=" + kWangFang, cookie));
   EXPECT_NE(choose.Body.find("王芳 · 技术部"), std::string::npos);
   EXPECT_NE(choose.Body.find("王芳 · 财务部"), std::string::npos);
-  Exchange(port_, Post("f=" + ticket + "&n=" + kWangFang + "&p=2&ok=1", cookie));
+  Exchange(port_, Post(Confirmed(ticket, kWangFang, "2", cookie), cookie));
   EXPECT_EQ(book_.CheckedIn(), (std::vector<bool>{false, false, true}));
 
   const auto [strangerCookie, strangerTicket] = Scan();

@@ -6,8 +6,12 @@ checkin_from_host.py --serve PROGRAM --list LIST [--wine WINE]
 Runs PROGRAM (tests/tools/checkin_serve.cpp; with --wine, the Windows build under Wine, so
 the request crosses from the host into Windows' sockets as a phone's would), reads the
 address it prints, and checks in the list's 李四 as a phone does: the QR code's page, the
-name, 确认签到, then 已签到. An unknown path must get 404, a wrong token the expired page,
-and the record must hold that one check-in once. Every request has a time limit, and the
+name, 确认签到, then 已签到. A check-in that skips the "是你吗？" step is refused, and so is a
+second name from the phone that checked in. From 127.0.0.2, as a phone on the venue's Wi-Fi
+would be (127.0.0.1 is the computer's own and free of the rule), 王五 checks in, and then
+another phone of that address is refused; and new phones from 127.0.0.3 are given three in
+each window of the code. An unknown path
+must get 404, a wrong token the expired page, and the record must hold that one check-in once. Every request has a time limit, and the
 program is ended when the check is over.
 """
 
@@ -27,6 +31,7 @@ import threading
 import urllib.parse
 
 GUEST = "李四"
+WIFI_GUEST = "王五"
 STARTUP_SECONDS = 180  # a first start of Wine makes its prefix
 REQUEST_SECONDS = 15
 SERVE_SECONDS = 300  # the program's own limit, should this script die midway
@@ -48,9 +53,11 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def request(port, method, target, body=None, cookie=None):
-    """One request on its own connection to 127.0.0.1; (status, headers, text)."""
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=REQUEST_SECONDS)
+def request(port, method, target, body=None, cookie=None, source="127.0.0.1"):
+    """One request on its own connection to 127.0.0.1 from `source` (a loopback address);
+    (status, headers, text)."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=REQUEST_SECONDS,
+                                            source_address=(source, 0))
     try:
         headers = {"Connection": "close"}
         if cookie:
@@ -110,15 +117,43 @@ def check_in(url):
 
     status, _, text = request(port, "POST", "/c", {"f": ticket, "n": GUEST}, cookie)
     entrant = hidden(text, "p")
-    expect(status == 200 and "是你吗？" in text and GUEST in text and entrant is not None,
-           "the name typed finds its one entrant and asks 是你吗？")
+    confirmation = hidden(text, "c")
+    expect(status == 200 and "是你吗？" in text and GUEST in text and entrant is not None
+           and confirmation, "the name typed finds its one entrant and asks 是你吗？")
 
-    status, _, text = request(port, "POST", "/c",
-                              {"f": ticket, "n": GUEST, "p": entrant, "ok": "1"}, cookie)
+    confirm = {"f": ticket, "n": GUEST, "p": entrant, "ok": "1"}
+    status, _, text = request(port, "POST", "/c", confirm, cookie)
+    expect(status == 403 and "是你吗？" in text and "已签到 ✓" not in text,
+           "a check-in that skips 是你吗？ is refused")
+
+    status, _, text = request(port, "POST", "/c", dict(confirm, c=confirmation), cookie)
     expect(status == 200 and "已签到 ✓" in text, "确认签到 answers 已签到 ✓")
 
     status, _, text = request(port, "GET", page, cookie=cookie)
     expect(status == 200 and "你已签到过 ✓" in text, "the phone that checked in sees it again")
+
+    status, _, text = request(port, "POST", "/c", {"f": ticket, "n": "张三"}, cookie)
+    expect(status == 403 and f"这部手机已为 {GUEST} 签到；请本人用自己的手机签到" in text,
+           "a second name from the same phone is refused")
+
+    # A phone on the hall's network: its address checks in one person.
+    status, answer, text = request(port, "GET", page, source="127.0.0.2")
+    wifi_cookie = (answer.getheader("Set-Cookie") or "").split(";")[0]
+    form = {"f": hidden(text, "f"), "n": WIFI_GUEST}
+    status, _, text = request(port, "POST", "/c", form, wifi_cookie, source="127.0.0.2")
+    form.update(p=hidden(text, "p") or "", ok="1", c=hidden(text, "c") or "")
+    status, _, text = request(port, "POST", "/c", form, wifi_cookie, source="127.0.0.2")
+    expect(status == 200 and "已签到 ✓" in text, f"{WIFI_GUEST} checks in from 127.0.0.2")
+    status, answer, text = request(port, "GET", page, source="127.0.0.2")
+    expect(status == 403 and f"这部手机已为 {WIFI_GUEST} 签到；请本人用自己的手机签到" in text
+           and not answer.getheader("Set-Cookie"),
+           "another phone of that address is refused")
+
+    # Three new phones an address in each 30-second window of the code: of seven, some are
+    # refused even when a new window begins among them.
+    statuses = [request(port, "GET", page, source="127.0.0.3")[0] for _ in range(7)]
+    expect(statuses[:3] == [200, 200, 200] and 429 in statuses and statuses.count(200) <= 6,
+           f"new phones of one address are bounded ({statuses})")
 
     status, _, text = request(port, "GET", "/elsewhere")
     expect(status == 404, "an unknown path gets 404")
@@ -136,8 +171,10 @@ def check_record(folder):
     rows = list(csv.reader(io.StringIO(data.decode("utf-8-sig"), newline="")))
     expect(rows[:1] == [["时间", "名字", "备注", "方式", "手机标识"]], "the record has its header")
     body = rows[1:]
-    expect(len(body) == 1 and body[0][1] == GUEST and body[0][3] == "扫码" and body[0][4],
-           f"the record holds one row: {GUEST}, 扫码, the phone's hash")
+    expect(len(body) == 2 and [row[1] for row in body] == [GUEST, WIFI_GUEST]
+           and all(row[3] == "扫码" and row[4] for row in body),
+           f"the record holds one row each for {GUEST} and {WIFI_GUEST}: 扫码, the phone's hash")
+    expect(b"127.0.0" not in data, "the record holds no address")
 
 
 def main():

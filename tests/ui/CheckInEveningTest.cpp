@@ -60,7 +60,12 @@ std::string PhoneChecksIn(const QString& url, const std::string& name, int entra
   if (ticket.size() < 2) return "no ticket";
   const std::string form = "f=" + ticket[1].str() + "&n=" + name;
   Exchange(port, Post(form, cookie));
-  return Exchange(port, Post(form + "&p=" + std::to_string(entrant) + "&ok=1", cookie)).Body;
+  const std::string chosen = form + "&p=" + std::to_string(entrant);
+  const HttpAnswer asked = Exchange(port, Post(chosen, cookie));
+  std::smatch confirmation;
+  std::regex_search(asked.Body, confirmation, std::regex("name=\"c\" value=\"([0-9a-f.-]+)\""));
+  if (confirmation.size() < 2) return "no 是你吗？: " + asked.Body;
+  return Exchange(port, Post(chosen + "&ok=1&c=" + confirmation[1].str(), cookie)).Body;
 }
 
 class CheckInEveningTest : public EveningFixture {
@@ -97,16 +102,42 @@ class CheckInEveningTest : public EveningFixture {
   }
 };
 
+TEST(CheckInDialogAddress, SaysWhenTheAddressChosenIsOutOfThePhonesReach) {
+  auto session = std::make_shared<CheckInSession>();
+  CheckInDialog dialog(*session, {}, {"127.0.0.1", "192.168.1.20"}, "192.168.1.20", {}, nullptr);
+  const struct {
+    QString Chosen;  // empty: the computer's own choice, 192.168.1.20 here
+    bool Said;
+  } cases[] = {
+      {{}, false}, {QStringLiteral("127.0.0.1"), true}, {QStringLiteral("192.168.1.20"), false}};
+  for (const auto& c : cases) {
+    dialog.AddressChoice->setCurrentIndex(dialog.AddressChoice->findData(c.Chosen));
+    EXPECT_EQ(!dialog.LoopbackNote->isHidden(), c.Said) << c.Chosen.toStdString();
+  }
+  CheckInDialog alone(*session, {}, {"127.0.0.1"}, "127.0.0.1", {}, nullptr);
+  EXPECT_FALSE(alone.LoopbackNote->isHidden());  // a computer on no network
+}
+
 TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) {
   Remember("", "Prize1=三等奖|2|2\r\nPrize2=二等奖|1|1\r\n");
   SettingsWindow& settings = Open();
   dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
     auto& dialog = dynamic_cast<CheckInDialog&>(shown);
     EXPECT_EQ(dialog.CountLine->text(), QStringLiteral("已签到 0 / 5"));
+    // The computer's own address is said to be out of the phones' reach.
+    EXPECT_FALSE(dialog.LoopbackNote->isHidden());
+    EXPECT_TRUE(dialog.LoopbackNote->text().contains(QStringLiteral("手机连不上")));
     dialog.OpenButton->click();
     ASSERT_TRUE(settings.CheckIns->Serving()) << dialog.AddressLine->text().toStdString();
     EXPECT_EQ(settings.CheckIns->Address(), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("（127.0.0.1:")));
+    EXPECT_FALSE(dialog.LoopbackNote->isHidden());
+
+    // What the staff type is said again as typed.
+    dialog.SearchBox->setText(QStringLiteral("<b>某</b>"));
+    EXPECT_EQ(dialog.Found->count(), 0);
+    EXPECT_EQ(dialog.FoundMore->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(dialog.FoundMore->text().contains(QStringLiteral("“<b>某</b>”")));
 
     // A phone checks in 韩梅梅; the window counts it at its next poll.
     const std::string answer = PhoneChecksIn(settings.CheckIns->Url(), kHanMeimei, 3);

@@ -24,6 +24,12 @@ QString ClockOf(const std::string& time) {
 
 }  // namespace
 
+QString LoopbackAddressNote() {
+  return QStringLiteral(
+      "127.0.0.1 是这台电脑自己的地址，手机连不上：来宾扫码会打不开签到页，只能在这台电脑上"
+      "试用。请选这台电脑在会场 Wi-Fi 上的地址（手机和电脑要连同一个 Wi-Fi）。");
+}
+
 QString FoundLine(const CheckInEntrant& entrant, const CheckInStatus& status) {
   QString line = Utf8(entrant.Name);
   if (!entrant.Remark.empty()) line += QStringLiteral(" · ") + Utf8(entrant.Remark);
@@ -70,8 +76,16 @@ CheckInDialog::CheckInDialog(CheckInSession& session, const CheckInChoices& choi
   AddressLine = new QLabel(this);
   AddressLine->setObjectName(QStringLiteral("AddressLine"));
   AddressLine->setWordWrap(true);
+  AddressLine->setTextFormat(Qt::PlainText);
   AddressLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(AddressLine);
+  LoopbackNote = new QLabel(LoopbackAddressNote(), this);
+  LoopbackNote->setObjectName(QStringLiteral("LoopbackNote"));
+  LoopbackNote->setWordWrap(true);
+  LoopbackNote->setTextFormat(Qt::PlainText);
+  LoopbackNote->setStyleSheet(QStringLiteral("color: #C01010;"));
+  LoopbackNote->hide();
+  layout->addWidget(LoopbackNote);
 
   CountLine = new QLabel(this);
   CountLine->setObjectName(QStringLiteral("CountLine"));
@@ -92,6 +106,8 @@ CheckInDialog::CheckInDialog(CheckInSession& session, const CheckInChoices& choi
   Found->setMinimumSize(460, 180);
   layout->addWidget(Found);
   FoundMore = new QLabel(this);
+  FoundMore->setObjectName(QStringLiteral("FoundMore"));
+  FoundMore->setTextFormat(Qt::PlainText);  // it says again what the staff typed
   FoundMore->hide();
   layout->addWidget(FoundMore);
   auto* byHand = new QHBoxLayout;
@@ -111,6 +127,7 @@ CheckInDialog::CheckInDialog(CheckInSession& session, const CheckInChoices& choi
   layout->addWidget(OnlyCheckedIn);
   Note = new QLabel(note, this);
   Note->setObjectName(QStringLiteral("Note"));
+  Note->setTextFormat(Qt::PlainText);
   Note->setWordWrap(true);
   Note->setVisible(!note.isEmpty());
   layout->addWidget(Note);
@@ -128,6 +145,8 @@ CheckInDialog::CheckInDialog(CheckInSession& session, const CheckInChoices& choi
   Poll->setInterval(300);
   ConnectGuardedTimer(Poll, this, &CheckInDialog::Refresh);
   ConnectGuarded(OpenButton, &QPushButton::clicked, this, &CheckInDialog::OpenOrClose);
+  ConnectGuarded(AddressChoice, &QComboBox::currentIndexChanged, this,
+                 &CheckInDialog::ShowLoopbackNote);
   ConnectGuarded(SearchBox, &QLineEdit::textChanged, this, &CheckInDialog::Search);
   ConnectGuarded(CheckInButton, &QPushButton::clicked, this, &CheckInDialog::CheckInSelected);
   ConnectGuarded(TakeBackButton, &QPushButton::clicked, this, &CheckInDialog::TakeBackSelected);
@@ -177,6 +196,15 @@ void CheckInDialog::ShowServing() {
     AddressLine->setStyleSheet(QString());
     AddressLine->setText(QStringLiteral("签到未开始。"));
   }
+  ShowLoopbackNote();
+}
+
+void CheckInDialog::ShowLoopbackNote() {
+  const QString chosen = AddressChoice->currentData().toString();
+  const QString address = session_.Serving() ? session_.Address()
+                          : chosen.isEmpty() ? Utf8(defaultAddress_)
+                                             : chosen;
+  LoopbackNote->setVisible(address == QStringLiteral("127.0.0.1"));
 }
 
 void CheckInDialog::Refresh() {
@@ -207,11 +235,13 @@ void CheckInDialog::ShowFound() {
   FoundMore->hide();
   const QString typed = SearchBox->text().trimmed();
   if (!book || typed.isEmpty()) return;
-  const std::string wanted = typed.toStdString();
+  // Found as a phone's typed name is (NameKey), but by any part of the name.
+  const std::string wanted = NameKey(typed.toStdString());
+  if (wanted.empty()) return;
   int found = 0;
   for (std::size_t i = 0; i < book->Size(); ++i) {
     const CheckInEntrant& entrant = book->Entrant(i);
-    if (entrant.Name.find(wanted) == std::string::npos) continue;
+    if (NameKey(entrant.Name).find(wanted) == std::string::npos) continue;
     if (++found > kMostFoundShown) continue;
     auto* item = new QListWidgetItem(FoundLine(entrant, book->Status(i)), Found);
     item->setData(Qt::UserRole, static_cast<int>(i));

@@ -44,6 +44,7 @@ class CheckInDialog : public QDialog {
   QSpinBox* PortBox = nullptr;
   QPushButton* OpenButton = nullptr;  // 开始签到, or 结束签到 while open
   QLabel* AddressLine = nullptr;      // the page's address, or why it could not open
+  QLabel* LoopbackNote = nullptr;     // shown while the address chosen is the computer's own
   QLabel* CountLine = nullptr;        // 已签到 N / M
   QLineEdit* SearchBox = nullptr;
   QListWidget* Found = nullptr;          // the entrants of the name searched for; data: their index
@@ -69,6 +70,7 @@ class CheckInDialog : public QDialog {
 
  private:
   void ShowServing();
+  void ShowLoopbackNote();
   void ShowFound();
   int SelectedEntrant() const;
   // Says why a change of the book did not happen, in the window.
@@ -80,6 +82,9 @@ class CheckInDialog : public QDialog {
   bool stageAsked_ = false;
   QString problem_;  // why check-in could not open, until it does
 };
+
+// Said under the address while it is 127.0.0.1, which no phone can reach.
+QString LoopbackAddressNote();
 
 // A found entrant's line: "王芳 · 技术部　已签到 19:32（扫码）", or "… 未签到".
 QString FoundLine(const CheckInEntrant& entrant, const CheckInStatus& status);
