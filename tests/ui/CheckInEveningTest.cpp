@@ -130,7 +130,10 @@ TEST_F(CheckInEveningTest, ThePhonesAndTheStaffCheckInAndOnlyThoseCheckedInWin) 
     dialog.OpenButton->click();
     ASSERT_TRUE(settings.CheckIns->Serving()) << dialog.AddressLine->text().toStdString();
     EXPECT_EQ(settings.CheckIns->Address(), QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("（127.0.0.1:")));
+    // Nothing a guest could type: the page opens only from the code.
+    EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("本机 127.0.0.1，端口")));
+    EXPECT_FALSE(dialog.AddressLine->text().contains(QStringLiteral("127.0.0.1:")));
+    EXPECT_FALSE(dialog.AddressLine->text().contains(QStringLiteral("http")));
     EXPECT_FALSE(dialog.LoopbackNote->isHidden());
 
     // What the staff type is said again as typed.

@@ -185,8 +185,11 @@ void CheckInDialog::ShowServing() {
   PortBox->setEnabled(!session_.Serving());
   if (session_.Serving()) {
     AddressLine->setStyleSheet(QString());
+    // No address to type: the page opens only from the code, whose address changes every 30
+    // seconds, so an address read out here would give guests "二维码已过期".
     AddressLine->setText(
-        QStringLiteral("签到已开始（%1:%2）：请来宾用手机扫舞台上的二维码（在舞台上按 Q 显示）。")
+        QStringLiteral("签到已开始：请来宾用手机扫舞台上的二维码（在舞台上按 Q 显示）。二维码每 30 "
+                       "秒更换，请勿把网址抄给来宾。（本机 %1，端口 %2）")
             .arg(session_.Address())
             .arg(session_.Port()));
   } else if (!problem_.isEmpty()) {
