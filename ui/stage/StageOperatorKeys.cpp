@@ -1,6 +1,7 @@
 // The operator's keys on the stage: the key press that the draw button sees first and what
 // each key does, the two-step Esc, the key hint's line and the card of keys (F1). The draw
 // itself, the selection and the void are the stage's other files.
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -41,11 +42,23 @@ void StageWindow::ShowHint() {
   KeyHint->SetText(escapeAsked_              ? kEscapeQuestion
                    : operatorNote_.isEmpty() ? kKeyHintText
                                              : operatorNote_);
+  PlaceHint();
 }
 
-void StageWindow::EscapePressed(bool voidAsked) {
-  const bool busy = engine_.Running() || voidAsked;
-  if (escape_.Escape(busy, clock_()) == EscapeRule::Answer::kLeave) {
+void StageWindow::PlaceHint() {
+  const QRect hint =
+      HintRectFor(size(), QFontMetricsF(KeyHint->Font()).horizontalAdvance(KeyHint->Text()));
+  KeyHint->setGeometry(hint);
+  if (!MuteMark) return;  // not made yet
+  // The mute mark stands left of the hint, or under its left end when the hint is long.
+  const QRect mute(hint.left() - 100, hint.top(), 90, hint.height());
+  MuteMark->setGeometry(mute.left() >= SafeMarginFor(size())
+                            ? mute
+                            : QRect(hint.left(), hint.bottom() + 5, 90, hint.height()));
+}
+
+void StageWindow::EscapePressed() {
+  if (escape_.Escape(engine_.Running(), clock_()) == EscapeRule::Answer::kLeave) {
     LeaveOnEscape(Qt::Key_Escape);
     return;
   }
@@ -133,17 +146,16 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
       Guarded([&] { ToggleCheckInScreen(); });
     return true;
   }
-  const bool voidAsked = VoidQuestion->isVisible();
-  // The void's question waits for Delete only: any other key takes it back.
-  if (does != StageKey::kVoid) Guarded([&] { CancelVoidQuestion(); });
-  // The roll of honour is no draw: nobody on it is selected or voided.
-  if (HonourShown() &&
-      (does == StageKey::kNextWinner || does == StageKey::kPrevWinner || does == StageKey::kVoid))
+  // The void's question waits for Delete only: any other key takes it back and does nothing
+  // more, so a Space meant as "no" never starts the next roll.
+  if (KeyOnlyCancelsVoid(does, VoidAsked())) {
+    Guarded([&] { CancelVoidQuestion(); });
     return true;
+  }
   switch (does) {
     case StageKey::kLeave:
       // Esc takes the roll of honour away at once; the stage stays.
-      if (!held) Guarded([&] { HonourShown() ? ToggleHonour() : EscapePressed(voidAsked); });
+      if (!held) Guarded([&] { HonourShown() ? ToggleHonour() : EscapePressed(); });
       return true;
     case StageKey::kHonour:
       if (!held) Guarded([&] { ToggleHonour(); });
