@@ -211,7 +211,7 @@ TEST_F(NotaryTest, LinesThatAnotherProgramAddedAreNeverCutAway) {
   const std::string added = ReadBytes(FileIn(kNotaryLogFileName)) + "作废|三等奖|4\n";
   WriteBytes(FileIn(kNotaryLogFileName), added);
   try {
-    notary_.Draw(kThird, "－技术部", 1);
+    notary_.Draw(kFirst, "技术部 -实习", 1);
     ADD_FAILURE() << "drew over another program's line";
   } catch (const FileError& error) {
     EXPECT_EQ(error.Problem(), FileProblem::kDamaged);

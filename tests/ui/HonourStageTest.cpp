@@ -2,6 +2,7 @@
 // holds the prize, in the order drawn, a page at a time; the draw keys turn the pages and
 // leave it, Esc leaves at once, and without a plan L shows the typed prize's winners or
 // this showing's. Read from the evening's rows, never from the screen.
+#include <filesystem>
 #include <map>
 
 #include "core/HonourRoll.h"
@@ -144,7 +145,9 @@ TEST_F(HonourStageTest, AWinnerOfThePrizeJustDrawnIsVoidedFromItsRoll) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    evening_.SetRecord(temp_.Path() / (std::string(c.Name).substr(0, 3) + kWinnersRecordName));
+    const std::filesystem::path folder = temp_.Path() / std::to_string(c.Cell);
+    std::filesystem::create_directories(folder);
+    evening_.SetRecord(folder / kWinnersRecordName);
     evening_.ReadRecord();
     evening_.Last().Clear();
     pool_.Drawn.assign(pool_.Entries.size(), false);

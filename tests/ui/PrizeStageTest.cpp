@@ -355,22 +355,23 @@ TEST_F(PrizeStageTest, WhileTheVoidIsAskedAnyOtherKeyOnlyTakesItBack) {
     const char* Name;
     int Key;
     QString Text;
-    Qt::KeyboardModifiers Modifiers = {};
+    Qt::KeyboardModifiers Modifiers;
   } keys[] = {
-      {"Space", Qt::Key_Space, QStringLiteral(" ")},
-      {"Return", Qt::Key_Return, QStringLiteral("\r")},
-      {"a clicker's next", Qt::Key_PageDown},
-      {"→", Qt::Key_Right},
-      {"Tab", Qt::Key_Tab, QStringLiteral("\t")},
-      {"Shift+Tab", Qt::Key_Backtab, {}, Qt::ShiftModifier},
-      {"Esc", Qt::Key_Escape, QStringLiteral("\x1b")},
-      {"B", Qt::Key_B, QStringLiteral("b")},
-      {"M", Qt::Key_M, QStringLiteral("m")},
-      {"L", Qt::Key_L, QStringLiteral("l")},
-      {"F1", Qt::Key_F1},
-      {"Q", Qt::Key_Q, QStringLiteral("q")},
-      {"a letter", Qt::Key_A, QStringLiteral("a")},
+      {"Space", Qt::Key_Space, QStringLiteral(" "), {}},
+      {"Return", Qt::Key_Return, QStringLiteral("\r"), {}},
+      {"a clicker's next", Qt::Key_PageDown, QString(), {}},
+      {"→", Qt::Key_Right, QString(), {}},
+      {"Tab", Qt::Key_Tab, QStringLiteral("\t"), {}},
+      {"Shift+Tab", Qt::Key_Backtab, QString(), Qt::ShiftModifier},
+      {"Esc", Qt::Key_Escape, QStringLiteral("\x1b"), {}},
+      {"B", Qt::Key_B, QStringLiteral("b"), {}},
+      {"M", Qt::Key_M, QStringLiteral("m"), {}},
+      {"L", Qt::Key_L, QStringLiteral("l"), {}},
+      {"F1", Qt::Key_F1, QString(), {}},
+      {"Q", Qt::Key_Q, QStringLiteral("q"), {}},
+      {"a letter", Qt::Key_A, QStringLiteral("a"), {}},
   };
+
   StageWindow& stage = ShowPlan({{"三等奖", 20, 4, ""}});
   DrawOne();
   const QStringList shown = CellNames(stage);

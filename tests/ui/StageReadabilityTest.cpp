@@ -250,8 +250,7 @@ TEST_F(ReadabilityStageTest, TheHintLineShowsTheHallsNumbersAndTheInstructionWho
       EXPECT_GT(ink.left(), 0);
       EXPECT_LT(ink.right(), hint.width() - 1);
       // All of it is there: as wide as the line at the size it is drawn.
-      QFont font = stage.KeyHint->Font();
-      font.setPixelSize(stage.KeyHint->ShownPixelSize());
+      QFont font = FontOf(QStringLiteral("微软雅黑"), stage.KeyHint->ShownPixelSize(), true);
       EXPECT_GE(ink.width(), 0.95 * QFontMetricsF(font).horizontalAdvance(line));
       if (n.Designed) {
         EXPECT_EQ(stage.KeyHint->ShownPixelSize(), 21);

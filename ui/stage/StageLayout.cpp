@@ -32,8 +32,8 @@ StageLayout LayoutForScreen(QSize screen) {
 QRect HintRectFor(QSize screen, qreal textWidth) {
   const QRect hint = LayoutForScreen(screen).Hint;
   const int most = std::max(hint.width(), hint.right() + 1 - SafeMarginFor(screen));
-  // A pixel spare at either side, for a glyph whose ink reaches past its advance.
-  const int wide = std::clamp(static_cast<int>(std::ceil(textWidth)) + 2, hint.width(), most);
+  // A few pixels spare at either side, for a glyph whose ink reaches past its advance.
+  const int wide = std::clamp(static_cast<int>(std::ceil(textWidth)) + 8, hint.width(), most);
   return QRect(hint.right() + 1 - wide, hint.top(), wide, hint.height());
 }
 

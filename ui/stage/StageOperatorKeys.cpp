@@ -1,7 +1,6 @@
 // The operator's keys on the stage: the key press that the draw button sees first and what
 // each key does, the two-step Esc, the key hint's line and the card of keys (F1). The draw
 // itself, the selection and the void are the stage's other files.
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -46,8 +45,7 @@ void StageWindow::ShowHint() {
 }
 
 void StageWindow::PlaceHint() {
-  const QRect hint =
-      HintRectFor(size(), QFontMetricsF(KeyHint->Font()).horizontalAdvance(KeyHint->Text()));
+  const QRect hint = HintRectFor(size(), KeyHint->NaturalWidth(KeyHint->Text()));
   KeyHint->setGeometry(hint);
   if (!MuteMark) return;  // not made yet
   // The mute mark stands left of the hint, or under its left end when the hint is long.
@@ -146,12 +144,12 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
       Guarded([&] { ToggleCheckInScreen(); });
     return true;
   }
-  // The void's question waits for Delete only: any other key takes it back and does nothing
-  // more, so a Space meant as "no" never starts the next roll.
-  if (KeyOnlyCancelsVoid(does, VoidAsked())) {
-    Guarded([&] { CancelVoidQuestion(); });
-    return true;
-  }
+  // The void's question waits for Delete only: any other key takes it back (a notice in its
+  // place too) and, while it asked, does nothing more, so a Space meant as "no" never starts
+  // the next roll.
+  const bool voidAsked = VoidAsked();
+  if (does != StageKey::kVoid) Guarded([&] { CancelVoidQuestion(); });
+  if (KeyOnlyCancelsVoid(does, voidAsked)) return true;
   switch (does) {
     case StageKey::kLeave:
       // Esc takes the roll of honour away at once; the stage stays.

@@ -169,7 +169,8 @@ int32_t StageWindow::EntryOfWinner(const WinnerRow& winner) const {
   for (std::size_t i = 0; i < pool_.Entries.size(); ++i) {
     if (!same(i)) continue;
     const auto at = static_cast<int32_t>(i);
-    // A sealed evening voids the seal's own winner of the prize, or nobody.
+    // A sealed evening voids the seal's own winner of the prize, or nobody; the log holds
+    // the prize as Notary writes it, with '|' and TAB as spaces.
     if (notary) {
       const auto& won = notary->Winners();
       if (std::find(won.begin(), won.end(), std::pair(at, OneLine(winner.Prize, "|\t"))) !=
