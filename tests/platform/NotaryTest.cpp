@@ -431,9 +431,11 @@ TEST_F(NotaryTest, ALogThatBreaksThePlansOrderIsDamaged) {
     std::string line = "抽取|" + std::to_string(n) + "|" + prize + "|" + std::to_string(m) + "|";
     const std::vector<std::int32_t> picks =
         PickForEvent(QtDigests(), key, n, std::move(candidates), count);
-    for (std::size_t i = 0; i < picks.size(); ++i)
-      line += (i > 0 ? "," : "") + std::to_string(picks[i] + 1);
-    return line + "\n";
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+      if (i > 0) line += ',';
+      line += std::to_string(picks[i] + 1);
+    }
+    return line + '\n';
   };
   const struct {
     const char* What;
