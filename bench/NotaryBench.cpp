@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   Notary notary(digests);
   notary.SetFolders(temp / "notary", temp / "seeds");
   const double beforeNotary = ResidentMb();
-  notary.SealEvening(SnapshotText(pool, SameText), PlanText({{"一等奖", 1000, 50, kRule}}),
+  notary.SealEvening(SnapshotText(pool, SameText),
+                     PlanText({{"一等奖", static_cast<int>(kBatch) * kBatches, 50, kRule}}),
                      SystemRandomBytes(32), "2026-12-15 19:30:00");
   notary.SetNumbers("4 8 15 16 23 42");
   const double notaryMb = ResidentMb() - beforeNotary;

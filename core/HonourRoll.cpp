@@ -53,11 +53,13 @@ void HonourRoll::Open(const std::vector<WinnerRow>& rows, std::string prize, std
   pages_ = std::max<std::size_t>(1, (winners_.size() + mostPerPage - 1) / mostPerPage);
   perPage_ = std::max<std::size_t>(1, (winners_.size() + pages_ - 1) / pages_);
   page_ = 0;
+  selected_ = -1;
   shown_ = true;
 }
 
 bool HonourRoll::Turn() {
   if (!shown_) return false;
+  selected_ = -1;
   if (page_ + 1 < pages_) {
     ++page_;
     return true;
@@ -68,6 +70,7 @@ bool HonourRoll::Turn() {
 
 void HonourRoll::Close() {
   shown_ = false;
+  selected_ = -1;
   winners_.clear();
   page_ = 0;
   pages_ = 1;
@@ -79,6 +82,25 @@ std::vector<WinnerRow> HonourRoll::PageWinners() const {
   const std::size_t last = std::min(first + perPage_, winners_.size());
   return {winners_.begin() + static_cast<std::ptrdiff_t>(first),
           winners_.begin() + static_cast<std::ptrdiff_t>(last)};
+}
+
+void HonourRoll::Select(int cell) {
+  const int count = static_cast<int>(PageWinners().size());
+  selected_ = cell >= 0 && cell < count ? cell : -1;
+}
+
+void HonourRoll::SelectNext(int step) {
+  const int count = static_cast<int>(PageWinners().size());
+  if (count == 0 || step == 0) return;
+  // From nothing selected, Tab starts at the first winner and Shift+Tab at the last.
+  const int from = selected_ >= 0 ? selected_ : (step > 0 ? -1 : count);
+  selected_ = ((from + (step > 0 ? 1 : -1)) % count + count) % count;
+}
+
+std::optional<WinnerRow> HonourRoll::SelectedWinner() const {
+  const std::vector<WinnerRow> page = PageWinners();
+  if (selected_ < 0 || static_cast<std::size_t>(selected_) >= page.size()) return std::nullopt;
+  return page[static_cast<std::size_t>(selected_)];
 }
 
 }  // namespace tovrani

@@ -9,6 +9,8 @@
 //   Turn()                         true: page 2 of 3
 //   Turn()                         true: page 3 of 3
 //   Turn()                         false: past the last page, the roll is left
+// On a page, Tab (SelectNext) selects its winners in turn, for the stage to void one who is
+// not in the room.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +58,17 @@ class HonourRoll {
   // The winners on the page shown now, in the order they were drawn.
   std::vector<WinnerRow> PageWinners() const;
 
+  // A winner on the page selected for a void (a click; -1, or a cell past the page's
+  // winners, selects none), and Tab (+1) and Shift+Tab (-1) from the selected one round the
+  // page. A page turned, or the roll opened or left, selects none.
+  void Select(int cell);
+  void SelectNext(int step);
+  int Selected() const { return selected_; }
+  // The selected winner's row; nothing when none is selected.
+  std::optional<WinnerRow> SelectedWinner() const;
+
  private:
+  int selected_ = -1;  // a cell of the page shown
   bool shown_ = false;
   std::string prize_;
   std::vector<WinnerRow> winners_;

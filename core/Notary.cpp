@@ -83,18 +83,18 @@ std::optional<std::vector<std::string_view>> WholeLines(std::string_view text) {
   return lines;
 }
 
-std::optional<std::vector<std::pair<std::string, std::string>>> ParsePlan(std::string_view text) {
+std::optional<std::vector<SealedPrize>> ParsePlan(std::string_view text) {
   const auto lines = WholeLines(text);
   if (!lines) return std::nullopt;
-  std::vector<std::pair<std::string, std::string>> rules;
+  std::vector<SealedPrize> plan;
   for (std::string_view line : *lines) {
     const std::vector<std::string_view> fields = Split(line, '|');
-    if (fields.size() != 4 || fields[0].empty() || !ParseNumber<int>(fields[1]) ||
-        !ParseNumber<int>(fields[2]))
-      return std::nullopt;
-    rules.emplace_back(fields[0], fields[3]);
+    if (fields.size() != 4 || fields[0].empty()) return std::nullopt;
+    const std::optional<std::size_t> places = ParseNumber<std::size_t>(fields[1]);
+    if (!places || !ParseNumber<int>(fields[2])) return std::nullopt;
+    plan.push_back({std::string(fields[0]), *places, std::string(fields[3])});
   }
-  return rules;
+  return plan;
 }
 
 bool SameRule(const EligibilityRule& a, const EligibilityRule& b) {
@@ -112,6 +112,42 @@ std::vector<std::int32_t> CandidatesOf(const SnapshotLines& lines,
       candidates.push_back(static_cast<std::int32_t>(i));
   }
   return candidates;
+}
+
+bool HasCandidate(const SnapshotLines& lines, const std::vector<std::uint8_t>& out,
+                  const EligibilityRule& rule) {
+  const bool everyone = rule.Everyone();
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!out[i] && (everyone || EligibleFor(lines.Remark(i), rule))) return true;
+  return false;
+}
+
+// The place of a prize (as the log writes it) in the sealed plan; nothing when outside it.
+std::optional<std::size_t> PlaceInPlan(const std::vector<SealedPrize>& plan,
+                                       std::string_view prize) {
+  const std::string name = LogPrize(prize);
+  for (std::size_t i = 0; i < plan.size(); ++i)
+    if (plan[i].Name == name) return i;
+  return std::nullopt;
+}
+
+std::size_t StandingOf(const std::vector<std::pair<std::int32_t, std::string>>& winners,
+                       const std::string& prize) {
+  return static_cast<std::size_t>(std::count_if(
+      winners.begin(), winners.end(), [&](const auto& winner) { return winner.second == prize; }));
+}
+
+// The order of the sealed plan: the first prize that is not full and still has candidates.
+// The earlier ones are full (a void opens its prize again) or have nobody left to draw, so
+// drawing them in order is the only way on, and no prize is passed while it could be drawn.
+std::optional<std::size_t> DueOf(const std::vector<SealedPrize>& plan, const SnapshotLines& lines,
+                                 const std::vector<std::uint8_t>& out,
+                                 const std::vector<std::pair<std::int32_t, std::string>>& winners) {
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (StandingOf(winners, plan[i].Name) >= plan[i].Places) continue;
+    if (HasCandidate(lines, out, ParseEligibility(plan[i].Eligibility))) return i;
+  }
+  return std::nullopt;
 }
 
 // The file's bytes, or nothing when it is not there.
@@ -274,7 +310,7 @@ struct Notary::Loaded {
   Digest Key{};
   SnapshotLines Snapshot;
   std::vector<std::uint8_t> Out;
-  std::vector<std::pair<std::string, std::string>> PlanRules;
+  std::vector<SealedPrize> Plan;
   std::vector<std::pair<std::int32_t, std::string>> Winners;
   std::uint64_t LogSize = 0;
   std::size_t Events = 0;
@@ -300,7 +336,7 @@ void Notary::Take(Loaded&& loaded) {
   key_ = loaded.Key;
   lines_ = std::move(loaded.Snapshot);
   out_ = std::move(loaded.Out);
-  planRules_ = std::move(loaded.PlanRules);
+  plan_ = std::move(loaded.Plan);
   winners_ = std::move(loaded.Winners);
   logSize_ = loaded.LogSize;
   events_ = loaded.Events;
@@ -331,9 +367,9 @@ void Notary::Read() {
   const std::filesystem::path planFile = FileOf(kPlanFileName);
   {
     const std::string plan = ReadWholeFile(planFile, kMostPlanBytes);
-    auto rules = ParsePlan(plan);
-    if (!rules || HexOf(digests_.Sha256(plan)) != seal.PlanPrint) Damaged(planFile);
-    loaded.PlanRules = std::move(*rules);
+    auto prizes = ParsePlan(plan);
+    if (!prizes || HexOf(digests_.Sha256(plan)) != seal.PlanPrint) Damaged(planFile);
+    loaded.Plan = std::move(*prizes);
   }
 
   // A revealed seed is the evening's own; until then it waits in the seeds folder.
@@ -377,11 +413,17 @@ void Notary::Read() {
           logged.push_back(static_cast<std::int32_t>(*at - 1));
         }
         // The log is checked as the hall's checker checks it: a line that does not follow
-        // from the seed is not this program's.
+        // from the seed, or draws a prize out of the plan's order or beyond its places, is
+        // not this program's.
         const std::string prize(fields[2]);
-        std::vector<std::int32_t> candidates =
-            CandidatesOf(loaded.Snapshot, loaded.Out,
-                         ParseEligibility(SealedEligibility(loaded.PlanRules, prize)));
+        if (!loaded.Plan.empty()) {
+          const std::optional<std::size_t> place = PlaceInPlan(loaded.Plan, prize);
+          if (!place || DueOf(loaded.Plan, loaded.Snapshot, loaded.Out, loaded.Winners) != place ||
+              StandingOf(loaded.Winners, prize) + logged.size() > loaded.Plan[*place].Places)
+            Damaged(logFile);
+        }
+        std::vector<std::int32_t> candidates = CandidatesOf(
+            loaded.Snapshot, loaded.Out, ParseEligibility(SealedEligibility(loaded.Plan, prize)));
         if (candidates.size() != *m || PickForEvent(digests_, loaded.Key, *event,
                                                     std::move(candidates), logged.size()) != logged)
           Damaged(logFile);
@@ -405,13 +447,13 @@ void Notary::Read() {
   Take(std::move(loaded));
 }
 
-std::string Notary::SealedEligibility(const std::vector<std::pair<std::string, std::string>>& rules,
+std::string Notary::SealedEligibility(const std::vector<SealedPrize>& plan,
                                       std::string_view prize) {
-  const std::string name = LogPrize(prize);
-  for (const auto& [planned, eligibility] : rules)
-    if (planned == name) return eligibility;
-  return std::string();
+  const std::optional<std::size_t> place = PlaceInPlan(plan, prize);
+  return place ? plan[*place].Eligibility : std::string();
 }
+
+std::optional<std::size_t> Notary::DuePrize() const { return DueOf(plan_, lines_, out_, winners_); }
 
 std::string Notary::SealFileText() const { return seal_ ? SealText(*seal_) : std::string(); }
 
@@ -422,8 +464,8 @@ void Notary::SealEvening(std::string snapshot, std::string plan, std::string_vie
   if (seed.size() != 32) throw std::invalid_argument("a seed is 32 bytes");
   const Digest listPrint = digests_.Sha256(snapshot);
   std::optional<SnapshotLines> lines = SnapshotLines::Parse(std::move(snapshot));
-  std::optional<std::vector<std::pair<std::string, std::string>>> rules = ParsePlan(plan);
-  if (!lines || !rules || time.find_first_of("\r\n") != std::string::npos)
+  std::optional<std::vector<SealedPrize>> prizes = ParsePlan(plan);
+  if (!lines || !prizes || time.find_first_of("\r\n") != std::string::npos)
     throw std::invalid_argument("not a snapshot, a plan or a time of this program");
 
   Seal seal{std::move(time), lines->size(), HexOf(listPrint), HexOf(digests_.Sha256(plan)),
@@ -452,7 +494,7 @@ void Notary::SealEvening(std::string snapshot, std::string plan, std::string_vie
   loaded.Seed = std::string(seed);
   loaded.Snapshot = std::move(*lines);
   loaded.Out.assign(loaded.Snapshot.size(), 0);
-  loaded.PlanRules = std::move(*rules);
+  loaded.Plan = std::move(*prizes);
   Take(std::move(loaded));
 }
 
@@ -516,11 +558,20 @@ void Notary::AppendToLog(const std::string& line) {
 std::vector<std::int32_t> Notary::Draw(const std::string& prize, std::string_view eligibility,
                                        std::size_t count) {
   if (!CanDraw()) throw std::logic_error("no draw: not sealed, no numbers, or revealed");
-  if (!SameRule(ParseEligibility(eligibility),
-                ParseEligibility(SealedEligibility(planRules_, prize))))
+  if (!SameRule(ParseEligibility(eligibility), ParseEligibility(SealedEligibility(plan_, prize))))
     throw std::invalid_argument("the prize's rule is not the sealed plan's");
   std::vector<std::int32_t> candidates = Candidates(eligibility);
   if (candidates.empty() || count == 0) return {};
+  if (!plan_.empty()) {
+    // A prize outside a sealed plan has no place in its order: the hall could not tell
+    // whether drawing it passed over another.
+    const std::optional<std::size_t> place = PlaceInPlan(plan_, prize);
+    if (!place) throw std::invalid_argument("a prize outside the sealed plan");
+    if (DuePrize() != place) throw OutOfOrder(plan_[*place].Name);
+    if (StandingOf(winners_, plan_[*place].Name) + std::min(count, candidates.size()) >
+        plan_[*place].Places)
+      throw std::invalid_argument("more winners than the prize's places left");
+  }
   const std::size_t event = events_ + 1;
   const std::size_t m = candidates.size();
   std::vector<std::int32_t> picks =

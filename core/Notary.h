@@ -19,13 +19,29 @@
 // The seed waits, secret, in a folder of the user's own (see SetFolders) under the name of
 // its commitment, so a crash and a restart go on with it.
 //
+// A sealed plan is drawn in its order: an event for a prize comes only when every prize
+// before it in the plan is full (its standing winners, winners less voids, fill its places)
+// or has no candidate left. A void of an earlier prize's winner opens that prize again, so
+// its replacement comes next. A sealed plan draws none of its prizes beyond their places,
+// nor a prize outside it; an empty plan has no order, and its typed prizes are everyone's.
+//
 // A worked evening (the known answers of tests/platform/NotaryTest.cpp): ten entrants, plan
 // 三等奖|3|3|－技术部 and 一等奖|2|2|技术部 -实习, S = bytes 00..1f, E = "4 8 15 16 23 42":
 //
+//   Draw("一等奖", 2)   refused (OutOfOrder): 三等奖 comes first
 //   Draw("三等奖", 3)   event 1, 6 candidates      抽取|1|三等奖|6|4,10,5
 //   Void("三等奖", 9)   line 10 did not come up     作废|三等奖|10
+//   Draw("一等奖", 2)   refused: 三等奖 has a place again, and candidates
 //   Draw("三等奖", 1)   event 2, 3 candidates      抽取|2|三等奖|3|2
 //   Draw("一等奖", 2)   event 3, 3 candidates      抽取|3|一等奖|3|9,3
+//
+// The order case of the same known answers goes on from event 2 otherwise: a void of a
+// 三等奖 winner after 一等奖 has begun puts 三等奖 first again.
+//
+//   Draw("一等奖", 1)   event 3, 3 candidates      抽取|3|一等奖|3|9
+//   Void("三等奖", 3)   line 4 did not come up     作废|三等奖|4
+//   Draw("一等奖", 1)   refused: 三等奖 is due
+//   Draw("三等奖", 1)   event 4, 2 candidates      抽取|4|三等奖|2|7
 //
 // The files are written through core/FileWriting and core/FileReplace (every write put on
 // the disk before it counts); their failures, and files that are not what this program
@@ -37,6 +53,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,6 +118,21 @@ std::uint32_t PickBelow(EventWords& words, std::uint32_t m);
 std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
                                        std::vector<std::int32_t> candidates, std::size_t count);
 
+// A prize of the sealed plan, as 奖项计划.txt holds it.
+struct SealedPrize {
+  std::string Name;  // as the log writes it
+  std::size_t Places = 0;
+  std::string Eligibility;  // 参与范围
+  bool operator==(const SealedPrize&) const = default;
+};
+
+// Draw for a prize of the sealed plan that its order does not let come now.
+class OutOfOrder : public std::logic_error {
+ public:
+  explicit OutOfOrder(const std::string& prize)
+      : std::logic_error("not the sealed plan's prize to draw now: " + prize) {}
+};
+
 // The sealed evening: its files, what has been drawn, and the next event.
 class Notary {
  public:
@@ -113,7 +145,8 @@ class Notary {
 
   // Reads the seal, the numbers, the log and a revealed seed back (a restart). Nothing
   // there: not sealed. Throws FileError when a file is there but cannot be read or is not
-  // what this program writes, and keeps what it knew.
+  // what this program writes (a log whose events break the plan's order or overfill a
+  // prize among them), and keeps what it knew.
   void Read();
 
   bool Sealed() const { return seal_.has_value(); }
@@ -152,13 +185,21 @@ class Notary {
   std::vector<std::int32_t> Candidates(std::string_view eligibility) const;
   // Whether Draw may be called: sealed, the numbers in, not revealed.
   bool CanDraw() const { return Sealed() && HasNumbers() && !revealed_; }
+  // The sealed plan, in its order; empty for an evening sealed without a plan.
+  const std::vector<SealedPrize>& Plan() const { return plan_; }
+  // The place in Plan() of the prize the next event must be for: the first prize that is
+  // not full and still has candidates. Nothing when every prize is full or has none left,
+  // and for an empty plan.
+  std::optional<std::size_t> DuePrize() const;
   // An event: picks `count` of the candidates, logs and flushes it, and returns the
   // picked lines (0-based) in pick order. Throws FileError when the log cannot be written;
   // then nothing was drawn. With no candidate left it returns nothing and is no event.
-  // `eligibility` must be the rule the sealed plan gives the prize (a prize outside the plan:
-  // everyone), or the checker would find other candidates: std::invalid_argument. Unless
-  // CanDraw() (after Reveal, say) it throws std::logic_error and draws nothing. A prize's
-  // '|', TAB, CR and LF become spaces in the log.
+  // `eligibility` must be the rule the sealed plan gives the prize (with an empty plan:
+  // everyone), or the checker would find other candidates: std::invalid_argument. With a
+  // plan, the prize must be in it (std::invalid_argument), be the one DuePrize() names
+  // (OutOfOrder), and keep within its places (std::invalid_argument). Unless CanDraw()
+  // (after Reveal, say) it throws std::logic_error and draws nothing. A prize's '|', TAB,
+  // CR and LF become spaces in the log.
   std::vector<std::int32_t> Draw(const std::string& prize, std::string_view eligibility,
                                  std::size_t count);
   // A winner of `prize` at `line` (0-based) was voided. Throws FileError; and
@@ -187,8 +228,8 @@ class Notary {
   struct Loaded;
   void Take(Loaded&& loaded);
   // The rule the sealed plan gives a prize; a prize outside it is everyone's.
-  static std::string SealedEligibility(
-      const std::vector<std::pair<std::string, std::string>>& rules, std::string_view prize);
+  static std::string SealedEligibility(const std::vector<SealedPrize>& plan,
+                                       std::string_view prize);
   void AppendToLog(const std::string& line);
   std::filesystem::path FileOf(const char* name) const;
 
@@ -200,9 +241,9 @@ class Notary {
   std::string seed_;  // 32 bytes, once known
   Digest key_{};      // K, once the numbers are in
   SnapshotLines lines_;
-  std::vector<std::uint8_t> out_;                               // won or voided, by line
-  std::vector<std::pair<std::string, std::string>> planRules_;  // prize, 参与范围
-  std::vector<std::pair<std::int32_t, std::string>> winners_;   // standing: line, prize
+  std::vector<std::uint8_t> out_;  // won or voided, by line
+  std::vector<SealedPrize> plan_;
+  std::vector<std::pair<std::int32_t, std::string>> winners_;  // standing: line, prize
   std::uint64_t logSize_ = 0;  // the log's bytes that hold whole lines
   std::size_t events_ = 0;
   bool revealed_ = false;

@@ -52,7 +52,9 @@ class PrizeRun {
 
   // The prize that comes after the current one: the next in the plan with some left,
   // else the first such before it; nothing when every other prize is drawn (or has nobody
-  // left to draw).
+  // left to draw). That is the order of an evening the organiser steers; a sealed evening
+  // goes by its seal's stricter one (Notary::DuePrize: the first prize in the plan not full
+  // and with candidates), which the stage asks instead.
   std::optional<std::size_t> NextUndone() const;
   void MoveTo(std::size_t index);
 

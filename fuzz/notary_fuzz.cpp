@@ -94,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     notary.Draw("三等奖", "－技术部", 3);
   } catch (const FileError&) {
+  } catch (const std::logic_error&) {
+    // The log read may have filled 三等奖 or opened its turn to another prize: refused.
   }
   Check(notary.NextEvent() <= next + 1);
   return 0;

@@ -4,8 +4,9 @@
 Recomputes a sealed evening from the files of its folder 公证 alone, with Python's standard
 library, so that anyone can check the draw without the program that made it: the
 fingerprints and the seed's commitment in 封存.txt against the files, every event of
-公证记录.txt from the snapshot, the plan, the hall's numbers and the revealed seed, and, when
-given, every winner's and void's row of the winners record. docs/verify.md explains the
+公证记录.txt from the snapshot, the plan, the hall's numbers and the revealed seed, that the
+events keep the plan's order and places, and, when given, every winner's and void's row of
+the winners record. docs/verify.md explains the
 arithmetic; this file is one reading of it.
 
 Exit status: 0 when everything agrees, 1 at the first difference, 2 when a file cannot be
@@ -158,6 +159,29 @@ def person(entrants, line):
     return f"{name}（{remark}）" if remark else name
 
 
+def check_order(prizes, prize, count, entrants, out, standing, what):
+    """The plan's order: an event for a prize only when every prize before it is full (its
+    winners less voids fill its places) or has nobody left whom its rule lets in; never a
+    prize outside the plan, nor more winners than its places."""
+    names = [name for name, _, _ in prizes]
+    if prize not in names:
+        raise Difference(f"{what}：“{prize}”不在奖项计划.txt 中，封存的一场只抽计划中的奖项。")
+    for name, places, rule in prizes:
+        held = sum(1 for _, won in standing if won == name)
+        if name == prize:
+            if held + count > places:
+                raise Difference(f"{what}：{prize}只有 {places} 个名额，已有 {held} 位中奖者，"
+                                 f"这次又抽了 {count} 位。")
+            return
+        if held >= places:
+            continue
+        left = sum(1 for i, (_, remark) in enumerate(entrants)
+                   if not out[i] and eligible(remark, rule))
+        if left > 0:
+            raise Difference(f"{what}不合奖项顺序：按奖项计划.txt，此时应先抽{name}"
+                             f"（还有 {places - held} 个名额、{left} 位候选人）。")
+
+
 def check_folder(folder):
     seal = read_seal(folder)
     snapshot = read_bytes(os.path.join(folder, "名单快照.txt"))
@@ -177,11 +201,15 @@ def check_folder(folder):
         raise Difference(f"封存.txt 写的是 {seal['人数']} 人，名单快照.txt 有 {len(entrants)} 行。")
 
     rules = {}
+    prizes = []  # (name, places, rule) in the plan's order, which is the order of the draw
     for number, line in enumerate(whole_lines(text_of(plan), "奖项计划.txt"), start=1):
         fields = line.split("|")
-        if len(fields) != 4 or fields[0] == "":
+        if len(fields) != 4 or fields[0] == "" or not all(
+                f.isascii() and f.isdigit() for f in fields[1:3]):
             raise Unreadable(f"奖项计划.txt 第 {number} 行应是“名称|名额|每次抽取|参与范围”。")
-        rules.setdefault(fields[0], fields[3])  # the first of a name, as the program takes it
+        if fields[0] not in rules:  # the first of a name, as the program takes it
+            rules[fields[0]] = fields[3]
+            prizes.append((fields[0], int(fields[1]), split_eligibility(fields[3])))
 
     seed_data = read_bytes(os.path.join(folder, "种子.txt"), optional=True)
     if seed_data is None:
@@ -232,6 +260,9 @@ def check_folder(folder):
                 if not (item.isascii() and item.isdigit()) or not 1 <= int(item) <= len(entrants):
                     raise Unreadable(f"{where}中的行号“{item}”不在名单快照的 1 到 {len(entrants)} 之间。")
                 logged.append(int(item) - 1)
+            if prizes:
+                check_order(prizes, prize, len(logged), entrants, out, standing,
+                            f"第 {n} 次抽取（{prize}，{where}）")
             rule = split_eligibility(rules.get(prize, ""))
             candidates = [i for i, (_, remark) in enumerate(entrants)
                           if not out[i] and eligible(remark, rule)]

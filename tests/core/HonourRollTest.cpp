@@ -123,6 +123,54 @@ TEST(HonourRollTest, PagesAreEvenAndTurnedOnePastTheLastLeaves) {
   }
 }
 
+// Seven winners, three a page; each case a row of Tab (+1), Shift+Tab
+// (-1), clicks and page turns, and the winner selected after it.
+TEST(HonourRollTest, TabSelectsRoundThePageAndATurnSelectsNone) {
+  std::vector<WinnerRow> rows;
+  for (const char* name : {"甲", "乙", "丙", "丁", "戊", "己", "庚"})
+    rows.push_back(Won("三等奖", name));
+  constexpr int kTurn = 100;   // a draw key: the next page
+  constexpr int kClick = 200;  // + the cell clicked
+  const struct {
+    const char* Case;
+    std::vector<int> Steps;
+    std::string Selected;  // empty: none
+  } cases[] = {
+      {"nothing yet", {}, ""},
+      {"Tab starts at the first", {+1}, "甲"},
+      {"Shift+Tab at the last", {-1}, "丙"},
+      {"round the page", {+1, +1, +1, +1}, "甲"},
+      {"and back", {+1, -1}, "丙"},
+      {"a turn selects none", {+1, kTurn}, ""},
+      {"Tab on the next page", {kTurn, +1, +1}, "戊"},
+      {"a click", {kClick + 1}, "乙"},
+      {"a click past the page's winners", {+1, kClick + 5}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    HonourRoll roll;
+    roll.Open(rows, "三等奖", 0, 3);
+    for (const int step : c.Steps) {
+      if (step == kTurn) {
+        roll.Turn();
+      } else if (step >= kClick) {
+        roll.Select(step - kClick);
+      } else {
+        roll.SelectNext(step);
+      }
+    }
+    const std::optional<WinnerRow> selected = roll.SelectedWinner();
+    EXPECT_EQ(selected ? selected->Name : std::string(), c.Selected);
+    EXPECT_EQ(roll.Selected() >= 0, !c.Selected.empty());
+  }
+  HonourRoll roll;
+  roll.Open(rows, "三等奖", 0, 3);
+  roll.SelectNext(+1);
+  roll.Close();
+  EXPECT_EQ(roll.Selected(), -1);
+  EXPECT_FALSE(roll.SelectedWinner());
+}
+
 TEST(HonourRollTest, CloseLeavesAtOnce) {
   HonourRoll roll;
   roll.Open({Won("三等奖", "林晓"), Won("三等奖", "王芳")}, "三等奖", 0, 1);

@@ -211,7 +211,7 @@ TEST_F(NotaryTest, LinesThatAnotherProgramAddedAreNeverCutAway) {
   const std::string added = ReadBytes(FileIn(kNotaryLogFileName)) + "作废|三等奖|4\n";
   WriteBytes(FileIn(kNotaryLogFileName), added);
   try {
-    notary_.Draw(kThird, "－技术部", 1);
+    notary_.Draw(kFirst, "技术部 -实习", 1);
     ADD_FAILURE() << "drew over another program's line";
   } catch (const FileError& error) {
     EXPECT_EQ(error.Problem(), FileProblem::kDamaged);
@@ -396,6 +396,99 @@ TEST_F(NotaryTest, APrizeOutsideThePlanIsEveryonesAndItsBarsBecomeSpaces) {
   EXPECT_TRUE(ReadBytes(FileIn(kNotaryLogFileName)).starts_with("抽取|1|奖 品|10|"));
   notary_.Void("奖|品", picks[0]);
   EXPECT_EQ(Restarted().NextEvent(), 2u);
+}
+
+// The order of the worked evening (Notary.h): 三等奖 before 一等奖, and a void of a 三等奖
+// winner puts 三等奖 first again, after a restart too.
+TEST_F(NotaryTest, ThePlanIsDrawnInItsOrderAndAVoidPutsItsPrizeFirstAgain) {
+  SealTheTenAndCallNumbers(notary_);
+  EXPECT_EQ(notary_.Plan(),
+            (std::vector<SealedPrize>{{kThird, 3, "－技术部"}, {kFirst, 2, "技术部 -实习"}}));
+  EXPECT_EQ(notary_.DuePrize(), 0u);
+  EXPECT_THROW(notary_.Draw(kFirst, "技术部 -实习", 2), OutOfOrder);
+  EXPECT_EQ(notary_.NextEvent(), 1u);
+  EXPECT_EQ(notary_.Draw(kThird, "－技术部", 3), (std::vector<std::int32_t>{3, 9, 4}));
+  EXPECT_EQ(notary_.DuePrize(), 1u);
+  notary_.Void(kThird, 9);
+  EXPECT_EQ(notary_.DuePrize(), 0u);
+  EXPECT_THROW(notary_.Draw(kFirst, "技术部 -实习", 2), OutOfOrder);
+  // Never beyond a prize's places: one of 三等奖 is left.
+  EXPECT_THROW(notary_.Draw(kThird, "－技术部", 2), std::invalid_argument);
+  EXPECT_EQ(notary_.Draw(kThird, "－技术部", 1), (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(notary_.Draw(kFirst, "技术部 -实习", 1), (std::vector<std::int32_t>{8}));
+  notary_.Void(kThird, 3);
+  EXPECT_EQ(notary_.DuePrize(), 0u);
+  EXPECT_THROW(notary_.Draw(kFirst, "技术部 -实习", 1), OutOfOrder);
+  Notary again = Restarted();
+  EXPECT_EQ(again.DuePrize(), 0u);
+  EXPECT_THROW(again.Draw(kFirst, "技术部 -实习", 1), OutOfOrder);
+  EXPECT_EQ(again.Draw(kThird, "－技术部", 1), (std::vector<std::int32_t>{6}));
+  EXPECT_EQ(ReadBytes(FileIn(kNotaryLogFileName)),
+            "抽取|1|三等奖|6|4,10,5\n作废|三等奖|10\n抽取|2|三等奖|3|2\n抽取|3|一等奖|3|9\n"
+            "作废|三等奖|4\n抽取|4|三等奖|2|7\n");
+  EXPECT_EQ(again.DuePrize(), 1u);
+  EXPECT_EQ(again.Draw(kFirst, "技术部 -实习", 1), (std::vector<std::int32_t>{2}));
+  EXPECT_FALSE(again.DuePrize());
+}
+
+// A prize with places left but nobody its rule lets in is passed, and only then.
+TEST_F(NotaryTest, APrizeWithNobodyLeftToDrawIsPassedInTheOrder) {
+  const PrizePlan plan = {{"实习奖", 3, 1, "实习"}, {kThird, 3, 3, ""}};
+  notary_.SealEvening(SnapshotText(TenEntrants(), SameText), PlanText(plan), SeedOfTheVectors(),
+                      kSealTime);
+  notary_.SetNumbers(kNumbers);
+  EXPECT_EQ(notary_.DuePrize(), 0u);
+  EXPECT_THROW(notary_.Draw(kThird, "", 3), OutOfOrder);
+  EXPECT_EQ(notary_.Draw("实习奖", "实习", 1), (std::vector<std::int32_t>{5}));
+  // Two places are left of 实习奖, but its one entrant has won.
+  EXPECT_EQ(notary_.DuePrize(), 1u);
+  EXPECT_TRUE(notary_.Draw("实习奖", "实习", 1).empty());
+  EXPECT_EQ(notary_.Draw(kThird, "", 3).size(), 3u);
+  EXPECT_EQ(Restarted().NextEvent(), 3u);
+}
+
+// A log the program could not have written under the order is no log of this program's,
+// even when every pick in it follows from the seed.
+TEST_F(NotaryTest, ALogThatBreaksThePlansOrderIsDamaged) {
+  SealTheTenAndCallNumbers(notary_);
+  const Digest key = DrawKey(QtDigests(), SeedOfTheVectors(), notary_.TheSeal(), kNumbers);
+  auto event = [&](std::size_t n, const char* prize, std::vector<std::int32_t> candidates,
+                   std::size_t count) {
+    const std::size_t m = candidates.size();
+    std::string line = "抽取|" + std::to_string(n) + "|" + prize + "|" + std::to_string(m) + "|";
+    const std::vector<std::int32_t> picks =
+        PickForEvent(QtDigests(), key, n, std::move(candidates), count);
+    for (std::size_t i = 0; i < picks.size(); ++i) {
+      if (i > 0) line += ',';
+      line += std::to_string(picks[i] + 1);
+    }
+    return line + '\n';
+  };
+  const struct {
+    const char* What;
+    std::string Log;
+  } cases[] = {
+      {"一等奖 before 三等奖", event(1, kFirst, {0, 2, 8}, 2)},
+      {"a prize outside the plan", event(1, "特别奖", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1)},
+      {"more 三等奖 than its places", event(1, kThird, {1, 3, 4, 6, 7, 9}, 4)},
+      {"一等奖 before a void's replacement", event(1, kThird, {1, 3, 4, 6, 7, 9}, 3) +
+                                                 "作废|三等奖|10\n" +
+                                                 event(2, kFirst, {0, 2, 8}, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    WriteBytes(FileIn(kNotaryLogFileName), c.Log);
+    try {
+      Restarted();
+      ADD_FAILURE() << "read without an error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.Problem(), FileProblem::kDamaged);
+    }
+  }
+  // The same picks in the plan's order are the program's.
+  WriteBytes(FileIn(kNotaryLogFileName), event(1, kThird, {1, 3, 4, 6, 7, 9}, 3) +
+                                             "作废|三等奖|10\n" + event(2, kThird, {1, 6, 7}, 1));
+  EXPECT_EQ(Restarted().NextEvent(), 3u);
 }
 
 TEST_F(NotaryTest, AFolderThatHoldsAnEveningIsNeverSealedAgain) {

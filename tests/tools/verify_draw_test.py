@@ -31,6 +31,29 @@ def save_as_gbk(path):
         f.write(text.encode("gbk"))
 
 
+def append_to(path, text):
+    with open(path, "ab") as f:
+        f.write(text.encode())
+
+
+def draw_out_of_order(d):
+    # 一等奖 drawn while 三等奖 still has a place (a void) and candidates for it; the picks
+    # themselves follow from the seed.
+    replace_in(os.path.join(d, "公证", "公证记录.txt"), "抽取|2|三等奖|3|2\n抽取|3|一等奖|3|9,3\n",
+               "抽取|2|一等奖|3|1,9\n")
+
+
+def void_of_an_earlier_prize(d):
+    # After 一等奖's first winner a 三等奖 winner is voided: 三等奖's replacement comes
+    # next, then 一等奖 goes on.
+    replace_in(os.path.join(d, "公证", "公证记录.txt"), "抽取|3|一等奖|3|9,3\n",
+               "抽取|3|一等奖|3|9\n作废|三等奖|4\n抽取|4|三等奖|2|7\n抽取|5|一等奖|2|3\n")
+    replace_in(os.path.join(d, "中奖记录.csv"), "2026-12-15 20:01:06,一等奖,李娜,技术部,名单.txt,\r\n",
+               "2026-12-15 20:01:06,三等奖,刘刚强,行政部,名单.txt,作废：未到场\r\n"
+               "2026-12-15 20:01:07,三等奖,赵磊,市场部,名单.txt,\r\n"
+               "2026-12-15 20:01:08,一等奖,李娜,技术部,名单.txt,\r\n")
+
+
 # case: (change to the copy, expected exit status, words the message must hold)
 CASES = {
     "passes": (lambda d: None, 0, "复核通过：3 次抽取，5 位中奖者"),
@@ -55,6 +78,15 @@ CASES = {
     "numbers-changed": (
         lambda d: replace_in(os.path.join(d, "公证", "现场数字.txt"), "42", "43"),
         1, "第 1 次抽取"),
+    "out-of-order": (draw_out_of_order, 1, "第 2 次抽取（一等奖，公证记录.txt 第 3 行）不合奖项顺序"
+                     "：按奖项计划.txt，此时应先抽三等奖（还有 1 个名额、3 位候选人）"),
+    "void-of-an-earlier-prize": (void_of_an_earlier_prize, 0, "复核通过：5 次抽取，5 位中奖者"),
+    "more-winners-than-places": (
+        lambda d: replace_in(os.path.join(d, "公证", "公证记录.txt"), "|4,10,5\n", "|4,10,5,7\n"),
+        1, "三等奖只有 3 个名额，已有 0 位中奖者，这次又抽了 4 位"),
+    "prize-outside-the-plan": (
+        lambda d: replace_in(os.path.join(d, "公证", "公证记录.txt"), "|一等奖|3|9,3\n", "|特别奖|3|9,3\n"),
+        1, "第 3 次抽取（特别奖，公证记录.txt 第 4 行）：“特别奖”不在奖项计划.txt 中"),
     "seal-unreadable": (
         lambda d: open(os.path.join(d, "公证", "封存.txt"), "wb").write(b"\xff\xfe\x00garbage"),
         2, "封存.txt"),

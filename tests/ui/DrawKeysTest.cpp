@@ -48,6 +48,19 @@ TEST(StageKeyOf, EachKeyOfTheStageAndOfAClickerDoesItsOneThing) {
   for (const Case& c : cases) EXPECT_EQ(StageKeyOf(c.Key), c.Does) << c.Key;
 }
 
+TEST(KeyOnlyCancelsVoid, WhileTheVoidIsAskedEveryKeyButDeleteOnlyTakesItBack) {
+  const StageKey keys[] = {StageKey::kNone,  StageKey::kDraw,       StageKey::kLeave,
+                           StageKey::kBlank, StageKey::kNextWinner, StageKey::kPrevWinner,
+                           StageKey::kMute,  StageKey::kKeyCard,    StageKey::kCheckIn,
+                           StageKey::kHonour};
+  for (const StageKey does : keys) {
+    EXPECT_TRUE(KeyOnlyCancelsVoid(does, true)) << static_cast<int>(does);
+    EXPECT_FALSE(KeyOnlyCancelsVoid(does, false)) << static_cast<int>(does);
+  }
+  EXPECT_FALSE(KeyOnlyCancelsVoid(StageKey::kVoid, true));
+  EXPECT_FALSE(KeyOnlyCancelsVoid(StageKey::kVoid, false));
+}
+
 TEST(IsOwnPress, HeldBouncingAndTooEarlyPressesDoNotCount) {
   struct Case {
     const char* Name;
@@ -126,7 +139,7 @@ TEST(EscapeRule, AnEscWhileTheShowIsBusyAsksAndASecondSoonAfterLeaves) {
   constexpr Answer kAsk = Answer::kAsk, kLeave = Answer::kLeave;
   struct Press {
     qint64 At;
-    bool Busy;  // names roll, or the void's question is up
+    bool Busy;  // names roll
     Answer Does;
   };
   const struct Case {
@@ -136,7 +149,7 @@ TEST(EscapeRule, AnEscWhileTheShowIsBusyAsksAndASecondSoonAfterLeaves) {
   } cases[] = {
       {"at rest one Esc leaves", std::nullopt, {{5000, false, kLeave}}},
       {"while names roll the first asks", std::nullopt, {{5000, true, kAsk}, {6000, true, kLeave}}},
-      {"the void's question up", 0, {{60000, true, kAsk}, {62999, false, kLeave}}},
+      {"an answer within 3 s leaves", 0, {{60000, true, kAsk}, {62999, false, kLeave}}},
       {"just after a stop", 1000, {{1200, false, kAsk}, {1400, false, kLeave}}},
       {"9.999 s after a stop", 0, {{9999, false, kAsk}}},
       {"10 s after a stop it is rest again", 0, {{10000, false, kLeave}}},

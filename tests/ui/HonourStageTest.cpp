@@ -2,6 +2,7 @@
 // holds the prize, in the order drawn, a page at a time; the draw keys turn the pages and
 // leave it, Esc leaves at once, and without a plan L shows the typed prize's winners or
 // this showing's. Read from the evening's rows, never from the screen.
+#include <filesystem>
 #include <map>
 
 #include "core/HonourRoll.h"
@@ -110,11 +111,6 @@ TEST_F(HonourStageTest, LShowsTheRollAtAnyTimeAndEscOrLLeavesItWithTheDrawBack) 
     EXPECT_EQ(stage.Plaque->Title(), QStringLiteral("三等奖 · 中奖名单 · 共 10 人"));
     EXPECT_EQ(stage.Plaque->Progress(), QString());
     EXPECT_EQ(Shown(stage), Standing("三等奖"));
-    // Nobody on the roll is selected or voided.
-    Press(Qt::Key_Tab, QStringLiteral("\t"));
-    Press(Qt::Key_Delete);
-    EXPECT_EQ(stage.SelectedWinner(), -1);
-    EXPECT_FALSE(stage.VoidQuestion->isVisible());
     Press(leave, leave == Qt::Key_L ? QStringLiteral("l") : QStringLiteral("\x1b"));
     EXPECT_FALSE(stage.HonourShown());
     EXPECT_TRUE(stage.isVisible());  // Esc left the roll, not the stage
@@ -128,6 +124,86 @@ TEST_F(HonourStageTest, LShowsTheRollAtAnyTimeAndEscOrLLeavesItWithTheDrawBack) 
   // L does nothing while names roll.
   PressL();
   EXPECT_FALSE(stage.HonourShown());
+}
+
+// On the roll that comes up after a prize's last draw, a winner found not in the room is
+// selected (Tab, Shift+Tab) and voided (Delete twice), whichever draw they came from: the
+// replacement rolls in their cell of the last draw, or alone in the name's place, and the
+// roll comes up again with the replacement on it.
+TEST_F(HonourStageTest, AWinnerOfThePrizeJustDrawnIsVoidedFromItsRoll) {
+  SetScreenSizeForTests(QSize(1920, 1080));
+  const struct {
+    const char* Name;
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    int Presses;
+    int Cell;        // selected on the roll's page
+    bool FromBatch;  // a winner of the last draw: replaced in its cell of the grid
+  } cases[] = {
+      {"Tab three times: a winner of the first draw", Qt::Key_Tab, {}, 3, 2, false},
+      {"Shift+Tab: the last draw's last winner", Qt::Key_Backtab, Qt::ShiftModifier, 1, 9, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::filesystem::path folder = temp_.Path() / std::to_string(c.Cell);
+    std::filesystem::create_directories(folder);
+    evening_.SetRecord(folder / kWinnersRecordName);
+    evening_.ReadRecord();
+    evening_.Last().Clear();
+    pool_.Drawn.assign(pool_.Entries.size(), false);
+    StageWindow& stage = ShowWith(PrizeRun({{"三等奖", 10, 5, ""}, {"二等奖", 2, 2, ""}}, {}, 0));
+    DrawOne();
+    DrawOne();
+    Space();
+    ASSERT_TRUE(stage.HonourShown());
+    const QStringList before = Shown(stage);
+    ASSERT_EQ(before.size(), 10);
+    for (int i = 0; i < c.Presses; ++i) Press(c.Key, {}, c.Modifiers);
+    EXPECT_EQ(stage.Honour().Selected(), c.Cell);
+    EXPECT_EQ(stage.Grid->Selected(), c.Cell);
+    const QString voided = before[c.Cell].section(u'|', 0, 0);
+    Press(Qt::Key_Delete);
+    ASSERT_TRUE(stage.VoidQuestion->isVisible());
+    EXPECT_EQ(stage.VoidQuestion->text(),
+              QStringLiteral("再按 Delete 确认：%1 未到场，重抽一位").arg(voided));
+    Press(Qt::Key_Delete);
+    EXPECT_FALSE(stage.HonourShown());
+    ASSERT_TRUE(engine_.Running());
+    Ticks(6);
+    Space();
+    ASSERT_FALSE(engine_.Running());
+    if (c.FromBatch) {
+      EXPECT_EQ(stage.Grid->Count(), 5);
+      EXPECT_TRUE(stage.Grid->isVisible());
+      EXPECT_NE(stage.Grid->Name(4), voided);
+    } else {
+      EXPECT_TRUE(stage.NameLabel->isVisible());
+      EXPECT_NE(stage.NameLabel->Text(), voided);
+    }
+    const QStringList standing = Standing("三等奖");
+    ASSERT_EQ(standing.size(), 10);
+    EXPECT_FALSE(standing.join(u'\n').contains(voided + u'|'));
+    const std::vector<WinnerRow> rows = evening_.Rows();
+    ASSERT_EQ(rows.size(), 12u);  // ten winners, the void, the replacement
+    EXPECT_EQ(rows[10].Note, kAbsentNote);
+    EXPECT_EQ(QString::fromStdString(rows[10].Name), voided);
+    // The roll again, with the replacement, then the next prize.
+    Space();
+    ASSERT_TRUE(stage.HonourShown());
+    EXPECT_EQ(Shown(stage), standing);
+    Space();
+    EXPECT_EQ(stage.NameLabel->Text(), "下一项：二等奖");
+    // An earlier prize's roll is shown only: nobody on it is selected or voided.
+    PressL();
+    ASSERT_TRUE(stage.HonourShown());
+    ASSERT_EQ(stage.Honour().Prize(), "三等奖");
+    Press(Qt::Key_Tab, QStringLiteral("\t"));
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(stage.Honour().Selected(), -1);
+    EXPECT_EQ(stage.Grid->Selected(), -1);
+    EXPECT_FALSE(stage.VoidQuestion->isVisible());
+    stage_.reset();
+  }
 }
 
 TEST_F(HonourStageTest, WithoutAPlanLShowsTheTypedPrizeOrThisShowingsWinners) {

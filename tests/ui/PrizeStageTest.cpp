@@ -348,6 +348,61 @@ TEST_F(PrizeStageTest, TheVoidsQuestionGoesUnansweredAfterItsTime) {
   EXPECT_TRUE(stage.VoidQuestion->isVisible());
 }
 
+// "再按 Delete 确认" waits for Delete alone: every other key takes it back and does nothing
+// more, above all no draw key starts the next roll.
+TEST_F(PrizeStageTest, WhileTheVoidIsAskedAnyOtherKeyOnlyTakesItBack) {
+  const struct {
+    const char* Name;
+    int Key;
+    QString Text;
+    Qt::KeyboardModifiers Modifiers;
+  } keys[] = {
+      {"Space", Qt::Key_Space, QStringLiteral(" "), {}},
+      {"Return", Qt::Key_Return, QStringLiteral("\r"), {}},
+      {"a clicker's next", Qt::Key_PageDown, QString(), {}},
+      {"→", Qt::Key_Right, QString(), {}},
+      {"Tab", Qt::Key_Tab, QStringLiteral("\t"), {}},
+      {"Shift+Tab", Qt::Key_Backtab, QString(), Qt::ShiftModifier},
+      {"Esc", Qt::Key_Escape, QStringLiteral("\x1b"), {}},
+      {"B", Qt::Key_B, QStringLiteral("b"), {}},
+      {"M", Qt::Key_M, QStringLiteral("m"), {}},
+      {"L", Qt::Key_L, QStringLiteral("l"), {}},
+      {"F1", Qt::Key_F1, QString(), {}},
+      {"Q", Qt::Key_Q, QStringLiteral("q"), {}},
+      {"a letter", Qt::Key_A, QStringLiteral("a"), {}},
+  };
+
+  StageWindow& stage = ShowPlan({{"三等奖", 20, 4, ""}});
+  DrawOne();
+  const QStringList shown = CellNames(stage);
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.Name);
+    Press(Qt::Key_Tab);
+    const int selected = stage.SelectedWinner();
+    Press(Qt::Key_Delete);
+    ASSERT_TRUE(stage.VoidQuestion->isVisible());
+    Press(k.Key, k.Text, k.Modifiers);
+    EXPECT_FALSE(stage.VoidQuestion->isVisible());
+    EXPECT_FALSE(engine_.Running());
+    EXPECT_TRUE(stage.isVisible());
+    EXPECT_FALSE(stage.BlackedOut());
+    EXPECT_FALSE(stage.HonourShown());
+    EXPECT_FALSE(stage.KeyCardShown());
+    EXPECT_FALSE(stage.Sound().Muted());
+    EXPECT_EQ(stage.KeyHint->Text(), QStringLiteral("空格 开始/停止 · Esc 返回"));
+    EXPECT_EQ(stage.SelectedWinner(), selected);
+    EXPECT_EQ(CellNames(stage), shown);
+    EXPECT_EQ(batches_.size(), 1u);
+    EXPECT_TRUE(voided_.empty());
+    // The next Delete asks again rather than voiding.
+    Press(Qt::Key_Delete);
+    EXPECT_TRUE(stage.VoidQuestion->isVisible());
+    EXPECT_TRUE(voided_.empty());
+    Press(Qt::Key_A, QStringLiteral("a"));
+    Wait(10000);  // past the stop's stray-Esc time
+  }
+}
+
 TEST_F(PrizeStageTest, AClickOnAWinnersNameSelectsIt) {
   StageWindow& stage = ShowPlan({{"三等奖", 10, 4, ""}});
   DrawOne();

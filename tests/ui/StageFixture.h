@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,10 @@
 
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
+#include "core/Notary.h"
+#include "core/PathText.h"
 #include "platform/Dialogs.h"
+#include "platform/Digests.h"
 #include "platform/Fonts.h"
 #include "platform/SystemInfo.h"
 #include "tests/FakeDialogs.h"
@@ -172,6 +176,20 @@ class StageTest : public ::testing::Test {
     Space();
   }
 
+  // The pool sealed for a draw the hall can check (公开验证), in `folder`, with the hall's
+  // numbers in unless `numbers` is empty; the evening draws by it from now on.
+  Notary& SealThePool(const PrizePlan& plan, const std::filesystem::path& folder,
+                      const std::string& numbers = "4 8 15 16 23 42") {
+    notary_ = std::make_unique<Notary>(QtDigests());
+    notary_->SetFolders(folder / PathFromUtf8(kNotaryFolderName), folder / "seeds");
+    const auto same = [](std::string_view bytes) { return std::string(bytes); };
+    notary_->SealEvening(SnapshotText(pool_, same), PlanText(plan), std::string(32, '\x07'),
+                         "2026-12-15 19:30:00");
+    if (!numbers.empty()) notary_->SetNumbers(numbers);
+    evening_.SetNotary(notary_.get());
+    return *notary_;
+  }
+
   std::vector<bool> DrawnOnly(int32_t position) const {
     std::vector<bool> drawn(pool_.Entries.size(), false);
     drawn.at(static_cast<size_t>(position)) = true;
@@ -193,6 +211,7 @@ class StageTest : public ::testing::Test {
   qint64 now_ = 0;
   EntryPool pool_;
   DrawEngine engine_{pool_, 0};
+  std::unique_ptr<Notary> notary_;  // a sealed evening's (SealThePool)
   Evening evening_;
   std::unique_ptr<StageWindow> stage_;
 

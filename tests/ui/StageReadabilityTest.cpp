@@ -2,9 +2,11 @@
 // area, a light picture of the organiser's own gets bands behind the rows, a long name is
 // never drawn smaller than its remark, and neither the void's question nor the selection's
 // frame covers a winner's name or remark, at 1024x768, 1920x1080 and 3840x2160.
+#include <QFontMetricsF>
 #include <map>
 
 #include "core/PrizeRun.h"
+#include "tests/TempFolder.h"
 #include "tests/ui/StageFixture.h"
 #include "ui/stage/StageGlyphs.h"
 
@@ -203,6 +205,63 @@ TEST_F(ReadabilityStageTest, TheVoidsQuestionNeverCoversAWinnersText) {
       stage.CancelVoidQuestion();
       stage.close();
       stage_.reset();
+      SetScreenSizeForTests(std::nullopt);
+    }
+  }
+}
+
+// The operator's line after the hall's numbers: the numbers and the instruction whole, at
+// the size designed for the usual few numbers, smaller but whole for the most the stage takes,
+// and never cut at the screen's side, at 1024x768 and 1920x1080.
+TEST_F(ReadabilityStageTest, TheHintLineShowsTheHallsNumbersAndTheInstructionWhole) {
+  QString most;  // 120 characters typed, as many as the stage takes
+  for (int n = 10; most.size() < 120; ++n) most += QString::number(n) + u' ';
+  most = most.left(120);
+  const struct {
+    const char* Name;
+    QString Typed;
+    bool Designed;  // drawn at the hint's own size
+  } numbers[] = {{"the usual few", QStringLiteral("4 8 15 16 23 42"), true},
+                 {"as many as the stage takes", most, false}};
+  for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+    for (const auto& n : numbers) {
+      SCOPED_TRACE(Case(screen) + ", " + n.Name);
+      SetScreenSizeForTests(screen);
+      TempFolder folder("tovrani-hint");
+      SealThePool({{"三等奖", 3, 3, ""}}, folder.Path(), "");
+      StageWindow& stage = Show();
+      stage.SetRun(PrizeRun({{"三等奖", 3, 3, ""}}, {}, 0));
+      Space();
+      ASSERT_TRUE(stage.AskingNumbers());
+      for (const QChar c : n.Typed)
+        Press(c == u' ' ? Qt::Key_Space : Qt::Key_0 + (c.unicode() - u'0'), QString(c));
+      Press(Qt::Key_Return, QStringLiteral("\r"));
+      ASSERT_FALSE(stage.AskingNumbers());
+      const QString called = QString::fromStdString(notary_->Numbers());
+      const QString line = QStringLiteral("现场数字 %1 已记录 · 按空格开始抽奖").arg(called);
+      EXPECT_EQ(stage.KeyHint->Text(), line);
+      // On the screen, right of the safe margin, and its ink inside the label: a line cut
+      // at its sides would reach both of the label's edges.
+      const QRect hint = stage.KeyHint->geometry();
+      EXPECT_GE(hint.left(), SafeMarginFor(screen));
+      EXPECT_LE(hint.right(), screen.width() - SafeMarginFor(screen));
+      const QRect ink = stage.KeyHint->InkedArea();
+      ASSERT_FALSE(ink.isEmpty());
+      EXPECT_GT(ink.left(), 0);
+      EXPECT_LT(ink.right(), hint.width() - 1);
+      // All of it is there: as wide as the line at the size it is drawn.
+      QFont font = FontOf(QStringLiteral("微软雅黑"), stage.KeyHint->ShownPixelSize(), true);
+      EXPECT_GE(ink.width(), 0.95 * QFontMetricsF(font).horizontalAdvance(line));
+      if (n.Designed) {
+        EXPECT_EQ(stage.KeyHint->ShownPixelSize(), 21);
+      } else {
+        EXPECT_GE(stage.KeyHint->ShownPixelSize(), 9);
+      }
+      // The plaque below stays clear of it.
+      EXPECT_FALSE(stage.Plaque->geometry().intersects(hint));
+      stage.close();
+      stage_.reset();
+      evening_.SetNotary(nullptr);
       SetScreenSizeForTests(std::nullopt);
     }
   }

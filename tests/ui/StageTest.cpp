@@ -154,14 +154,14 @@ TEST_F(StageTest, AnEscThatAClickerMaySendByAccidentOnlyAsksWhileTheShowIsBusy) 
     const char* Name;
     int Stops;       // draws stopped before
     bool Rolling;    // names roll at the Esc
-    bool VoidAsked;  // the void's question is up at the Esc
+    bool VoidAsked;  // the void's question was up and taken back by an Esc of its own
     qint64 After;    // ms waited before the Esc
     bool Asks;
   } cases[] = {
       {"at rest", 0, false, false, 0, false},
       {"names roll", 0, true, false, 0, true},
       {"just after a stop", 1, false, false, 0, true},
-      {"the void's question up", 1, false, true, 0, true},
+      {"just after the void's question", 1, false, true, 0, true},
       {"ten seconds after a stop", 1, false, false, 10000, false},
   };
   for (const auto& c : cases) {
@@ -177,6 +177,9 @@ TEST_F(StageTest, AnEscThatAClickerMaySendByAccidentOnlyAsksWhileTheShowIsBusy) 
       Press(Qt::Key_Tab);
       Press(Qt::Key_Delete);
       ASSERT_TRUE(stage.VoidQuestion->isVisible());
+      Esc();  // only takes the question back
+      ASSERT_FALSE(stage.VoidQuestion->isVisible());
+      ASSERT_EQ(stage.KeyHint->Text(), QStringLiteral("空格 开始/停止 · Esc 返回"));
     }
     Wait(c.After);
     Esc();

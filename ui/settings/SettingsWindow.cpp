@@ -326,6 +326,8 @@ QString SettingsWindow::ChosenPrize() const {
 void SettingsWindow::RefreshPrizeChoice(const QString& current) {
   const QSignalBlocker blocker(PrizeChoice);
   PrizeChoice->clear();
+  PrizeChoice->setEnabled(true);
+  PrizeChoice->setToolTip(QString());
   if (plan_.empty()) {
     // No plan: the prize is typed, as a free line.
     PrizeChoice->setEditable(true);
@@ -348,7 +350,25 @@ void SettingsWindow::RefreshPrizeChoice(const QString& current) {
     PrizeChoice->addItem(
         QStringLiteral("%1（%2/%3）").arg(name).arg(run.Drawn(i)).arg(plan_[i].Total), name);
   }
-  PrizeChoice->setCurrentIndex(static_cast<int>(PrizeToDraw(plan_, won, current.toStdString())));
+  std::size_t chosen = PrizeToDraw(plan_, won, current.toStdString());
+  // A sealed evening draws its plan in order (core/Notary): the prize whose turn it is, and
+  // no other, so the operator cannot steer a winner by choosing what to draw next.
+  const Notary* notary = evening_.TheNotary();
+  const bool inOrder = evening_.Sealed() && notary->PlanMatches(PlanText(plan_));
+  const std::optional<std::size_t> due = inOrder ? notary->DuePrize() : std::nullopt;
+  if (due && *due < plan_.size()) chosen = *due;
+  PrizeChoice->setCurrentIndex(static_cast<int>(chosen));
+  PrizeChoice->setEnabled(!inOrder);
+  QString why;
+  if (inOrder && due) {
+    why = QStringLiteral(
+              "公开验证的这一场按奖项设置的顺序抽奖，现在轮到“%1”：前面的奖项抽满或无人"
+              "可抽之后，才抽后面的奖项；作废了前面奖项的中奖者，先补抽那个奖项。")
+              .arg(QString::fromStdString(plan_[chosen].Name));
+  } else if (inOrder) {
+    why = QStringLiteral("公开验证的这一场按奖项设置的顺序抽奖，奖项都已抽满或无人可抽。");
+  }
+  PrizeChoice->setToolTip(why);
   KeysTip->setVisible(!stageShown_);
 }
 

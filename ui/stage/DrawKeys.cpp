@@ -37,6 +37,10 @@ StageKey StageKeyOf(int key) {
   }
 }
 
+bool KeyOnlyCancelsVoid(StageKey does, bool voidAsked) {
+  return voidAsked && does != StageKey::kVoid;
+}
+
 bool IsHeldKeyRepeat(const DrawKeyHistory& history, int key, bool autoRepeat, qint64 now) {
   if (!autoRepeat) return false;
   // A key already down when the stage came up repeats without a press of its own here.

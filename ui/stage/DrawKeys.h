@@ -41,6 +41,10 @@ enum class StageKey {
 };
 StageKey StageKeyOf(int key);
 
+// While the void's question ("再按 Delete 确认") is up, every key but Delete only takes it
+// back: a draw key then starts no roll, Esc asks nothing, B blacks nothing out.
+bool KeyOnlyCancelsVoid(StageKey does, bool voidAsked);
+
 // What the rule remembers between presses, in milliseconds on the stage's clock.
 struct DrawKeyHistory {
   QHash<int, qint64> LastPress;    // each key's last press, a repeated one too
@@ -68,7 +72,7 @@ inline constexpr qint64 kStrayEscapeAfterStopMs = 10000;
 inline constexpr qint64 kSecondEscapeWithinMs = 3000;
 
 // Whether an Esc leaves the stage at once or only asks ("再按 Esc 返回设置窗口"). At rest one
-// Esc leaves. While names roll, while the void's question is up, or within
+// Esc leaves. While names roll, or within
 // kStrayEscapeAfterStopMs of a stop, the first Esc asks and a second within
 // kSecondEscapeWithinMs leaves. For example: a stop at 0 s, Esc at 4 s asks, Esc at 6 s
 // leaves; Esc at 4 s asks, Esc at 8 s asks again; Esc at 12 s leaves.
@@ -77,7 +81,7 @@ class EscapeRule {
   enum class Answer { kLeave, kAsk };
   // A roll stopped at `now` (a batch, or a void's replacement).
   void Stopped(qint64 now) { stopped_ = now; }
-  // An Esc at `now`; `busy`: names roll or the void's question is up.
+  // An Esc at `now`; `busy`: names roll.
   Answer Escape(bool busy, qint64 now);
   // The stage was left or shown again: nothing is remembered.
   void Reset() { *this = EscapeRule(); }

@@ -47,6 +47,14 @@ QRect StageLabel::InkedArea() const {
 
 void StageLabel::Prepare(const QString& text) { LayOut(text); }
 
+qreal StageLabel::NaturalWidth(const QString& text) {
+  // Laid out as the label lays it out, in room enough never to shrink it.
+  return LayOutLine(
+             *glyphs_, text, font_, QRect(0, 0, 1 << 20, std::max(1, height())), font_.pixelSize(),
+             [&](int) { return baseline_; }, devicePixelRatioF())
+      .Width;
+}
+
 void StageLabel::showEvent(QShowEvent*) {
   GuardedLater([&] {
     if (!layoutPending_) return;

@@ -27,6 +27,8 @@ class StageLabel : public QWidget {
              std::shared_ptr<GlyphStore> glyphs = nullptr);
   void SetText(const QString& text);
   QString Text() const { return text_; }
+  // How wide `text` is laid out at the label's designed size, in logical pixels.
+  qreal NaturalWidth(const QString& text);
   // Renders the glyphs of a text that may be shown later, so showing it costs little.
   void Prepare(const QString& text);
   // The pixel size the text is drawn at (the designed one unless it had to shrink).

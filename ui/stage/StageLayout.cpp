@@ -29,6 +29,14 @@ StageLayout LayoutForScreen(QSize screen) {
           QRect(0, bandTop + (band - prizeHeight) / 2, w, prizeHeight)};
 }
 
+QRect HintRectFor(QSize screen, qreal textWidth) {
+  const QRect hint = LayoutForScreen(screen).Hint;
+  const int most = std::max(hint.width(), hint.right() + 1 - SafeMarginFor(screen));
+  // A few pixels spare at either side, for a glyph whose ink reaches past its advance.
+  const int wide = std::clamp(static_cast<int>(std::ceil(textWidth)) + 8, hint.width(), most);
+  return QRect(hint.right() + 1 - wide, hint.top(), wide, hint.height());
+}
+
 int SafeMarginFor(QSize screen) {
   return static_cast<int>(std::ceil(screen.width() * kSafeMargin));
 }

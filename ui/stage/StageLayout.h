@@ -18,6 +18,11 @@ struct StageLayout {
   QRect Prize;   // the prize title: in the band between the key hint and the name
 };
 StageLayout LayoutForScreen(QSize screen);
+// The key hint's line for a text `textWidth` pixels wide at its designed size: its right edge
+// where the hint stands, as wide as the text needs (at least the hint's own width) up to the
+// screen's width inside the safe margins. A text wider still is drawn smaller to stand whole
+// (the hall's numbers, however many were called), never cut.
+QRect HintRectFor(QSize screen, qreal textWidth);
 // Projectors that overscan cut off the screen's edges: what is meant for the operator (the
 // key hint, the key card) stays this share of the screen's width away from them.
 inline constexpr qreal kSafeMargin = 0.03;

@@ -41,11 +41,22 @@ void StageWindow::ShowHint() {
   KeyHint->SetText(escapeAsked_              ? kEscapeQuestion
                    : operatorNote_.isEmpty() ? kKeyHintText
                                              : operatorNote_);
+  PlaceHint();
 }
 
-void StageWindow::EscapePressed(bool voidAsked) {
-  const bool busy = engine_.Running() || voidAsked;
-  if (escape_.Escape(busy, clock_()) == EscapeRule::Answer::kLeave) {
+void StageWindow::PlaceHint() {
+  const QRect hint = HintRectFor(size(), KeyHint->NaturalWidth(KeyHint->Text()));
+  KeyHint->setGeometry(hint);
+  if (!MuteMark) return;  // not made yet
+  // The mute mark stands left of the hint, or under its left end when the hint is long.
+  const QRect mute(hint.left() - 100, hint.top(), 90, hint.height());
+  MuteMark->setGeometry(mute.left() >= SafeMarginFor(size())
+                            ? mute
+                            : QRect(hint.left(), hint.bottom() + 5, 90, hint.height()));
+}
+
+void StageWindow::EscapePressed() {
+  if (escape_.Escape(engine_.Running(), clock_()) == EscapeRule::Answer::kLeave) {
     LeaveOnEscape(Qt::Key_Escape);
     return;
   }
@@ -139,17 +150,16 @@ bool StageWindow::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { HideKeyCard(); });
     if (does == StageKey::kKeyCard || does == StageKey::kLeave) return true;
   }
-  const bool voidAsked = VoidQuestion->isVisible();
-  // The void's question waits for Delete only: any other key takes it back.
+  // The void's question waits for Delete only: any other key takes it back (a notice in its
+  // place too) and, while it asked, does nothing more, so a Space meant as "no" never starts
+  // the next roll.
+  const bool voidAsked = VoidAsked();
   if (does != StageKey::kVoid) Guarded([&] { CancelVoidQuestion(); });
-  // The roll of honour is no draw: nobody on it is selected or voided.
-  if (HonourShown() &&
-      (does == StageKey::kNextWinner || does == StageKey::kPrevWinner || does == StageKey::kVoid))
-    return true;
+  if (KeyOnlyCancelsVoid(does, voidAsked)) return true;
   switch (does) {
     case StageKey::kLeave:
       // Esc takes the roll of honour away at once; the stage stays.
-      if (!held) Guarded([&] { HonourShown() ? ToggleHonour() : EscapePressed(voidAsked); });
+      if (!held) Guarded([&] { HonourShown() ? ToggleHonour() : EscapePressed(); });
       return true;
     case StageKey::kHonour:
       if (!held) Guarded([&] { ToggleHonour(); });

@@ -15,9 +15,29 @@ const QString kLeaveNote = QStringLiteral("按 Esc 返回设置窗口");
 
 }  // namespace
 
+bool StageWindow::DrawsInSealedOrder() const {
+  const Notary* notary = evening_.TheNotary();
+  return evening_.Sealed() && Run().HasPlan() && notary->Plan().size() == Run().Plan().size();
+}
+
+std::optional<std::size_t> StageWindow::NextPrize() const {
+  // A sealed plan goes in its order, as the notary holds it: the first prize that is not full
+  // and still has candidates, an earlier one again after a void.
+  if (DrawsInSealedOrder()) return evening_.TheNotary()->DuePrize();
+  return Run().NextUndone();
+}
+
+bool StageWindow::OutOfTurn() const {
+  if (!DrawsInSealedOrder()) return false;
+  const std::size_t current = Run().CurrentIndex();
+  // A prize with nobody left to draw says so first, as it does in any evening.
+  if (evening_.TheNotary()->Candidates(EligibilityOf(current)).empty()) return false;
+  return evening_.TheNotary()->DuePrize() != current;
+}
+
 void StageWindow::ShowNextPrize() {
   PrizeRun& run = evening_.Run();
-  const std::optional<std::size_t> next = run.NextUndone();
+  const std::optional<std::size_t> next = NextPrize();
   if (!next) {
     ShowNotice(kAllPrizesDrawn, QString());
     ShowOperatorNote(kLeaveNote);
@@ -58,7 +78,7 @@ void StageWindow::ShowPlaque(PlaqueRoll rolling) {
   QString progress;
   if (run.CurrentDone()) {
     progress = QStringLiteral("%1 已全部抽出").arg(name);
-    if (!run.NextUndone()) progress += QStringLiteral(" · ") + kAllPrizesDrawn;
+    if (!NextPrize()) progress += QStringLiteral(" · ") + kAllPrizesDrawn;
   } else {
     // A replacement completes the batch its voided winner was in; a new roll is the next.
     const std::size_t per = static_cast<std::size_t>(std::max(prize.PerDraw, 1));
@@ -82,6 +102,10 @@ void StageWindow::ShowPlaque(PlaqueRoll rolling) {
 void StageWindow::SetRun(PrizeRun run, const QString& typedPrize) {
   evening_.Run() = std::move(run);
   typedPrize_ = typedPrize;
+  // Wherever the settings window left it, a sealed evening starts on the prize whose turn it is.
+  if (DrawsInSealedOrder())
+    if (const std::optional<std::size_t> due = evening_.TheNotary()->DuePrize())
+      evening_.Run().MoveTo(*due);
   ReadEligible();
   ShowPlaque();
 }

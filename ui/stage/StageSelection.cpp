@@ -5,27 +5,42 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "core/WinnersRecord.h"
 #include "platform/Application.h"
+#include "platform/TextCodec.h"
 #include "ui/stage/StageLayout.h"
 #include "ui/stage/StageWindow.h"
 
 namespace tovrani {
 
 void StageWindow::SelectWinner(int cell) {
-  if (BlackedOut() || engine_.Running() || HonourShown()) return;
-  evening_.Last().Select(cell);
+  if (BlackedOut() || engine_.Running()) return;
+  if (HonourShown()) {
+    if (HonourVoidable()) honour_.Select(cell);
+  } else {
+    evening_.Last().Select(cell);
+  }
   ShowSelection();
 }
 
 void StageWindow::SelectNextWinner(int step) {
-  if (BlackedOut() || engine_.Running() || HonourShown()) return;
-  evening_.Last().SelectNext(step);
+  if (BlackedOut() || engine_.Running()) return;
+  if (HonourShown()) {
+    if (HonourVoidable()) honour_.SelectNext(step);
+  } else {
+    evening_.Last().SelectNext(step);
+  }
   ShowSelection();
 }
 
 void StageWindow::ShowSelection() {
-  const int cell = evening_.Last().Selected();
   SelectionFrame->hide();
+  // The roll of honour stands in the grid, which frames its selected winner itself.
+  if (honour_.Shown()) {
+    Grid->SetSelected(honour_.Selected());
+    return;
+  }
+  const int cell = evening_.Last().Selected();
   Grid->SetSelected(gridShown_ ? cell : -1);  // the grid draws its own frame
   if (cell < 0 || gridShown_) return;
   // Around the winner's name and remark as they are inked, not the labels' whole width.
@@ -60,17 +75,30 @@ void StageWindow::ShowCell(int cell) {
 
 void StageWindow::VoidPressed() {
   // The audience sees a black screen: nothing may be asked or rolled behind it.
-  if (BlackedOut() || engine_.Running() || HonourShown()) return;
+  if (BlackedOut() || engine_.Running()) return;
   const LastDraw& last = evening_.Last();
-  if (last.Selected() < 0) return;
-  if (VoidQuestion->isVisible()) {
-    VoidSelected();
-    return;
+  QString name;
+  if (HonourShown()) {
+    const std::optional<WinnerRow> winner =
+        HonourVoidable() ? honour_.SelectedWinner() : std::nullopt;
+    if (!winner) return;
+    if (VoidQuestion->isVisible()) {
+      VoidFromHonour(*winner);
+      return;
+    }
+    name = QString::fromStdString(winner->Name);
+  } else {
+    if (last.Selected() < 0) return;
+    if (VoidQuestion->isVisible()) {
+      VoidSelected();
+      return;
+    }
+    name = ShownText(
+        pool_.Entries
+            .at(static_cast<std::size_t>(last.At(static_cast<std::size_t>(last.Selected())).Entry))
+            .Name);
   }
-  const Entry& entry = pool_.Entries.at(
-      static_cast<std::size_t>(last.At(static_cast<std::size_t>(last.Selected())).Entry));
-  VoidQuestion->setText(
-      QStringLiteral("再按 Delete 确认：%1 未到场，重抽一位").arg(ShownText(entry.Name)));
+  VoidQuestion->setText(QStringLiteral("再按 Delete 确认：%1 未到场，重抽一位").arg(name));
   PlaceVoidQuestion();
   VoidQuestion->show();
   VoidQuestion->raise();
@@ -119,6 +147,70 @@ void StageWindow::VoidSelected() {
   ShowPlaque(PlaqueRoll::kReplacement);
 }
 
+bool StageWindow::HonourVoidable() const {
+  // The roll of the prize just drawn: its winners may still be found not in the room. An
+  // earlier prize's roll is only shown.
+  return honour_.Shown() && honour_.Prize() == PrizeName().toStdString();
+}
+
+int32_t StageWindow::EntryOfWinner(const WinnerRow& winner) const {
+  const std::string key = WinnerKey(winner.Name, winner.Remark);
+  auto same = [&](std::size_t i) {
+    const Entry& entry = pool_.Entries[i];
+    return WinnerKey(DecodeText(entry.Name, pool_.Encoding).toStdString(),
+                     DecodeText(entry.Remark, pool_.Encoding).toStdString()) == key;
+  };
+  // The draw on the screen first: the same name twice on a list is told apart there.
+  for (const LastDraw::Cell& cell : evening_.Last().Cells())
+    if (cell.Entry >= 0 && cell.Prize == winner.Prize && same(static_cast<std::size_t>(cell.Entry)))
+      return cell.Entry;
+  const Notary* notary = evening_.Sealed() ? evening_.TheNotary() : nullptr;
+  int32_t found = -1;
+  for (std::size_t i = 0; i < pool_.Entries.size(); ++i) {
+    if (!same(i)) continue;
+    const auto at = static_cast<int32_t>(i);
+    // A sealed evening voids the seal's own winner of the prize, or nobody; the log holds
+    // the prize as Notary writes it, with '|' and TAB as spaces.
+    if (notary) {
+      const auto& won = notary->Winners();
+      if (std::find(won.begin(), won.end(), std::pair(at, OneLine(winner.Prize, "|\t"))) !=
+          won.end())
+        return at;
+      continue;
+    }
+    if (i < pool_.Drawn.size() && pool_.Drawn[i]) return at;
+    if (found < 0) found = at;
+  }
+  return found;
+}
+
+void StageWindow::VoidFromHonour(const WinnerRow& winner) {
+  CancelVoidQuestion();
+  const int32_t entry = EntryOfWinner(winner);
+  if (entry < 0) {
+    VoidQuestion->setText(QStringLiteral("未作废：名单中找不到这位中奖者"));
+    PlaceVoidQuestion();
+    VoidQuestion->show();
+    VoidQuestion->raise();
+    VoidTimer->start();
+    return;
+  }
+  LastDraw& last = evening_.Last();
+  int cell = -1;
+  for (std::size_t i = 0; i < last.Count(); ++i)
+    if (last.At(i).Entry == entry && last.At(i).Prize == winner.Prize) cell = static_cast<int>(i);
+  if (cell < 0) {
+    // A winner of an earlier draw of the prize: the replacement rolls alone, in their place.
+    last.Stopped({entry}, winner.Prize, Run().HasPlan() ? Run().CurrentIndex() : 0);
+    cell = 0;
+  }
+  // Once the replacement is in, the roll comes up again with them on it.
+  if (Run().HasPlan() && honouredPrize_ == Run().CurrentIndex()) honouredPrize_.reset();
+  LeaveHonour();
+  last.Select(cell);
+  VoidSelected();
+}
+
 void StageWindow::CancelVoidQuestion() {
   VoidTimer->stop();
   VoidQuestion->hide();
@@ -126,7 +218,7 @@ void StageWindow::CancelVoidQuestion() {
 
 QList<QRect> StageWindow::WinnersTextRects() const {
   QList<QRect> texts;
-  if (gridShown_) {
+  if (gridShown_ || honour_.Shown()) {
     for (int i = 0; i < Grid->Count(); ++i) {
       for (const QRect& ink : {Grid->NameInk(i), Grid->RemarkInk(i)})
         if (!ink.isEmpty()) texts.push_back(ink.translated(Grid->pos()));
@@ -165,7 +257,14 @@ void StageWindow::PlaceVoidQuestion() {
 void StageWindow::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   Guarded([&] {
-    if (BlackedOut() || engine_.Running() || HonourShown() || evening_.Last().Empty()) return;
+    if (BlackedOut() || engine_.Running()) return;
+    if (HonourShown()) {
+      if (!HonourVoidable()) return;
+      CancelVoidQuestion();
+      SelectWinner(Grid->CellAt(Grid->mapFrom(this, at)));
+      return;
+    }
+    if (evening_.Last().Empty()) return;
     int cell = -1;
     if (gridShown_) {
       cell = Grid->CellAt(Grid->mapFrom(this, at));

@@ -96,8 +96,9 @@ void StageWindow::CreateControls() {
   auto glyphs = std::make_shared<GlyphStore>();
   NameLabel = new StageLabel(this, FontOf(QStringLiteral("华文行楷"), 173), kStageYellow,
                              StageLabel::TooWide::Shrink, glyphs);
+  // The operator's line shrinks rather than cut: the hall's numbers must read whole.
   KeyHint = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kStageYellow,
-                           StageLabel::TooWide::Cut);
+                           StageLabel::TooWide::Shrink);
   ShowHint();
   // Under the key hint, for the operator: winners that the record could not take yet.
   WaitingNotice = new StageLabel(this, FontOf(QStringLiteral("微软雅黑"), 21, true), kNoticeWhite,
@@ -246,9 +247,8 @@ void StageWindow::LayOutStage() {
   Picture->setGeometry(QRect(QPoint(0, 0), screen));
   Celebration->setGeometry(QRect(QPoint(0, 0), screen));
   NameLabel->setGeometry(layout.Name);
-  KeyHint->setGeometry(layout.Hint);
+  PlaceHint();
   WaitingNotice->setGeometry(layout.Hint.translated(0, layout.Hint.height() + 4));
-  MuteMark->setGeometry(layout.Hint.left() - 100, layout.Hint.top(), 90, layout.Hint.height());
   RemarkLabel->setGeometry(layout.Remark);
   Plaque->setGeometry(PlaqueBandFor(screen));
   Grid->setGeometry(QRect(QPoint(0, 0), screen));
@@ -354,7 +354,7 @@ void StageWindow::DrawPressed() {
   evening_.Last().Clear();
   ShowSelection();
   ShowOperatorNote(QString());
-  if (Run().CurrentClosed()) {
+  if (Run().CurrentClosed() || OutOfTurn()) {
     ShowNextPrize();
     return;
   }

@@ -126,9 +126,8 @@ class StageWindow : public QWidget {
   void DrawPressed();
   // Leaves the stage at once (Esc once the rule lets it).
   void LeaveOnEscape(int key);
-  // An Esc by the rule of EscapeRule: leaves, or asks in the key hint's corner. `voidAsked`:
-  // the void's question was up when it was pressed.
-  void EscapePressed(bool voidAsked);
+  // An Esc by the rule of EscapeRule: leaves, or asks in the key hint's corner.
+  void EscapePressed();
   void ToggleKeyCard();
   bool KeyCardShown() const { return KeyCard->isVisible(); }
   // The winner of the last draw in cell `cell` selected for a void (-1: none), and the
@@ -141,6 +140,11 @@ class StageWindow : public QWidget {
   // prize. Nothing while the screen is black.
   void VoidPressed();
   void CancelVoidQuestion();
+  // "再按 Delete 确认" is up: a winner is selected and the void waits for its second Delete.
+  bool VoidAsked() const {
+    return VoidQuestion->isVisible() &&
+           (SelectedWinner() >= 0 || (honour_.Shown() && honour_.Selected() >= 0));
+  }
   void ToggleBlackout();
   bool BlackedOut() const { return Blackout->isVisible(); }
   void ToggleMute();
@@ -150,8 +154,10 @@ class StageWindow : public QWidget {
   // Whether the stage waits for the hall's numbers of a sealed evening.
   bool AskingNumbers() const { return numbersAsked_; }
   // L: the roll of honour of the prize on the screen, or of the plan's (StageHonour.cpp);
-  // L again or Esc leaves it, a draw key turns its pages. It also comes up by itself at the
-  // press after a prize of the plan is all drawn, before the next prize is announced.
+  // L again or Esc leaves it, a draw key turns its pages. On the roll of the prize just
+  // drawn, Tab or a click selects a winner and two Deletes void them as on the draw. It also comes
+  // up by itself at the press after a prize of the plan is all drawn, before the next prize is
+  // announced.
   void ToggleHonour();
   bool HonourShown() const { return honour_.Shown(); }
   const HonourRoll& Honour() const { return honour_; }
@@ -178,6 +184,8 @@ class StageWindow : public QWidget {
   void ShowOperatorNote(const QString& note);
   // The key hint's line: the Esc question, else the operator's note, else the keys.
   void ShowHint();
+  // The hint as wide as its text needs, and the mute mark beside it.
+  void PlaceHint();
   // The card of keys (F1), as rich text.
   static QString KeyCardText();
   void EscapeQuestionTimedOut();
@@ -187,6 +195,14 @@ class StageWindow : public QWidget {
   // Once a prize is all drawn: the next one's title, without a roll; or, when every prize is
   // drawn, that all are.
   void ShowNextPrize();
+  // The prize that comes next: in a sealed evening the one the plan's order has next
+  // (core/Notary's DuePrize), else the plan's next with some left (PrizeRun::NextUndone).
+  std::optional<std::size_t> NextPrize() const;
+  // A sealed evening with a plan, whose order holds.
+  bool DrawsInSealedOrder() const;
+  // The current prize may not be drawn now by a sealed plan's order (a void opened an
+  // earlier prize, say), though it has candidates: the press announces the prize due.
+  bool OutOfTurn() const;
   // What rolls while the plaque shows the prize's progress: nothing, a new batch, or a
   // replacement that completes the batch of the winner it replaces.
   enum class PlaqueRoll { kNone, kBatch, kReplacement };
@@ -213,6 +229,13 @@ class StageWindow : public QWidget {
   void ClearLastDraw();
   // The second Delete: the void goes into the record and the replacement rolls.
   void VoidSelected();
+  // Whether the roll of honour shown is of the prize just drawn, whose winners may be voided.
+  bool HonourVoidable() const;
+  // The pool's entry of a winner on the roll of honour; -1 when the pool holds none.
+  int32_t EntryOfWinner(const WinnerRow& winner) const;
+  // The second Delete on the roll: the winner is voided as from the draw on the screen (the
+  // draw of their cell, or a draw of them alone), and the replacement rolls there.
+  void VoidFromHonour(const WinnerRow& winner);
   QString ShownText(const std::string& bytes) const;
   // The prize a stop now wins, and its place in the plan: a replacement's is the voided
   // winner's, whichever prize is drawn now.
