@@ -153,6 +153,9 @@ bool SettingsWindow::DiscardUnusedSeal() {
     return false;
   }
   ReadSeal();
+  // The prize list follows the plan's order only while sealed.
+  PrizeChoice->setEnabled(true);
+  PrizeChoice->setToolTip(QString());
   return true;
 }
 
