@@ -46,8 +46,8 @@ struct CheckInServerOptions {
   // At once, from everyone: requests still arriving (the oldest of them makes room for a new
   // one when full), and as many again being answered.
   unsigned Connections = 256;
-  // Requests still arriving from one address: a phone's browser opens two or three
-  // connections at most, and 40 addresses with this many each still leave room for guests.
+  // The same for one address: a phone's browser opens two or three connections at most, and
+  // 40 addresses with this many requests arriving each still leave room for the guests.
   unsigned ConnectionsPerAddress = 6;
   RequestPace Pace;              // how fast a request must arrive (core/RequestHead.h)
   unsigned TimeoutSeconds = 10;  // an answer not taken for this long is dropped

@@ -44,12 +44,12 @@ TEST(RequestHead, WholeRequestsAreHandedOnAndPartOfOneWaits) {
 TEST(RequestHead, MalformedHeadsAreRefusedWithTheirStatus) {
   const std::string manyCookies = [] {
     std::string cookie = "Cookie: ";
-    for (int i = 0; i < 200; ++i) cookie += "c" + std::to_string(i) + "=1; ";
+    for (int i = 0; i < 200; ++i) cookie.append("c").append(std::to_string(i)).append("=1; ");
     return cookie + "\r\n";
   }();
   const std::string manyFields = [] {
     std::string fields;
-    for (int i = 0; i < 60; ++i) fields += "X-F" + std::to_string(i) + ": 1\r\n";
+    for (int i = 0; i < 60; ++i) fields.append("X-F").append(std::to_string(i)).append(": 1\r\n");
     return fields;
   }();
   struct Case {
@@ -103,7 +103,8 @@ TEST(RequestHead, MalformedHeadsAreRefusedWithTheirStatus) {
   }
   // At the limits, still a request.
   std::string cookies = "Cookie:";
-  for (std::size_t i = 0; i < kMostCookies; ++i) cookies += " c" + std::to_string(i) + "=1;";
+  for (std::size_t i = 0; i < kMostCookies; ++i)
+    cookies.append(" c").append(std::to_string(i)).append("=1;");
   EXPECT_EQ(JudgeRequest("GET /c HTTP/1.1\r\nHost: h\r\n" + cookies + "\r\n\r\n").Is,
             RequestVerdict::Whole);
   EXPECT_EQ(JudgeRequest(PostWith("Content-Length: 1024\r\n", std::string(1024, 'x'))).Is,

@@ -223,7 +223,7 @@ TEST_F(CheckInServerTest, MalformedHeadsGetOneAnswerWithThePagesHeaders) {
   port_ = server_.Start(Options());
   const std::string head = "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
   std::string cookies = "Cookie: ";
-  for (int i = 0; i < 200; ++i) cookies += "c" + std::to_string(i) + "=1; ";
+  for (int i = 0; i < 200; ++i) cookies.append("c").append(std::to_string(i)).append("=1; ");
   struct Case {
     const char* What;
     std::string Request;
@@ -254,9 +254,10 @@ TEST_F(CheckInServerTest, MalformedHeadsGetOneAnswerWithThePagesHeaders) {
   // At the most that is let through, the library still has room to answer, once.
   std::string fields;
   for (std::size_t i = 0; i + 3 < kMostHeaderFields; ++i)
-    fields += "X-F" + std::to_string(i) + ": 1\r\n";
+    fields.append("X-F").append(std::to_string(i)).append(": 1\r\n");
   std::string jar = "c0=1";
-  for (std::size_t i = 1; i < kMostCookies; ++i) jar += "; c" + std::to_string(i) + "=1";
+  for (std::size_t i = 1; i < kMostCookies; ++i)
+    jar.append("; c").append(std::to_string(i)).append("=1");
   const QByteArray most = ExchangeBytes(
       port_, "GET /c?t=" + tokens_.QrToken(WallClock::now()) +
                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " + jar + "\r\n" +
