@@ -325,12 +325,12 @@ void SlowSenderAttack(const CheckInTokens& tokens, const fs::path& folder) {
   const int port = server.Start(options);
   const std::vector<double> alone = GuestWaits(port, tokens, 12);
   std::vector<double> attacked;
-  int open = 0;
+  std::size_t held = 0;
   {
     bench::SlowSenders attack(port, 300, 40);
     // Long enough for the first slow ones to reach their deadline and come back.
     std::this_thread::sleep_for(std::chrono::seconds(7));
-    open = attack.Open();
+    held = server.DoorCounts()->WaitingNow.load();
     attacked = GuestWaits(port, tokens, 12);
   }
   const CheckInDoor::Counts& counts = *server.DoorCounts();
@@ -346,9 +346,9 @@ void SlowSenderAttack(const CheckInTokens& tokens, const fs::path& folder) {
   std::printf("%-34s %9.1f %9.1f %6d/%zu\n", "under the attack", Percentile(attacked, 0.5),
               Percentile(attacked, 1.0), static_cast<int>(within), attacked.size());
   std::printf(
-      "attack: %d connections open when the guests came; door closed %zu too slow, "
-      "made room by closing %zu, turned away %zu over an address's share\n",
-      open, counts.TooSlow.load(), counts.Evicted.load(), counts.AddressBusy.load());
+      "attack: %zu slow connections held by the server when the guests came; it closed "
+      "%zu too slow, made room by closing %zu, turned away %zu over an address's share\n",
+      held, counts.TooSlow.load(), counts.Evicted.load(), counts.AddressBusy.load());
   std::printf("goal, every guest answered within 2 s under the attack: %s\n",
               within == static_cast<long>(attacked.size()) ? "met" : "NOT met");
 }

@@ -26,7 +26,6 @@ class SlowSenders {
       std::vector<std::chrono::steady_clock::time_point> next(fds.size());
       while (!stop_) {
         const auto now = std::chrono::steady_clock::now();
-        int open = 0;
         for (std::size_t i = 0; i < fds.size(); ++i) {
           int& fd = fds[i];
           if (fd >= 0) {
@@ -35,7 +34,6 @@ class SlowSenders {
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
               ::close(fd);
               fd = -1;
-              ++closed_;
             }
           }
           if (fd < 0) {
@@ -47,9 +45,7 @@ class SlowSenders {
             ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             next[i] = now + std::chrono::seconds(1);
           }
-          ++open;
         }
-        open_ = open;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       for (int fd : fds)
@@ -60,8 +56,6 @@ class SlowSenders {
     stop_ = true;
     thread_.join();
   }
-  int Open() const { return open_; }
-  int Closed() const { return closed_; }
 
   // A connection from 127.0.0.<host> to the server on 127.0.0.1; -1 when it fails.
   static int Connect(int port, int host) {
@@ -82,7 +76,6 @@ class SlowSenders {
 
  private:
   std::atomic<bool> stop_{false};
-  std::atomic<int> open_{0}, closed_{0};
   std::thread thread_;
 };
 

@@ -324,6 +324,7 @@ void CheckInDoor::Run() {
       }
       waiting.push_back(w);
     }
+    counts_.WaitingNow = waiting.size();
   }
   for (Waiting& w : waiting) CloseSocket(w.socket);
   for (Closing& c : closing) CloseSocket(c.socket);

@@ -48,6 +48,7 @@ class CheckInDoor {
   // What the door did, for tests and the benchmark.
   struct Counts {
     std::atomic<std::size_t> HandedOn{0}, Refused{0}, TooSlow{0}, Evicted{0}, AddressBusy{0};
+    std::atomic<std::size_t> WaitingNow{0};  // connections whose request is still coming
   };
 
   CheckInDoor() = default;
