@@ -22,10 +22,12 @@
 //
 // Then two more: the time a real guest waits for the page while 300 slow connections from 40
 // addresses of the loopback network (127.0.0.2-41, each sending a byte a second and opening
-// again whenever closed) try to hold the server, beside the same guest's wait with no attack;
+// again whenever closed) try to hold the server, and from 100 addresses, enough to fill it,
+// beside the same guest's wait with no attack;
 // and a check-in record that already holds 20,000 rows: one check-in's cost alone and the
 // p99 of 1,000 check-ins from 200 clients, with the peak memory of each, beside an empty record.
 // Usage: bench_checkin [check-ins [clients [rounds]]]
+// Exits with 1 when a check-in failed or was not recorded once, or a guest waited 2 s or more.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -316,41 +318,48 @@ std::vector<double> GuestWaits(int port, const CheckInTokens& tokens, int guests
   return waits;
 }
 
-void SlowSenderAttack(const CheckInTokens& tokens, const fs::path& folder) {
+std::size_t Within2s(const std::vector<double>& waits) {
+  return static_cast<std::size_t>(
+      std::count_if(waits.begin(), waits.end(), [](double ms) { return ms < 2000; }));
+}
+
+// The guests' wait with no attack, then under 300 slow connections from 40 addresses (the
+// server's share for each address keeps them from filling it) and from 100 (they fill it, and
+// the one that has waited longest makes room), each against a server started afresh.
+bool SlowSenderAttack(const CheckInTokens& tokens, const fs::path& folder) {
   CheckIn book({{"客人", "部门"}}, folder / "attack.csv");
-  CheckInServer server(book, tokens);
-  CheckInServerOptions options;  // as the program starts it
-  options.Port = 0;
-  options.RequestsPerAddress = 1'000'000;
-  const int port = server.Start(options);
-  const std::vector<double> alone = GuestWaits(port, tokens, 12);
-  std::vector<double> attacked;
-  std::size_t held = 0;
-  {
-    bench::SlowSenders attack(port, 300, 40);
-    // Long enough for the first slow ones to reach their deadline and come back.
-    std::this_thread::sleep_for(std::chrono::seconds(7));
-    held = server.DoorCounts()->WaitingNow.load();
-    attacked = GuestWaits(port, tokens, 12);
+  std::printf("slow senders: 300 connections, a byte a second each, opening again when closed\n");
+  std::printf("%-34s %8s %8s %7s %6s %8s %9s %11s\n", "a guest's page", "p50 ms", "max ms", "< 2 s",
+              "held", "too slow", "made room", "turned away");
+  bool met = true;
+  for (const int addresses : {0, 40, 100}) {
+    CheckInServer server(book, tokens);
+    CheckInServerOptions options;  // as the program starts it
+    options.Port = 0;
+    options.RequestsPerAddress = 1'000'000;
+    const int port = server.Start(options);
+    std::vector<double> waits;
+    std::size_t held = 0;
+    if (addresses == 0) {
+      waits = GuestWaits(port, tokens, 12);
+    } else {
+      bench::SlowSenders attack(port, 300, addresses);
+      // Long enough for the first slow ones to reach their deadline and come back.
+      std::this_thread::sleep_for(std::chrono::seconds(7));
+      held = server.DoorCounts()->WaitingNow.load();
+      waits = GuestWaits(port, tokens, 12);
+    }
+    const CheckInDoor::Counts& counts = *server.DoorCounts();
+    const std::string name = addresses == 0 ? std::string("no attack (baseline)")
+                                            : "from " + std::to_string(addresses) + " addresses";
+    std::printf("%-34s %8.1f %8.1f %4zu/%zu %6zu %8zu %9zu %11zu\n", name.c_str(),
+                Percentile(waits, 0.5), Percentile(waits, 1.0), Within2s(waits), waits.size(), held,
+                counts.TooSlow.load(), counts.Evicted.load(), counts.AddressBusy.load());
+    met = met && Within2s(waits) == waits.size();
   }
-  const CheckInDoor::Counts& counts = *server.DoorCounts();
-  const auto within =
-      std::count_if(attacked.begin(), attacked.end(), [](double ms) { return ms < 2000; });
-  std::printf("slow senders: 300 connections from 40 addresses, a byte a second each\n");
-  std::printf("%-34s %9s %9s %9s\n", "a guest's page, ms", "p50", "max", "< 2 s");
-  std::printf("%-34s %9.1f %9.1f %6d/%zu\n", "no attack (baseline)", Percentile(alone, 0.5),
-              Percentile(alone, 1.0),
-              static_cast<int>(
-                  std::count_if(alone.begin(), alone.end(), [](double ms) { return ms < 2000; })),
-              alone.size());
-  std::printf("%-34s %9.1f %9.1f %6d/%zu\n", "under the attack", Percentile(attacked, 0.5),
-              Percentile(attacked, 1.0), static_cast<int>(within), attacked.size());
-  std::printf(
-      "attack: %zu slow connections held by the server when the guests came; it closed "
-      "%zu too slow, made room by closing %zu, turned away %zu over an address's share\n",
-      held, counts.TooSlow.load(), counts.Evicted.load(), counts.AddressBusy.load());
-  std::printf("goal, every guest answered within 2 s under the attack: %s\n",
-              within == static_cast<long>(attacked.size()) ? "met" : "NOT met");
+  std::printf("goal, every guest answered within 2 s under the attacks: %s\n",
+              met ? "met" : "NOT met");
+  return met;
 }
 
 // Peak resident memory from here on (Linux: clears the high-water mark).
@@ -544,7 +553,7 @@ int main(int argc, char** argv) {
   std::printf("peak resident memory (VmHWM): %.0f MB\n", PeakResidentMb());
 
   std::printf("\n");
-  SlowSenderAttack(tokens, folder);
+  const bool heldOut = SlowSenderAttack(tokens, folder);
 
   std::printf("\n%d check-ins from %d clients beside a record already on the disk\n", checkIns,
               clients);
@@ -554,5 +563,5 @@ int main(int argc, char** argv) {
   LargeRecord(tokens, folder, 20'000, checkIns, clients);
   std::error_code ignored;
   fs::remove_all(folder, ignored);
-  return once && grouped.Failures == 0 && baseline.Failures == 0 ? 0 : 1;
+  return once && heldOut && grouped.Failures == 0 && baseline.Failures == 0 ? 0 : 1;
 }
