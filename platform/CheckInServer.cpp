@@ -184,8 +184,8 @@ MHD_Result Answer(void* cls, MHD_Connection* connection, const char*, const char
     // Everything but a form's POST is answered before any body is read.
     if (request.Method == "POST" && !request.TooLarge && !request.BodyTooLarge) return MHD_YES;
   } else if (*uploadSize != 0) {
-    // A body sent in chunks, without a length, is measured as it comes; the rest of one too
-    // large is read and dropped.
+    // The body is measured as it comes; the rest of one too large is read and dropped (the
+    // front door already refuses one whose length says so).
     if (incoming->body.size() + *uploadSize > kMostBodyBytes)
       incoming->bodyTooLarge = true;
     else
