@@ -19,7 +19,15 @@
 // much the baseline itself varies). The clients stand in for phones and run at the lowest
 // priority, since a phone's own work is not done on the stage's computer. Peak resident
 // memory (VmHWM) is printed at the end.
+//
+// Then two more: the time a real guest waits for the page while 300 slow connections from 40
+// addresses of the loopback network (127.0.0.2-41, each sending a byte a second and opening
+// again whenever closed) try to hold the server, and from 100 addresses, enough to fill it,
+// beside the same guest's wait with no attack;
+// and a check-in record that already holds 20,000 rows: one check-in's cost alone and the
+// p99 of 1,000 check-ins from 200 clients, with the peak memory of each, beside an empty record.
 // Usage: bench_checkin [check-ins [clients [rounds]]]
+// Exits with 1 when a check-in failed or was not recorded once, or a guest waited 2 s or more.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -35,6 +43,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +58,7 @@
 
 #include "bench/BenchStage.h"
 #include "bench/ChineseNames.h"
+#include "bench/SlowSenders.h"
 #include "core/CheckIn.h"
 #include "core/CheckInRecord.h"
 #include "platform/CheckInServer.h"
@@ -293,6 +303,124 @@ struct Ticks {
   }
 };
 
+// The time until a guest has the whole page, one after the other with a pause between.
+std::vector<double> GuestWaits(int port, const CheckInTokens& tokens, int guests) {
+  std::vector<double> waits;
+  for (int g = 0; g < guests; ++g) {
+    const auto t0 = Clock::now();
+    const std::string page =
+        Exchange(port, "GET /c?t=" + tokens.QrToken(WallClock::now()) +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    waits.push_back(page.find("name=\"f\"") != std::string::npos ? MsBetween(t0, Clock::now())
+                                                                 : 1e9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return waits;
+}
+
+std::size_t Within2s(const std::vector<double>& waits) {
+  return static_cast<std::size_t>(
+      std::count_if(waits.begin(), waits.end(), [](double ms) { return ms < 2000; }));
+}
+
+// The guests' wait with no attack, then under 300 slow connections from 40 addresses (the
+// server's share for each address keeps them from filling it) and from 100 (they fill it, and
+// the one that has waited longest makes room), each against a server started afresh.
+bool SlowSenderAttack(const CheckInTokens& tokens, const fs::path& folder) {
+  CheckIn book({{"客人", "部门"}}, folder / "attack.csv");
+  std::printf("slow senders: 300 connections, a byte a second each, opening again when closed\n");
+  std::printf("%-34s %8s %8s %7s %6s %8s %9s %11s\n", "a guest's page", "p50 ms", "max ms", "< 2 s",
+              "held", "too slow", "made room", "turned away");
+  bool met = true;
+  for (const int addresses : {0, 40, 100}) {
+    CheckInServer server(book, tokens);
+    CheckInServerOptions options;  // as the program starts it
+    options.Port = 0;
+    options.RequestsPerAddress = 1'000'000;
+    const int port = server.Start(options);
+    std::vector<double> waits;
+    std::size_t held = 0;
+    if (addresses == 0) {
+      waits = GuestWaits(port, tokens, 12);
+    } else {
+      bench::SlowSenders attack(port, 300, addresses);
+      // Long enough for the first slow ones to reach their deadline and come back.
+      std::this_thread::sleep_for(std::chrono::seconds(7));
+      held = server.DoorCounts()->WaitingNow.load();
+      waits = GuestWaits(port, tokens, 12);
+    }
+    const CheckInDoor::Counts& counts = *server.DoorCounts();
+    const std::string name = addresses == 0 ? std::string("no attack (baseline)")
+                                            : "from " + std::to_string(addresses) + " addresses";
+    std::printf("%-34s %8.1f %8.1f %4zu/%zu %6zu %8zu %9zu %11zu\n", name.c_str(),
+                Percentile(waits, 0.5), Percentile(waits, 1.0), Within2s(waits), waits.size(), held,
+                counts.TooSlow.load(), counts.Evicted.load(), counts.AddressBusy.load());
+    met = met && Within2s(waits) == waits.size();
+  }
+  std::printf("goal, every guest answered within 2 s under the attacks: %s\n",
+              met ? "met" : "NOT met");
+  return met;
+}
+
+// Peak resident memory from here on (Linux: clears the high-water mark).
+void ResetPeakMemory() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// 1,000 check-ins (and one at a time, alone) against a record that already holds `already`
+// rows of other entrants.
+void LargeRecord(const CheckInTokens& tokens, const fs::path& folder, int already, int checkIns,
+                 int clients) {
+  std::vector<CheckInEntrant> entrants;
+  for (int i = 0; i < checkIns + 50 + already; ++i)
+    entrants.push_back({"客人" + std::to_string(i), "部门" + std::to_string(i % 17)});
+  const fs::path record = folder / ("record-" + std::to_string(already) + ".csv");
+  std::vector<CheckInRow> rows;
+  char hash[65];
+  for (int i = 0; i < already; ++i) {
+    const CheckInEntrant& e = entrants[static_cast<std::size_t>(checkIns + 50 + i)];
+    std::snprintf(hash, sizeof hash, "%064x", i + 1);
+    rows.push_back({"2026-12-15 19:30:00", e.Name, e.Remark, kByScan, hash});
+  }
+  if (!rows.empty()) AppendCheckIns(record, rows);
+  ResetPeakMemory();
+  CheckIn book(entrants, record);
+  book.ReadRecord();
+  const Run run = Load(book, tokens, checkIns, clients);
+  // One at a time: the last 50 entrants of the fresh ones, each a whole visit alone.
+  std::vector<double> alone;
+  {
+    CheckInServer server(book, tokens);
+    CheckInServerOptions options;
+    options.Port = 0;
+    options.RequestsPerAddress = 1'000'000;
+    const int port = server.Start(options);
+    for (int i = checkIns; i < checkIns + 50; ++i) {
+      const std::string page =
+          Exchange(port, "GET /c?t=" + tokens.QrToken(WallClock::now()) +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+      const std::string body = "f=" + Between(page, "name=\"f\" value=\"", "\"") +
+                               "&n=" + Encoded(book.Entrant(static_cast<std::size_t>(i)).Name) +
+                               "&p=" + std::to_string(i) + "&ok=1";
+      const auto t0 = Clock::now();
+      const std::string answer =
+          Exchange(port,
+                   "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                   "Content-Type: application/x-www-form-urlencoded\r\nCookie: " +
+                       Between(page, "Set-Cookie: ", ";") +
+                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      if (answer.find("已签到 ✓") != std::string::npos)
+        alone.push_back(MsBetween(t0, Clock::now()));
+    }
+  }
+  std::printf("%-30s %10.2f %8zu %8.1f %8.1f %8d %8.0f\n",
+              already == 0 ? "empty record (baseline)" : "20,000 rows already",
+              Percentile(alone, 0.5), alone.size(), Percentile(run.CheckInMs, 0.5),
+              Percentile(run.CheckInMs, 0.99), run.Failures, PeakResidentMb());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -423,7 +551,17 @@ int main(int argc, char** argv) {
   std::printf("every check-in recorded once: %s; failures: %d + %d; count %s\n",
               once ? "yes" : "NO", grouped.Failures, baseline.Failures, countText.c_str());
   std::printf("peak resident memory (VmHWM): %.0f MB\n", PeakResidentMb());
+
+  std::printf("\n");
+  const bool heldOut = SlowSenderAttack(tokens, folder);
+
+  std::printf("\n%d check-ins from %d clients beside a record already on the disk\n", checkIns,
+              clients);
+  std::printf("%-30s %10s %8s %8s %8s %8s %8s\n", "record", "alone p50", "(of)", "p50 ms", "p99 ms",
+              "failed", "peak MB");
+  LargeRecord(tokens, folder, 0, checkIns, clients);
+  LargeRecord(tokens, folder, 20'000, checkIns, clients);
   std::error_code ignored;
   fs::remove_all(folder, ignored);
-  return once && grouped.Failures == 0 && baseline.Failures == 0 ? 0 : 1;
+  return once && heldOut && grouped.Failures == 0 && baseline.Failures == 0 ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // The check-in page's HTTP server (GNU libmicrohttpd): listens on one IPv4 address of the
 // computer while the check-in is open, answers on its own threads through core/CheckInPage
 // and records through core/CheckIn. Whatever a phone sends, it answers or closes the
-// connection; the library is never let to end the program.
+// connection; the library is never let to end the program. Connections come in through
+// platform/CheckInDoor, which hands the library only requests that have arrived whole and
+// plain, and refuses the others itself.
 //
 // The evening's wiring, as the check-in window does it:
 //   CheckIn book(CheckInEntrantsOf(pool, toUtf8), settingsFolder / path(kCheckInRecordName));
@@ -25,6 +27,8 @@
 #include "core/CheckIn.h"
 #include "core/CheckInToken.h"
 #include "core/RateLimit.h"
+#include "core/RequestHead.h"
+#include "platform/CheckInDoor.h"
 
 struct MHD_Daemon;
 
@@ -39,9 +43,14 @@ struct CheckInServerOptions {
   // a few threads serve a hall (bench/CheckInBench: 1,000 check-ins from 200 phones), and a
   // thread per connection was slower there: creating threads cost more than the flushes.
   unsigned Threads = 16;
-  unsigned Connections = 256;  // at once, from everyone
-  unsigned ConnectionsPerAddress = 8;
-  unsigned TimeoutSeconds = 10;  // a connection quiet this long is closed
+  // At once, from everyone: requests still arriving (the oldest of them makes room for a new
+  // one when full), and as many again being answered.
+  unsigned Connections = 256;
+  // The same for one address: a phone's browser opens two or three connections at most, and
+  // 40 addresses with this many requests arriving each still leave room for the guests.
+  unsigned ConnectionsPerAddress = 6;
+  RequestPace Pace;              // how fast a request must arrive (core/RequestHead.h)
+  unsigned TimeoutSeconds = 10;  // an answer not taken for this long is dropped
   std::size_t RequestsPerAddress = 20;
   std::chrono::steady_clock::duration RequestWindow = std::chrono::seconds(10);
 };
@@ -65,7 +74,10 @@ class CheckInServer {
   int Start(const CheckInServerOptions& options);
   // Stops listening and waits for the answers under way; nothing is left listening.
   void Stop();
+  // Listening and answering; false too once the library has failed.
   bool Running() const;
+  // Why the server stopped by itself (the library failed), in Chinese; empty while it runs.
+  std::string Failure() const;
   int Port() const { return port_; }
   const std::string& Address() const { return address_; }
 
@@ -75,6 +87,17 @@ class CheckInServer {
   // For tests: the clock the tokens are judged by, from the next Start.
   void SetClock(std::function<WallClock::time_point()> clock);
 
+  // What the front door did since Start (for tests and the benchmark).
+  const CheckInDoor::Counts* DoorCounts() const;
+
+  // The library's panic function (installed at the first Start; public for tests). The
+  // library must not be returned into (its header: continuing "is never safe"), and neither
+  // exit() nor abort() may end the evening, nor may an exception or a longjmp unwind its C
+  // frames with its locks held. So it reports, marks every running server as failed (they
+  // answer no more, Running() turns false and Failure() says why), and parks the thread it was
+  // called on for good. Nothing is lost: every check-in was on the disk before its answer.
+  static void LibraryPanicked(void* cls, const char* file, unsigned int line, const char* reason);
+
   // What the page answers with; the server's request handler calls it.
   struct Answering;
 
@@ -82,8 +105,10 @@ class CheckInServer {
   CheckIn& book_;
   const CheckInTokens& tokens_;
   std::unique_ptr<Answering> answering_;
+  std::unique_ptr<CheckInDoor> door_;
   std::function<WallClock::time_point()> clock_ = [] { return WallClock::now(); };
   MHD_Daemon* daemon_ = nullptr;
+  bool failed_ = false;  // the library failed; cleared by the next Start
   std::string address_;
   int port_ = 0;
 };

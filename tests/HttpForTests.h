@@ -50,14 +50,26 @@ inline HttpAnswer Parse(const QByteArray& bytes) {
   return answer;
 }
 
-// Sends the bytes to 127.0.0.1 and reads the answer; the request asks to close after it.
-inline HttpAnswer Exchange(int port, const std::string& request, int timeoutMs = 5000) {
+// Sends the bytes to 127.0.0.1 and reads all that comes back until the server closes.
+inline QByteArray ExchangeBytes(int port, const std::string& request, int timeoutMs = 5000) {
   QTcpSocket socket;
   socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
   if (!socket.waitForConnected(timeoutMs)) return {};
   socket.write(request.data(), static_cast<qint64>(request.size()));
   socket.waitForBytesWritten(timeoutMs);
-  return Parse(ReadUntilClosed(socket, timeoutMs));
+  return ReadUntilClosed(socket, timeoutMs);
+}
+
+// Sends the bytes to 127.0.0.1 and reads the answer; the request asks to close after it.
+inline HttpAnswer Exchange(int port, const std::string& request, int timeoutMs = 5000) {
+  return Parse(ExchangeBytes(port, request, timeoutMs));
+}
+
+// How many status lines came back (an answer's head sent twice shows as two).
+inline int StatusLines(const QByteArray& bytes) {
+  int count = bytes.startsWith("HTTP/1.") ? 1 : 0;
+  for (qsizetype at = 0; (at = bytes.indexOf("\r\nHTTP/1.", at)) >= 0; ++at) ++count;
+  return count;
 }
 
 inline std::string Get(const std::string& target, const std::string& cookie = {}) {

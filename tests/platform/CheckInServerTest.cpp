@@ -14,7 +14,9 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "core/CheckInAddress.h"
 #include "core/CheckInPage.h"
 #include "core/CheckInRecord.h"
+#include "core/RequestHead.h"
 #include "platform/CheckInServer.h"
 #include "platform/Digests.h"
 #include "platform/FileMessages.h"
@@ -190,23 +193,24 @@ TEST_F(CheckInServerTest, BadRequestsAreRefusedWithTheSameHeaders) {
            "\r\n",
        431},
       {"body over 1 KB", Post("f=" + ticket + "&n=" + std::string(1500, 'x'), cookie), 413},
-      {"chunked body over 1 KB",
+      {"chunked body",
        "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
        "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"
        "400\r\n" +
            std::string(1024, 'x') + "\r\n10\r\n" + std::string(16, 'y') + "\r\n0\r\n\r\n",
-       413},
+       411},
   };
   for (const Case& c : cases) {
     const HttpAnswer answer = Exchange(port_, c.Request);
     EXPECT_EQ(answer.Status, c.Status) << c.What;
     ExpectSafeHeaders(answer, c.What);
   }
-  // Far past what a connection may hold, the library refuses by itself; the server goes on.
+  // Far past what a connection may hold: refused before it has all come; the server goes on.
   const HttpAnswer huge =
       Exchange(port_, "GET /c HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(40, bigHeader[0]) +
                           ": " + std::string(30000, 'b') + "\r\n\r\n");
-  EXPECT_TRUE(huge.Status == 0 || huge.Status >= 400) << huge.Status;
+  EXPECT_EQ(huge.Status, 431);
+  ExpectSafeHeaders(huge, "huge");
   EXPECT_EQ(Exchange(port_, Get("/c?t=" + token)).Status, 200);
   EXPECT_EQ(book_.CheckedInCount(), 0u);
 }
@@ -222,20 +226,148 @@ TEST_F(CheckInServerTest, AnAddressAskingTooOftenIsToldToWait) {
   EXPECT_EQ(refused.Headers.count("retry-after"), 1u);
 }
 
-TEST_F(CheckInServerTest, ASlowConnectionIsClosed) {
+// Whatever the library would have answered by itself, the server answers once, with the
+// page's headers: each over a raw connection, counting the status lines that come back.
+TEST_F(CheckInServerTest, MalformedHeadsGetOneAnswerWithThePagesHeaders) {
+  port_ = server_.Start(Options());
+  const std::string head = "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  std::string cookies = "Cookie: ";
+  for (int i = 0; i < 200; ++i) cookies.append("c").append(std::to_string(i)).append("=1; ");
+  struct Case {
+    const char* What;
+    std::string Request;
+    int Status;
+  } cases[] = {
+      {"length -1", head + "Content-Length: -1\r\n\r\n", 400},
+      {"length +5", head + "Content-Length: +5\r\n\r\nn=abc", 400},
+      {"length 0x10", head + "Content-Length: 0x10\r\n\r\n", 400},
+      {"two lengths", head + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+      {"200 cookies", "GET /c HTTP/1.1\r\nHost: 127.0.0.1\r\n" + cookies + "\r\n\r\n", 431},
+      {"no Host", "GET /c HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+      {"bare LF", "GET /c HTTP/1.1\nHost: 127.0.0.1\n\n", 400},
+      {"long target", Get("/c?t=" + std::string(3000, 'a')), 414},
+      {"long head", Get("/c", "a=" + std::string(5000, 'b')), 431},
+      {"body over 1 KB", head + "Content-Length: 5000\r\n\r\n", 413},
+      {"version 2.0", "GET /c HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n", 505},
+      {"version 1.7", "GET /c HTTP/1.7\r\nHost: 127.0.0.1\r\n\r\n", 505},
+      {"expect", head + "Expect: 100-continue\r\nContent-Length: 3\r\n\r\n", 417},
+      {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nn=x\r\n0\r\n\r\n", 411},
+  };
+  for (const Case& c : cases) {
+    const QByteArray bytes = ExchangeBytes(port_, c.Request);
+    EXPECT_EQ(StatusLines(bytes), 1) << c.What << "\n" << bytes.toStdString();
+    const HttpAnswer answer = Parse(bytes);
+    EXPECT_EQ(answer.Status, c.Status) << c.What;
+    ExpectSafeHeaders(answer, c.What);
+  }
+  // At the most that is let through, the library still has room to answer, once.
+  std::string fields;
+  for (std::size_t i = 0; i + 3 < kMostHeaderFields; ++i)
+    fields.append("X-F").append(std::to_string(i)).append(": 1\r\n");
+  std::string jar = "c0=1";
+  for (std::size_t i = 1; i < kMostCookies; ++i)
+    jar.append("; c").append(std::to_string(i)).append("=1");
+  const QByteArray most = ExchangeBytes(
+      port_, "GET /c?t=" + tokens_.QrToken(WallClock::now()) +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nCookie: " + jar + "\r\n" +
+                 fields + "\r\n");
+  EXPECT_EQ(StatusLines(most), 1);
+  EXPECT_EQ(Parse(most).Status, 200);
+  EXPECT_EQ(Exchange(port_, Get("/c")).Status, 403);  // and goes on
+}
+
+TEST_F(CheckInServerTest, ATricklingHeadOrBodyIsClosedAtItsDeadline) {
   CheckInServerOptions options = Options();
-  options.TimeoutSeconds = 1;
+  options.Pace.Head = 1s;
+  options.Pace.BodyGrace = 500ms;
   port_ = server_.Start(options);
-  QTcpSocket socket;
-  socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port_));
-  ASSERT_TRUE(socket.waitForConnected(2000));
-  socket.write("GET /c?t=");  // and nothing more
-  socket.waitForBytesWritten(1000);
+  const auto [cookie, ticket] = Scan();
+  struct Case {
+    const char* What;
+    std::string Sent;  // at once
+    char Trickle;      // then one byte every 200 ms
+  } cases[] = {
+      {"head", "GET /c?t=", 'a'},
+      {"body", "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\nf=", 'x'},
+  };
+  for (const Case& c : cases) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port_));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write(c.Sent.data(), static_cast<qint64>(c.Sent.size()));
+    QElapsedTimer timer;
+    timer.start();
+    // Every byte is on time for the library's own timeout; the request as a whole is not.
+    while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 8000) {
+      socket.write(&c.Trickle, 1);
+      socket.waitForBytesWritten(200);
+      socket.waitForReadyRead(200);
+    }
+    EXPECT_NE(socket.state(), QAbstractSocket::ConnectedState) << c.What;
+    EXPECT_LT(timer.elapsed(), 6000) << c.What;
+    EXPECT_TRUE(socket.readAll().isEmpty()) << c.What;
+  }
+  EXPECT_GE(server_.DoorCounts()->TooSlow.load(), 2u);
+  EXPECT_EQ(Exchange(port_, Post("f=" + ticket + "&n=" + kLiLei, cookie)).Status, 200);
+}
+
+// Slow connections from 40 addresses of the loopback network, more than the server holds:
+// the one that has waited longest makes room, and a guest is still answered.
+TEST_F(CheckInServerTest, SlowConnectionsFromManyAddressesLeaveRoomForAGuest) {
+  {
+    QTcpSocket probe;
+    if (!probe.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0))
+      GTEST_SKIP() << "this system does not let a socket use 127.0.0.2";
+  }
+  CheckInServerOptions options = Options();
+  options.Connections = 24;
+  options.ConnectionsPerAddress = 3;
+  port_ = server_.Start(options);
+  std::vector<std::unique_ptr<QTcpSocket>> slow;
+  for (int address = 2; address < 42; ++address)
+    for (int i = 0; i < 2; ++i) {
+      auto socket = std::make_unique<QTcpSocket>();
+      ASSERT_TRUE(socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(address)), 0));
+      socket->connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(port_));
+      ASSERT_TRUE(socket->waitForConnected(2000));
+      socket->write("GET /c?t=");
+      socket->waitForBytesWritten(1000);
+      slow.push_back(std::move(socket));
+    }
+  for (int guest = 0; guest < 3; ++guest)
+    EXPECT_EQ(Exchange(port_, Get("/c?t=" + tokens_.QrToken(WallClock::now())), 3000).Status, 200)
+        << guest;
+  EXPECT_GE(server_.DoorCounts()->Evicted.load(), 80u - 24u);
+}
+
+// The library's panic: the thread it happens on never returns into it, the server stops
+// answering and says why, what was recorded stays, and a new start serves again.
+TEST_F(CheckInServerTest, ALibraryPanicStopsTheServerWithoutReturningIntoIt) {
+  port_ = server_.Start(Options());
+  const auto [cookie, ticket] = Scan();
+  ASSERT_EQ(Exchange(port_, Post("f=" + ticket + "&n=" + kLiLei + "&p=1&ok=1", cookie)).Status,
+            200);
+  auto returned = std::make_shared<std::atomic<bool>>(false);
+  std::thread([returned] {
+    CheckInServer::LibraryPanicked(nullptr, "daemon.c", 1, "a broken invariant");
+    *returned = true;
+  }).detach();  // parked for good: it is never joined
   QElapsedTimer timer;
   timer.start();
-  ReadUntilClosed(socket, 6000);
-  EXPECT_NE(socket.state(), QAbstractSocket::ConnectedState);
-  EXPECT_LT(timer.elapsed(), 5000);
+  while (server_.Running() && timer.elapsed() < 3000) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(server_.Running());
+  EXPECT_NE(server_.Failure().find("签到服务已停止"), std::string::npos);
+  EXPECT_EQ(Exchange(port_, Get("/c?t=" + tokens_.QrToken(WallClock::now())), 2000).Status, 0);
+  server_.Stop();
+  EXPECT_FALSE(*returned);
+  EXPECT_FALSE(server_.Failure().empty());
+  ASSERT_EQ(ReadCheckIns(book_.Record()).size(), 1u);
+  EXPECT_EQ(ReadCheckIns(book_.Record())[0].Name, "李雷");
+
+  port_ = server_.Start(Options());
+  EXPECT_TRUE(server_.Running());
+  EXPECT_TRUE(server_.Failure().empty());
+  EXPECT_EQ(Exchange(port_, Get("/c")).Status, 403);
 }
 
 TEST_F(CheckInServerTest, TooManyConnectionsFromOneAddressAreRefused) {
@@ -293,17 +425,29 @@ TEST_F(CheckInServerTest, AServerThatGoesLeavesNothingListening) {
   EXPECT_FALSE(socket.waitForConnected(1000));
 }
 
-TEST_F(CheckInServerTest, AnAddressThatIsNoAddressIsSaidInChinese) {
-  CheckInServerOptions options = Options();
-  options.Address = "192.168.1.999";
-  try {
-    server_.Start(options);
-    FAIL() << "started";
-  } catch (const CheckInServerError& error) {
-    EXPECT_NE(std::string(error.what()).find("192.168.1.999"), std::string::npos);
-    EXPECT_TRUE(std::string(error.what()).ends_with("。"));
+TEST_F(CheckInServerTest, AnAddressThatIsNoOneComputersIsRefusedInChinese) {
+  struct Case {
+    const char* Address;
+    const char* Words;
+  } cases[] = {
+      {"192.168.1.999", "不是一个 IPv4 地址"}, {"0.0.0.0", "所有网络"},
+      {"255.255.255.255", "广播地址"},         {"224.0.0.1", "组播地址"},
+      {"239.255.255.250", "组播地址"},         {"240.0.0.1", "保留地址"},
+  };
+  for (const Case& c : cases) {
+    CheckInServerOptions options = Options();
+    options.Address = c.Address;
+    try {
+      server_.Start(options);
+      ADD_FAILURE() << "started on " << c.Address;
+    } catch (const CheckInServerError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find(std::string("“") + c.Address + "”"), std::string::npos) << what;
+      EXPECT_NE(what.find(c.Words), std::string::npos) << what;
+      EXPECT_TRUE(what.ends_with("。")) << what;
+    }
+    EXPECT_FALSE(server_.Running()) << c.Address;
   }
-  EXPECT_FALSE(server_.Running());
 }
 
 TEST(GiveWayToTheStage, LowersTheCallingThreadAloneBelowTheStage) {
