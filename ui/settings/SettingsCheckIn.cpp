@@ -157,18 +157,6 @@ bool SettingsWindow::KeepSealedEntrants(
   return true;
 }
 
-void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
-  const std::filesystem::path record = CheckInRecord();
-  CheckIns->CloseBook();
-  if (!RegularFileExists(record)) return;
-  try {
-    ArchiveCheckIns(record, winnersArchive);
-  } catch (const RecordWriteError& error) {
-    InfoMessage(this, QStringLiteral("签到记录没有改名保存：%1\r\n新的一场会接着用它。")
-                          .arg(DescribeRecordError(error)));
-  }
-}
-
 std::optional<PreShowLine> SettingsWindow::PreShowCheckInLine(const std::vector<Entry>& entrants) {
   if (!checkIn_.Only) return std::nullopt;
   const std::vector<CheckInEntrant> people = CheckInEntrantsOfUtf8(entrants);

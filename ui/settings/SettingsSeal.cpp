@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "core/FileReader.h"
+#include "core/NotaryRecord.h"
 #include "core/PathText.h"
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
@@ -121,42 +122,25 @@ bool SettingsWindow::RecordLoggedWinners(
     InfoMessage(this, UnreadableRecordNotice(DescribeFileError(error)));
     return false;
   }
-  // A stop is logged before its winners are written, and a void before its row: a crash in
-  // between leaves the log holding what the record lacks. The log is what the hall checks,
-  // so the record follows it, before anything more is drawn.
-  using Key = std::tuple<std::string, std::string, std::string>;  // prize, name, remark
-  std::multiset<Key> recorded;
-  for (const WinnerRow& row : StandingWinners(evening_.Rows()))
-    recorded.insert({row.Prize, row.Name, row.Remark});
-  evening_.SetDrawList(DisplayPath(ListPath->Path()).toStdString(), toUtf8);
-  const std::string time =
-      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-  std::vector<WinnerRow> missing;
-  for (const auto& [line, prize] : evening_.TheNotary()->Winners()) {
-    if (static_cast<std::size_t>(line) >= pool_.Entries.size()) continue;
-    WinnerRow row = evening_.RowOf(pool_.Entries[static_cast<std::size_t>(line)], prize, time);
-    const auto held = recorded.find({row.Prize, row.Name, row.Remark});
-    if (held != recorded.end()) {
-      recorded.erase(held);
-    } else {
-      missing.push_back(std::move(row));
-    }
-  }
-  // What the record holds and the log no longer does was voided: its row comes first, as
-  // a void's row comes before its replacement's.
-  std::vector<WinnerRow> rows;
-  for (const auto& [prize, name, remark] : recorded)
-    rows.push_back(
-        {time, prize, name, remark, DisplayPath(ListPath->Path()).toStdString(), kAbsentNote});
-  if (rows.empty() && missing.empty()) return true;
-  const std::size_t voids = rows.size(), winners = missing.size();
-  rows.insert(rows.end(), missing.begin(), missing.end());
-  evening_.AddWinners(std::move(rows));
+  // The log is what the hall checks, so the record follows it (core/NotaryRecord), before
+  // anything more is drawn.
+  const std::string listFile = DisplayPath(ListPath->Path()).toStdString();
+  evening_.SetDrawList(listFile, toUtf8);
+  std::vector<RecordEntrant> entrants;
+  entrants.reserve(pool_.Entries.size());
+  for (const Entry& entry : pool_.Entries)
+    entrants.emplace_back(toUtf8(entry.Name), toUtf8(entry.Remark));
+  RecordCatchUp catchUp = RowsMissingFromRecord(
+      evening_.TheNotary()->Steps(), entrants, evening_.Rows(),
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
+      listFile);
+  if (catchUp.Rows.empty()) return true;
+  evening_.AddWinners(std::move(catchUp.Rows));
   InfoMessage(this,
               QStringLiteral("上一次抽奖在写进中奖记录之前中断了：按公证记录补写了 %1 位中奖者"
                              "和 %2 次作废。")
-                  .arg(winners)
-                  .arg(voids));
+                  .arg(catchUp.Winners)
+                  .arg(catchUp.Voids));
   return true;
 }
 
@@ -178,15 +162,6 @@ QString SettingsWindow::RevealSeed() {
     InfoMessage(this, QStringLiteral("无法公布种子：%1").arg(DescribeFileError(error)));
     return {};
   }
-}
-
-bool SettingsWindow::PutSealAside(const std::string& stamp) {
-  Notary* notary = evening_.TheNotary();
-  if (!notary || !notary->Sealed()) return true;
-  if (!notary->Revealed() && RevealSeed().isEmpty()) return false;
-  ArchiveRecord(NotaryFolder(), std::string(kNotaryFolderName) + "-" + stamp);
-  ReadSeal();
-  return true;
 }
 
 }  // namespace tovrani
