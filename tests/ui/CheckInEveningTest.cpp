@@ -239,7 +239,9 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   settings.StartDraw();
   EXPECT_EQ(Draw(), (std::set<std::string>{"张伟销售部"}));
   stage_->close();
-  settings.StartNewEvent(true);
+  const std::size_t asked = dialogs_.Questions.size();
+  dialogs_.YesNoAnswers.push_back(true);
+  settings.StartNewEvent();
   EXPECT_FALSE(QFile::exists(CheckInRecordPath()));
   const QStringList aside =
       QDir(folder_).entryList({QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName))
@@ -248,6 +250,11 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   const QStringList winners = QDir(folder_).entryList({QStringLiteral("中奖记录-*.csv")});
   ASSERT_EQ(winners.size(), 1);
   EXPECT_EQ(aside[0].mid(aside[0].indexOf(u'-')), winners[0].mid(winners[0].indexOf(u'-')));
+  // The question said so: the check-ins are put aside with the winners.
+  ASSERT_EQ(dialogs_.Questions.size(), asked + 1);
+  const QString question = dialogs_.Questions.back().Text;
+  EXPECT_TRUE(question.contains(aside[0])) << question.toStdString();
+  EXPECT_TRUE(question.contains(winners[0])) << question.toStdString();
   EXPECT_EQ(settings.CheckIns->Book(), nullptr);
 
   // The new evening starts with nobody checked in: a draw of those checked in has nobody.
