@@ -3,6 +3,8 @@
 // that lists all of it, and a step cut short by a stop of the program finished at the next
 // start.
 #include <QDateTime>
+#include <QMetaObject>
+#include <QStringList>
 
 #include "core/CheckInRecord.h"
 #include "core/EveningAside.h"
@@ -27,7 +29,17 @@ QString NameOf(const std::filesystem::path& path) {
 
 void SettingsWindow::FinishNewEvent() {
   try {
-    FinishPuttingAside(JournalBeside(WinnersRecord()));
+    const std::vector<AsideMove> finished = FinishPuttingAside(JournalBeside(WinnersRecord()));
+    if (finished.empty()) return;
+    QStringList names;
+    for (const AsideMove& move : finished)
+      names << QStringLiteral("“%1”改名为“%2”").arg(NameOf(move.From), NameOf(move.To));
+    // Said once the window is up: the organiser should know the new evening began only now.
+    const QString notice =
+        QStringLiteral("上次的“新的一场”在改名途中中断了，现在已经完成：%1。这是新的一场。")
+            .arg(names.join(QStringLiteral("，")));
+    QMetaObject::invokeMethod(
+        this, [this, notice] { InfoMessage(this, notice); }, Qt::QueuedConnection);
   } catch (const PutAsideError& error) {
     ReportErrorLater(DescribeAsideError(error));
   } catch (const FileError& error) {
