@@ -73,6 +73,8 @@ class CrashedEvening {
   fs::path Seeds() const { return folder_ / "seeds"; }
   fs::path RecordFile() const { return folder_ / fs::path(kWinnersRecordName); }
   std::size_t Writes() const { return done_; }
+  // The log's lines as the notary that wrote them knows them.
+  const std::vector<LoggedStep>& Steps() const { return notary_.Steps(); }
 
  private:
   std::vector<std::int32_t> Draw(const std::string& prize, std::string_view rule, std::size_t n) {
@@ -108,6 +110,7 @@ void Restart(const CrashedEvening& crashed) {
   Notary notary(QtDigests());
   notary.SetFolders(crashed.NotaryFolder(), crashed.Seeds());
   notary.Read();
+  EXPECT_EQ(notary.Steps(), crashed.Steps()) << "read back as they were drawn";
   RecordCatchUp catchUp = RowsMissingFromRecord(notary.Steps(), kEntrants,
                                                 ReadWinners(crashed.RecordFile()), kTime, kList);
   if (!catchUp.Rows.empty()) AppendWinners(crashed.RecordFile(), catchUp.Rows);
