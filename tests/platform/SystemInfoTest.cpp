@@ -98,6 +98,10 @@ TEST_F(SettingsFolderTest, AnEarlierEveningInAReadOnlyProgramFolderGoesOnInTheCo
   const QString record = QString::fromUtf8(reinterpret_cast<const char*>(kWinnersRecordName));
   WriteText(program + QString::fromLatin1(kSettingsFileName), "[Option]\r\nPrize=一等奖\r\n");
   WriteText(program + record, "时间,奖项,名字\r\n2026-12-15 20:01:02,一等奖,张三\r\n");
+  const QString checkIns = QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName));
+  WriteText(program + checkIns, "时间,名字\r\n2026-12-15 19:50:00,张三\r\n");
+  QDir(program).mkpath(QStringLiteral("公证"));
+  WriteText(program + QStringLiteral("公证/封存.txt"), "seal");
   ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
   SetProgramFolderForTests(program);
   const QString settings = SettingsFolder();
@@ -113,6 +117,9 @@ TEST_F(SettingsFolderTest, AnEarlierEveningInAReadOnlyProgramFolderGoesOnInTheCo
             ReadText(program + QString::fromLatin1(kSettingsFileName)));
   EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(program))) << notice.toStdString();
   EXPECT_TRUE(notice.contains(QStringLiteral("中奖记录"))) << notice.toStdString();
+  EXPECT_EQ(ReadText(config_ + checkIns), ReadText(program + checkIns));
+  EXPECT_EQ(ReadText(config_ + QStringLiteral("公证/封存.txt")), "seal");
+  EXPECT_TRUE(notice.contains(QStringLiteral("签到记录和公证文件夹"))) << notice.toStdString();
   EXPECT_TRUE(secondNotice.isEmpty()) << "said once: " << secondNotice.toStdString();
 #endif
 }
