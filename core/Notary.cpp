@@ -35,8 +35,6 @@ std::string_view View(const Digest& digest) {
   return {reinterpret_cast<const char*>(digest.data()), digest.size()};
 }
 
-std::string LogPrize(std::string_view prize) { return OneLine(prize, "|\t"); }
-
 bool IsLowerHex(std::string_view text, std::size_t digits) {
   return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -186,6 +184,8 @@ std::optional<std::string> SeedOfFileText(std::string_view text) {
 
 }  // namespace
 
+std::string LogPrize(std::string_view prize) { return OneLine(prize, "|\t"); }
+
 std::optional<std::string> AudienceNumbers(std::string_view typed) {
   std::string numbers;
   bool blank = false;
@@ -312,6 +312,7 @@ struct Notary::Loaded {
   std::vector<std::uint8_t> Out;
   std::vector<SealedPrize> Plan;
   std::vector<std::pair<std::int32_t, std::string>> Winners;
+  std::vector<LoggedStep> Steps;
   std::uint64_t LogSize = 0;
   std::size_t Events = 0;
   bool Revealed = false;
@@ -338,6 +339,7 @@ void Notary::Take(Loaded&& loaded) {
   out_ = std::move(loaded.Out);
   plan_ = std::move(loaded.Plan);
   winners_ = std::move(loaded.Winners);
+  steps_ = std::move(loaded.Steps);
   logSize_ = loaded.LogSize;
   events_ = loaded.Events;
   revealed_ = loaded.Revealed;
@@ -427,6 +429,7 @@ void Notary::Read() {
         if (candidates.size() != *m || PickForEvent(digests_, loaded.Key, *event,
                                                     std::move(candidates), logged.size()) != logged)
           Damaged(logFile);
+        loaded.Steps.push_back({false, prize, logged});
         for (std::int32_t at : logged) {
           loaded.Out[at] = 1;
           loaded.Winners.emplace_back(at, prize);
@@ -438,6 +441,7 @@ void Notary::Read() {
                                       std::pair<std::int32_t, std::string>(
                                           at ? static_cast<std::int32_t>(*at - 1) : -1, fields[1]));
         if (winner == loaded.Winners.end()) Damaged(logFile);
+        loaded.Steps.push_back({true, std::string(fields[1]), {winner->first}});
         loaded.Winners.erase(winner);
       } else {
         Damaged(logFile);
@@ -583,6 +587,7 @@ std::vector<std::int32_t> Notary::Draw(const std::string& prize, std::string_vie
     line += std::to_string(picks[i] + 1);
   }
   AppendToLog(line);
+  steps_.push_back({false, LogPrize(prize), picks});
   for (std::int32_t at : picks) {
     out_[at] = 1;
     winners_.emplace_back(at, LogPrize(prize));
@@ -597,6 +602,7 @@ void Notary::Void(const std::string& prize, std::int32_t line) {
                                 std::pair<std::int32_t, std::string>(line, LogPrize(prize)));
   if (winner == winners_.end()) throw std::invalid_argument("not a standing winner of the prize");
   AppendToLog(std::string(kVoidWord) + '|' + LogPrize(prize) + '|' + std::to_string(line + 1));
+  steps_.push_back({true, LogPrize(prize), {line}});
   winners_.erase(winner);
 }
 

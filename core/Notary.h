@@ -80,6 +80,18 @@ inline constexpr char kDrawVersion[] = "tovrani-draw-1";
 inline constexpr std::size_t kMostNumbersBytes = 1000;
 std::optional<std::string> AudienceNumbers(std::string_view typed);
 
+// A prize as the log writes it: '|', TAB, CR and LF become spaces, so the line keeps its
+// fields. The winners record is compared with the log in this form (core/NotaryRecord).
+std::string LogPrize(std::string_view prize);
+
+// One line of the log: an event's picks, or the void of one winner.
+struct LoggedStep {
+  bool Void = false;
+  std::string Prize;                // in LogPrize's form
+  std::vector<std::int32_t> Lines;  // 0-based: an event's picks in pick order, a void's one line
+  bool operator==(const LoggedStep&) const = default;
+};
+
 struct Seal {
   std::string Time;  // as written, "2026-12-15 20:00:00"
   std::size_t People = 0;
@@ -216,6 +228,8 @@ class Notary {
   // Who holds a prize by the log: each standing winner's line (0-based) and prize, in the
   // order drawn. A winner voided since is not among them.
   const std::vector<std::pair<std::int32_t, std::string>>& Winners() const { return winners_; }
+  // Every line of the log in order, events and voids: what the winners record must hold.
+  const std::vector<LoggedStep>& Steps() const { return steps_; }
 
   bool Revealed() const { return revealed_; }
   // The seed in hex once revealed; empty while it is secret.
@@ -244,6 +258,7 @@ class Notary {
   std::vector<std::uint8_t> out_;  // won or voided, by line
   std::vector<SealedPrize> plan_;
   std::vector<std::pair<std::int32_t, std::string>> winners_;  // standing: line, prize
+  std::vector<LoggedStep> steps_;
   std::uint64_t logSize_ = 0;  // the log's bytes that hold whole lines
   std::size_t events_ = 0;
   bool revealed_ = false;

@@ -90,15 +90,32 @@ bool IsWide(char32_t c) {
   return false;
 }
 
-// A cell's text as the sheet's XML may hold it: well-formed UTF-8, no control character
-// that XML refuses (a hand-edited record may hold anything), within Excel's length.
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A cell's text as the sheet's XML may hold it: well-formed UTF-8, within Excel's length, and
+// no character XML 1.0 refuses (a hand-edited record may hold anything): a control other
+// than TAB, LF and CR, U+FFFE or U+FFFF, a malformed byte or a lone surrogate each becomes
+// U+FFFD, so the person can see that something was there. Replaced rather than dropped: a
+// name that loses a character silently could be taken for another person's.
+//
+// A spreadsheet reads "_xHHHH_" in a string as the character U+HHHH (the ST_Xstring escape of
+// Office Open XML, which the library uses for the controls it escapes), so text that looks
+// like one has its underscore escaped as "_x005F_" and shows as typed.
 std::string CellText(std::string_view text) {
   std::string cell;
   cell.reserve(text.size());
   std::size_t characters = 0;
   for (std::size_t at = 0; at < text.size() && characters < kMostCellCharacters; ++characters) {
+    const std::size_t from = at;
     char32_t c = NextCharacter(text, at);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') c = U'\uFFFD';
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF)
+      c = U'\uFFFD';
+    if (c == '_' && from + 7 <= text.size() && text[from + 1] == 'x' && text[from + 6] == '_' &&
+        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(from) + 2,
+                    text.begin() + static_cast<std::ptrdiff_t>(from) + 6, IsHexDigit))
+      cell += "_x005F";
     AppendUtf8(cell, c);
   }
   return cell;

@@ -5,8 +5,10 @@
 // stays untouched. The workbook is written by libxlsxwriter into a scratch file and put in
 // place through core/ExportFile.
 //
-// Every cell is text, whatever it looks like: an employee number 0123 keeps its 0, and a
-// name typed as =1+1 is shown as typed, never run as a formula.
+// Every cell is text, whatever it looks like: an employee number 0123 keeps its 0, a name
+// typed as =1+1 is shown as typed, never run as a formula, and so is _x0041_. A character
+// the sheet's XML cannot carry (a control, U+FFFE, U+FFFF, a malformed byte) is shown as
+// U+FFFD, so the workbook always opens.
 #pragma once
 
 #include <cstddef>

@@ -184,6 +184,31 @@ QString DescribeRecordError(const RecordWriteError& error) {
   return text.arg(record, DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));
 }
 
+QString DescribeAsideError(const PutAsideError& error) {
+  QString item;
+  switch (error.Item()) {
+    case AsideItem::kWinnersRecord:
+      item = QStringLiteral("中奖记录");
+      break;
+    case AsideItem::kCheckInRecord:
+      item = QStringLiteral("签到记录");
+      break;
+    case AsideItem::kNotaryFolder:
+      item = QStringLiteral("公证文件夹");
+      break;
+  }
+  // A name taken meanwhile, by another program or a person.
+  const QString reason = error.Errno() == EEXIST
+                             ? QStringLiteral("要改成的名字已被别的文件或文件夹占用")
+                             : DescribeWriteReason(error.Errno());
+  return QStringLiteral("无法把%1“%2”改名保存：%3。%4")
+      .arg(item, DisplayPath(error.Path()), reason,
+           error.PutBack()
+               ? QStringLiteral("中奖记录、签到记录和公证文件夹都保持原样，新的一场没有开始。")
+               : QStringLiteral("已改名的几项没能改回原名；下次启动程序时会把这一场的其余几项也"
+                                "改名保存。"));
+}
+
 QString DescribeExportError(const ExportWriteError& error) {
   return QStringLiteral("无法保存“%1”：%2")
       .arg(DisplayPath(error.Path()), DescribeWriteReason(error.Errno()));

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "core/EveningAside.h"
 #include "core/ExportFile.h"
 #include "core/FileReader.h"
 #include "core/IniFile.h"
@@ -24,6 +25,8 @@ QString DescribeWriteError(const IniWriteError& error);
 // A winners or check-in record that could not be written or renamed (for a check-in that
 // failed, RecordWriteError(book.Record(), book.LastWriteError())).
 QString DescribeRecordError(const RecordWriteError& error);
+// An item 新的一场 could not put aside: which one, why, and where the others now are.
+QString DescribeAsideError(const PutAsideError& error);
 // A file of the evening's results (the workbook, the sign-off sheet) that could not be saved.
 QString DescribeExportError(const ExportWriteError& error);
 

@@ -9,9 +9,15 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
+#include "core/CheckInRecord.h"
+#include "core/FileWriting.h"
+#include "core/Notary.h"
+#include "core/PathText.h"
 #include "core/Settings.h"
 #include "core/WinnersRecord.h"
 #include "platform/TextCodec.h"
@@ -47,12 +53,19 @@ QString UnmadeFolderNotice(const QString& config) {
       .arg(Shown(config));
 }
 
+// "甲、乙和丙", as the things are said in one sentence.
+QString Listed(QStringList items) {
+  if (items.size() < 2) return items.join(QString());
+  const QString last = items.takeLast();
+  return items.join(QStringLiteral("、")) + QStringLiteral("和") + last;
+}
+
 QString MovedEveningNotice(const QString& program, const QString& config,
                            const QStringList& copied) {
   return QStringLiteral(
              "程序所在的文件夹“%1”不能写入，其中的%2已复制到“%3”，"
              "接着使用；之后的设置和中奖者都保存在那里。")
-      .arg(Shown(program), copied.join(QStringLiteral("和")), Shown(config));
+      .arg(Shown(program), Listed(copied), Shown(config));
 }
 
 }  // namespace
@@ -114,37 +127,81 @@ QString SettingsFolder() {
   return config;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The last write to a file, or to anything in a folder; none when it cannot be read.
+std::optional<fs::file_time_type> NewestWrite(const fs::path& item) {
+  std::error_code error;
+  fs::file_time_type newest = fs::last_write_time(item, error);
+  if (error) return std::nullopt;
+  if (fs::is_directory(item, error)) {
+    for (fs::recursive_directory_iterator it(item, error), end; !error && it != end;
+         it.increment(error)) {
+      const fs::file_time_type time = fs::last_write_time(it->path(), error);
+      if (error) return std::nullopt;
+      newest = std::max(newest, time);
+    }
+  }
+  if (error) return std::nullopt;
+  return newest;
+}
+
+// A folder is copied under a passing name and then given its own, so a copy cut short is
+// never read as the evening's folder.
+bool CopyFolder(const fs::path& source, const fs::path& target) {
+  fs::path passing = target;
+  passing += ".copying";
+  std::error_code error;
+  fs::remove_all(passing, error);
+  fs::copy(source, passing, fs::copy_options::recursive, error);
+  if (!error && MoveWithoutReplacing(passing, target) == 0) return true;
+  fs::remove_all(passing, error);
+  return false;
+}
+
+}  // namespace
+
 // An evening begun where the program now cannot write (a USB stick made read-only, a folder
-// whose rights changed) goes on in the configuration folder. An older record there is from
-// the last time the program folder could not be written: its winners are kept, never
-// overwritten.
+// whose rights changed) goes on in the configuration folder: its settings, its records and
+// its 公证 folder, which only mean something together. An older one there is from the last
+// time the program folder could not be written: it is kept beside, never overwritten, and a
+// folder is never merged into another (two seals' files in one folder would prove nothing).
 QStringList CopyEarlierEvening(const QString& program, const QString& config) {
-  namespace fs = std::filesystem;
   QStringList copied;
   const fs::path from = PathFromQString(program), to = PathFromQString(config);
   const struct {
     fs::path Name;
     const char* Shown;
-  } files[] = {{fs::path(kSettingsFileName), "设置文件 Kelvara.ini"},
-               {fs::path(kWinnersRecordName), "中奖记录"}};
-  for (const auto& file : files) {
-    const fs::path source = from / file.Name, target = to / file.Name;
-    if (!RegularFileExists(source)) continue;
+    const char* KeptAs;  // the older one in the configuration folder; none: replaced
+  } items[] = {
+      {fs::path(kSettingsFileName), "设置文件 Kelvara.ini", nullptr},
+      {fs::path(kWinnersRecordName), "中奖记录", "中奖记录-此前.csv"},
+      {fs::path(kCheckInRecordName), "签到记录", "签到记录-此前.csv"},
+      {PathFromUtf8(kNotaryFolderName), "公证文件夹", "公证-此前"},
+  };
+  for (const auto& item : items) {
+    const fs::path source = from / item.Name, target = to / item.Name;
     std::error_code error;
+    const bool folder = fs::is_directory(source, error);
+    if (!folder && !RegularFileExists(source)) continue;
     if (fs::exists(target, error)) {
-      const auto sourceTime = fs::last_write_time(source, error);
-      if (error || sourceTime <= fs::last_write_time(target, error) || error) continue;
-      if (file.Name == fs::path(kWinnersRecordName)) {
+      const auto sourceTime = NewestWrite(source), targetTime = NewestWrite(target);
+      if (!sourceTime || !targetTime || *sourceTime <= *targetTime) continue;
+      if (item.KeptAs) {
         try {
-          ArchiveRecord(target, "中奖记录-此前.csv");
+          ArchiveRecord(target, item.KeptAs);
         } catch (const RecordWriteError&) {
-          continue;  // the winners there are kept rather than replaced
+          continue;  // what is there is kept rather than replaced
         }
       }
     }
     // A fresh copy is newer than its source, so it is copied once.
-    if (fs::copy_file(source, target, fs::copy_options::overwrite_existing, error))
-      copied << QString::fromUtf8(file.Shown);
+    const bool done =
+        folder ? CopyFolder(source, target)
+               : fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
+    if (done) copied << QString::fromUtf8(item.Shown);
   }
   return copied;
 }

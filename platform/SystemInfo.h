@@ -32,8 +32,8 @@ void SetProgramFolderForTests(std::optional<QString> folder);
 // it is missing. A folder under /usr belongs to the system and is never written, not even
 // by root.
 //
-// A program folder that cannot be written but holds an earlier evening's Kelvara.ini and
-// winners record is not ignored: they are copied to the configuration folder and go on
+// A program folder that cannot be written but holds an earlier evening (Kelvara.ini, the
+// records, the 公证 folder) is not ignored: they are copied to the configuration folder and go on
 // there. That, or a configuration folder that cannot be made, is said once, in the words of
 // TakeSettingsFolderNotice.
 QString SettingsFolder();
@@ -50,9 +50,11 @@ QString SeedFolder();
 // which say nothing about Windows' access lists or a read-only disk).
 bool CanWriteInFolder(const QString& folder);
 
-// Copies an earlier evening's Kelvara.ini and winners record from a program folder that
-// cannot be written to the configuration folder: each one the configuration folder lacks,
-// or holds in an older form (whose winners are kept beside it as "中奖记录-此前.csv").
+// Copies an earlier evening's Kelvara.ini, winners record, check-in record and 公证 folder
+// (whole, with everything in it) from a program folder that cannot be written to the
+// configuration folder: each one the configuration folder lacks, or holds in an older form
+// (a record kept beside it as "中奖记录-此前.csv" or "签到记录-此前.csv", a 公证 folder as
+// "公证-此前"; a folder's age is its newest file's).
 // Returns the names of what was copied, as the notice says them.
 QStringList CopyEarlierEvening(const QString& program, const QString& config);
 

@@ -1,9 +1,11 @@
 // The workbook HR takes home: read back by the program's own list reader and opened as a
 // zip, it holds the standing winners and the voids as they were, every cell as text, with
 // a bold, frozen header; a target that cannot take it is left as it was.
+#include <expat.h>
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,97 @@ std::vector<std::vector<std::string>> SheetText(const fs::path& file, const char
       rows[row][column] = "<not text>";
   }
   return rows;
+}
+
+// Every part of the zip at `file`: its name and its bytes, inflated.
+std::map<std::string, std::string> PartsOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  zip_maker::Sink sink{std::string(std::istreambuf_iterator<char>(in), {}), 0};
+  zlib_filefunc64_def functions{};
+  functions.zopen64_file = zip_maker::Open;
+  functions.zread_file = zip_maker::Read;
+  functions.ztell64_file = zip_maker::Tell;
+  functions.zseek64_file = zip_maker::Seek;
+  functions.zclose_file = zip_maker::Close;
+  functions.zerror_file = zip_maker::Error;
+  functions.opaque = &sink;
+  std::map<std::string, std::string> parts;
+  unzFile zip = unzOpen2_64("", &functions);
+  if (zip == nullptr) return parts;
+  for (int more = unzGoToFirstFile(zip); more == UNZ_OK; more = unzGoToNextFile(zip)) {
+    char name[512];
+    if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK ||
+        unzOpenCurrentFile(zip) != UNZ_OK)
+      break;
+    std::string& bytes = parts[name];
+    char buffer[4096];
+    int n = 0;
+    while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    unzCloseCurrentFile(zip);
+  }
+  unzClose(zip);
+  return parts;
+}
+
+// An XML part read by expat, which refuses anything that is not well-formed XML 1.0 (a
+// control character, U+FFFE, a broken byte): the error, or the text of each <t> in order.
+struct ReadXml {
+  std::string Error;
+  std::vector<std::string> Texts;
+};
+ReadXml ReadStrictly(const std::string& xml) {
+  struct State {
+    ReadXml Read;
+    bool InText = false;
+  } state;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &state);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char* name, const XML_Char**) {
+        auto* s = static_cast<State*>(data);
+        if (std::string_view(name) == "t") {
+          s->InText = true;
+          s->Read.Texts.emplace_back();
+        }
+      },
+      [](void* data, const XML_Char* name) {
+        if (std::string_view(name) == "t") static_cast<State*>(data)->InText = false;
+      });
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* text, int length) {
+    auto* s = static_cast<State*>(data);
+    if (s->InText) s->Read.Texts.back().append(text, static_cast<std::size_t>(length));
+  });
+  if (XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_ERROR)
+    state.Read.Error = XML_ErrorString(XML_GetErrorCode(parser)) + std::string(" at line ") +
+                       std::to_string(XML_GetCurrentLineNumber(parser));
+  XML_ParserFree(parser);
+  return state.Read;
+}
+
+// A string as a spreadsheet shows it: each "_xHHHH_" the character U+HHHH (ST_Xstring).
+std::string AsShown(const std::string& text) {
+  static const std::regex escape("_x([0-9A-Fa-f]{4})_");
+  std::string shown;
+  auto at = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), escape), end; it != end; ++it) {
+    shown.append(at, (*it)[0].first);
+    const auto c = static_cast<char32_t>(std::stoul((*it)[1], nullptr, 16));
+    if (c < 0x80) {
+      shown += static_cast<char>(c);
+    } else if (c < 0x800) {
+      shown += static_cast<char>(0xC0 | (c >> 6));
+      shown += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      shown += static_cast<char>(0xE0 | (c >> 12));
+      shown += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      shown += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    at = (*it)[0].second;
+  }
+  shown.append(at, text.cend());
+  return shown;
 }
 
 std::vector<std::string> FilesIn(const fs::path& folder) {
@@ -244,6 +337,45 @@ TEST_F(ResultsWorkbookTest, TextAWorkbookCannotHoldBecomesAReplacementCharacter)
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][1], "林\uFFFD晓");
   EXPECT_EQ(rows[1][2], "市场\uFFFD部");
+}
+
+// Names a hand-edited record may hold: every XML part of the workbook is still well-formed
+// (so Excel opens it), and each name reads back as typed, a character XML cannot carry as
+// U+FFFD.
+TEST_F(ResultsWorkbookTest, EveryPartIsWellFormedXmlAndEveryNameReadsBackAsTyped) {
+  const struct {
+    const char* Typed;
+    const char* Shown;
+  } cases[] = {
+      {"_x0041_", "_x0041_"},
+      {"a_x005F_b_X0041_", "a_x005F_b_X0041_"},
+      {"_x00e9_ 和 _x12_", "_x00e9_ 和 _x12_"},
+      {"张\xEF\xBF\xBE伟", "张\uFFFD伟"},  // U+FFFE
+      {"张\xEF\xBF\xBF伟", "张\uFFFD伟"},  // U+FFFF
+      {"林\x01\x0B\x1F晓", "林\uFFFD\uFFFD\uFFFD晓"},
+      {"王\xED\xA0\x80芳", "王\uFFFD\uFFFD\uFFFD芳"},  // a lone surrogate, byte by byte
+      {"王\xFF芳", "王\uFFFD芳"},
+      {"tab\there, line\nbreak", "tab\there, line\nbreak"},
+      {"<b>&amp;\"'", "<b>&amp;\"'"},
+  };
+  std::vector<WinnerRow> rows;
+  for (const auto& c : cases) rows.push_back(Won("三等奖", c.Typed, "", "2026-12-15 20:01:00"));
+  rows.push_back(Voided(rows.front(), "2026-12-15 20:02:00"));
+  WriteResultsWorkbook(Target(), rows);
+
+  const std::map<std::string, std::string> parts = PartsOf(Target());
+  ASSERT_TRUE(parts.count("xl/sharedStrings.xml"));
+  std::vector<std::string> strings;
+  for (const auto& [name, bytes] : parts) {
+    if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+    const ReadXml read = ReadStrictly(bytes);
+    EXPECT_EQ(read.Error, "") << name;
+    for (const std::string& text : read.Texts) strings.push_back(AsShown(text));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    EXPECT_NE(std::find(strings.begin(), strings.end(), std::string(c.Shown)), strings.end());
+  }
 }
 
 // A target that cannot take the workbook: the organiser's file as it was, no temporary

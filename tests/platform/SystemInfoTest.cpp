@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "core/CheckInRecord.h"
 #include "core/Settings.h"
 #include "core/WinnersRecord.h"
 #include "platform/SystemInfo.h"
@@ -96,6 +98,10 @@ TEST_F(SettingsFolderTest, AnEarlierEveningInAReadOnlyProgramFolderGoesOnInTheCo
   const QString record = QString::fromUtf8(reinterpret_cast<const char*>(kWinnersRecordName));
   WriteText(program + QString::fromLatin1(kSettingsFileName), "[Option]\r\nPrize=一等奖\r\n");
   WriteText(program + record, "时间,奖项,名字\r\n2026-12-15 20:01:02,一等奖,张三\r\n");
+  const QString checkIns = QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName));
+  WriteText(program + checkIns, "时间,名字\r\n2026-12-15 19:50:00,张三\r\n");
+  QDir(program).mkpath(QStringLiteral("公证"));
+  WriteText(program + QStringLiteral("公证/封存.txt"), "seal");
   ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
   SetProgramFolderForTests(program);
   const QString settings = SettingsFolder();
@@ -111,6 +117,9 @@ TEST_F(SettingsFolderTest, AnEarlierEveningInAReadOnlyProgramFolderGoesOnInTheCo
             ReadText(program + QString::fromLatin1(kSettingsFileName)));
   EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(program))) << notice.toStdString();
   EXPECT_TRUE(notice.contains(QStringLiteral("中奖记录"))) << notice.toStdString();
+  EXPECT_EQ(ReadText(config_ + checkIns), ReadText(program + checkIns));
+  EXPECT_EQ(ReadText(config_ + QStringLiteral("公证/封存.txt")), "seal");
+  EXPECT_TRUE(notice.contains(QStringLiteral("签到记录和公证文件夹"))) << notice.toStdString();
   EXPECT_TRUE(secondNotice.isEmpty()) << "said once: " << secondNotice.toStdString();
 #endif
 }
@@ -149,6 +158,55 @@ TEST_F(SettingsFolderTest, EarlierFilesAreCopiedOnlyOverOlderOnesAndNoWinnerIsLo
     if (c.Archived) {
       EXPECT_EQ(ReadText(config + archived), c.InConfig) << "the older winners are kept";
     }
+    EXPECT_TRUE(CopyEarlierEvening(program, config).isEmpty()) << "copied once";
+  }
+}
+
+TEST_F(SettingsFolderTest, TheCheckInsAndTheNotaryFolderGoWithTheEvening) {
+  namespace fs = std::filesystem;
+  const QString checkIns = QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName));
+  const QString seal = QStringLiteral("公证/封存.txt"), log = QStringLiteral("公证/公证记录.txt");
+  const fs::file_time_type earlier = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  struct Case {
+    const char* Title;
+    const char* InConfig;  // the config folder's 公证 log and check-ins, or nothing
+    bool ConfigIsNewer;
+    const char* Expected;  // the config folder's afterwards
+    bool KeptBeside;       // the older ones as 公证-此前 and 签到记录-此前.csv
+  } cases[] = {
+      {"nothing there yet", nullptr, false, "stick", false},
+      {"an older evening there", "old", false, "stick", true},
+      {"a newer evening there, where it went on", "newer", true, "newer", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const QString program = MakeFolder(QStringLiteral("evening-stick%1").arg(n));
+    const QString config = MakeFolder(QStringLiteral("evening-config%1").arg(n++));
+    QDir(program).mkpath(QStringLiteral("公证"));
+    WriteText(program + seal, "seal");
+    WriteText(program + log, "stick");
+    WriteText(program + checkIns, "stick");
+    if (c.InConfig) {
+      QDir(config).mkpath(QStringLiteral("公证"));
+      WriteText(config + log, c.InConfig);
+      WriteText(config + checkIns, c.InConfig);
+      const QString older = c.ConfigIsNewer ? program : config;
+      for (const QString& item : {seal, log, checkIns, QStringLiteral("公证")})
+        if (QFileInfo::exists(older + item))
+          fs::last_write_time(PathFromQString(older + item), earlier);
+    }
+    const QStringList copied = CopyEarlierEvening(program, config);
+    EXPECT_EQ(ReadText(config + log), c.Expected);
+    EXPECT_EQ(ReadText(config + checkIns), c.Expected);
+    const bool fromStick = c.Expected == std::string("stick");
+    EXPECT_EQ(QFileInfo::exists(config + seal), fromStick || !c.InConfig) << "the folder whole";
+    EXPECT_EQ(copied, fromStick
+                          ? QStringList({QStringLiteral("签到记录"), QStringLiteral("公证文件夹")})
+                          : QStringList{});
+    EXPECT_EQ(QFileInfo::exists(config + QStringLiteral("公证-此前/公证记录.txt")), c.KeptBeside);
+    EXPECT_EQ(QFileInfo::exists(config + QStringLiteral("签到记录-此前.csv")), c.KeptBeside);
+    EXPECT_FALSE(QFileInfo::exists(config + QStringLiteral("公证.copying")));
     EXPECT_TRUE(CopyEarlierEvening(program, config).isEmpty()) << "copied once";
   }
 }

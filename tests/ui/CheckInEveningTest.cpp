@@ -23,6 +23,7 @@
 #include "core/DrawEngine.h"
 #include "core/EntryPool.h"
 #include "core/Evening.h"
+#include "core/EveningAside.h"
 #include "core/Notary.h"
 #include "core/PathText.h"
 #include "core/WinnersRecord.h"
@@ -374,6 +375,40 @@ TEST_F(CheckInEveningTest, ASealedEveningSealsThoseCheckedInAndLaterCheckInsDoNo
   EXPECT_TRUE(notary_->Sealed());
 }
 
+// 新的一场 stopped by a kill after the winners record was renamed and before the check-in
+// record was: the program, started again, finishes it and says so, and the new evening has
+// nobody checked in.
+TEST_F(CheckInEveningTest, ANewEveningCutShortIsFinishedAsTheProgramStarts) {
+  Remember("CheckInOnly=1\r\n", "Prize1=三等奖|1|1\r\n");
+  const QString winners = folder_ + QStringLiteral("中奖记录.csv");
+  const QString winnersAside = folder_ + QStringLiteral("中奖记录-20261215-203000.csv");
+  const QString checkInsAside = folder_ + QStringLiteral("签到记录-20261215-203000.csv");
+  WriteFile(winnersAside, "\xEF\xBB\xBF时间,奖项,名字\r\n2026-12-15 20:01:02,三等奖,张伟\r\n");
+  WriteFile(CheckInRecordPath(),
+            "\xEF\xBB\xBF时间,名字,备注,方式,手机标识\r\n"
+            "2026-12-15 19:50:00,张伟,销售部,工作人员,\r\n");
+  const std::vector<AsideMove> moves = {
+      {AsideItem::kWinnersRecord, PathFromQString(winners), PathFromQString(winnersAside)},
+      {AsideItem::kCheckInRecord, PathFromQString(CheckInRecordPath()),
+       PathFromQString(checkInsAside)}};
+  const QString journal =
+      folder_ + QString::fromUtf8(reinterpret_cast<const char*>(kAsideJournalName));
+  WriteFile(journal, AsideJournalText(moves));
+
+  SettingsWindow& settings = Open();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(QFile::exists(journal));
+  EXPECT_FALSE(QFile::exists(CheckInRecordPath()));
+  EXPECT_TRUE(QFile::exists(checkInsAside));
+  EXPECT_FALSE(QFile::exists(winners));
+  ASSERT_EQ(dialogs_.Boxes.size(), 1u) << dialogs_.Texts().join(u'\n').toStdString();
+  EXPECT_TRUE(dialogs_.Boxes[0].Text.contains(QStringLiteral("签到记录-20261215-203000.csv")))
+      << dialogs_.Boxes[0].Text.toStdString();
+  settings.StartDraw();
+  ASSERT_TRUE(stage_->isVisible());
+  EXPECT_EQ(settings.CheckIns->Book()->CheckedInCount(), 0u);
+}
+
 TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRecord) {
   Remember("CheckInOnly=1\r\n", "Prize1=三等奖|1|1\r\n");
   SettingsWindow& settings = Open();
@@ -388,7 +423,9 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   settings.StartDraw();
   EXPECT_EQ(Draw(), (std::set<std::string>{"张伟销售部"}));
   stage_->close();
-  settings.StartNewEvent(true);
+  const std::size_t asked = dialogs_.Questions.size();
+  dialogs_.YesNoAnswers.push_back(true);
+  settings.StartNewEvent();
   EXPECT_FALSE(QFile::exists(CheckInRecordPath()));
   const QStringList aside =
       QDir(folder_).entryList({QString::fromUtf8(reinterpret_cast<const char*>(kCheckInRecordName))
@@ -397,6 +434,11 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   const QStringList winners = QDir(folder_).entryList({QStringLiteral("中奖记录-*.csv")});
   ASSERT_EQ(winners.size(), 1);
   EXPECT_EQ(aside[0].mid(aside[0].indexOf(u'-')), winners[0].mid(winners[0].indexOf(u'-')));
+  // The question said so: the check-ins are put aside with the winners.
+  ASSERT_EQ(dialogs_.Questions.size(), asked + 1);
+  const QString question = dialogs_.Questions.back().Text;
+  EXPECT_TRUE(question.contains(aside[0])) << question.toStdString();
+  EXPECT_TRUE(question.contains(winners[0])) << question.toStdString();
   EXPECT_EQ(settings.CheckIns->Book(), nullptr);
 
   // The new evening starts with nobody checked in: a draw of those checked in has nobody.

@@ -186,18 +186,6 @@ bool SettingsWindow::KeepCheckedInForSeal(
   return true;
 }
 
-void SettingsWindow::PutCheckInsAside(const std::string& winnersArchive) {
-  const std::filesystem::path record = CheckInRecord();
-  CheckIns->CloseBook();
-  if (!RegularFileExists(record)) return;
-  try {
-    ArchiveCheckIns(record, winnersArchive);
-  } catch (const RecordWriteError& error) {
-    InfoMessage(this, QStringLiteral("签到记录没有改名保存：%1\r\n新的一场会接着用它。")
-                          .arg(DescribeRecordError(error)));
-  }
-}
-
 std::optional<PreShowLine> SettingsWindow::PreShowSealLine() const {
   if (evening_.Sealed() && !evening_.TheNotary()->Unused()) {
     const std::size_t people = evening_.TheNotary()->TheSeal().People;

@@ -1,13 +1,12 @@
-// The settings window's side of a sealed evening (公开验证): the seal made at the first
-// 开始抽奖 of an evening with the box ticked, the list and plan of a sealed evening held
-// to what was sealed, 封存… to post the seal, 公布种子, and the seal put aside with the
-// record at 新的一场. The stage draws by the seal; core/Notary keeps its files.
-#include <QDateTime>
+// The settings window's side of a sealed evening (公开验证): the seal made once 开始抽奖 has
+// passed the pre-show check, and thrown away while nothing binds it yet; the list and plan
+// of a sealed evening held to what was sealed; the record caught up with the seal's log;
+// 封存… to post the seal, and 公布种子. The stage draws by the seal; core/Notary keeps its
+// files; 新的一场 puts them aside (SettingsNewEvent.cpp).
 #include <algorithm>
-#include <set>
-#include <tuple>
 
 #include "core/FileReader.h"
+#include "core/NotaryRecord.h"
 #include "core/PathText.h"
 #include "core/WinnersRecord.h"
 #include "platform/Dialogs.h"
@@ -161,47 +160,24 @@ bool SettingsWindow::DiscardUnusedSeal() {
 
 bool SettingsWindow::RecordLoggedWinners(
     const std::function<std::string(std::string_view)>& toUtf8) {
-  try {
-    evening_.ReadRecord();
-  } catch (const FileError& error) {
-    InfoMessage(this, UnreadableRecordNotice(DescribeFileError(error)));
-    return false;
-  }
-  // A stop is logged before its winners are written, and a void before its row: a crash in
-  // between leaves the log holding what the record lacks. The log is what the hall checks,
-  // so the record follows it, before anything more is drawn.
-  using Key = std::tuple<std::string, std::string, std::string>;  // prize, name, remark
-  std::multiset<Key> recorded;
-  for (const WinnerRow& row : StandingWinners(evening_.Rows()))
-    recorded.insert({row.Prize, row.Name, row.Remark});
-  evening_.SetDrawList(DisplayPath(ListPath->Path()).toStdString(), toUtf8);
-  const std::string time = TimeNow();
-  std::vector<WinnerRow> missing;
-  for (const auto& [line, prize] : evening_.TheNotary()->Winners()) {
-    if (static_cast<std::size_t>(line) >= pool_.Entries.size()) continue;
-    WinnerRow row = evening_.RowOf(pool_.Entries[static_cast<std::size_t>(line)], prize, time);
-    const auto held = recorded.find({row.Prize, row.Name, row.Remark});
-    if (held != recorded.end()) {
-      recorded.erase(held);
-    } else {
-      missing.push_back(std::move(row));
-    }
-  }
-  // What the record holds and the log no longer does was voided: its row comes first, as
-  // a void's row comes before its replacement's.
-  std::vector<WinnerRow> rows;
-  for (const auto& [prize, name, remark] : recorded)
-    rows.push_back(
-        {time, prize, name, remark, DisplayPath(ListPath->Path()).toStdString(), kAbsentNote});
-  if (rows.empty() && missing.empty()) return true;
-  const std::size_t voids = rows.size(), winners = missing.size();
-  rows.insert(rows.end(), missing.begin(), missing.end());
-  evening_.AddWinners(std::move(rows));
+  // The log is what the hall checks, so the record (read once for this 开始抽奖) follows it
+  // (core/NotaryRecord), before anything more is drawn.
+  const std::string listFile = DisplayPath(ListPath->Path()).toStdString();
+  evening_.SetDrawList(listFile, toUtf8);
+  std::vector<RecordEntrant> entrants;
+  entrants.reserve(pool_.Entries.size());
+  for (const Entry& entry : pool_.Entries)
+    entrants.emplace_back(toUtf8(entry.Name), toUtf8(entry.Remark));
+  RecordCatchUp catchUp = RowsMissingFromRecord(
+      evening_.TheNotary()->Steps(), entrants, evening_.Rows(),
+      TimeNow(), listFile);
+  if (catchUp.Rows.empty()) return true;
+  evening_.AddWinners(std::move(catchUp.Rows));
   InfoMessage(this,
               QStringLiteral("上一次抽奖在写进中奖记录之前中断了：按公证记录补写了 %1 位中奖者"
                              "和 %2 次作废。")
-                  .arg(winners)
-                  .arg(voids));
+                  .arg(catchUp.Winners)
+                  .arg(catchUp.Voids));
   return true;
 }
 
@@ -223,15 +199,6 @@ QString SettingsWindow::RevealSeed() {
     InfoMessage(this, QStringLiteral("无法公布种子：%1").arg(DescribeFileError(error)));
     return {};
   }
-}
-
-bool SettingsWindow::PutSealAside(const std::string& stamp) {
-  Notary* notary = evening_.TheNotary();
-  if (!evening_.Sealed()) return true;
-  if (!notary->Revealed() && RevealSeed().isEmpty()) return false;
-  ArchiveRecord(NotaryFolder(), std::string(kNotaryFolderName) + "-" + stamp);
-  ReadSeal();
-  return true;
 }
 
 }  // namespace tovrani

@@ -104,6 +104,7 @@ void SettingsWindow::LoadRemembered() {
   programFolder_ = tovrani::ProgramFolder();
   settingsFolder_ = tovrani::SettingsFolder();
   evening_.SetRecord(PathFromQString(settingsFolder_) / kWinnersRecordName);
+  FinishNewEvent();
   const RememberedFiles files =
       LoadSettings(PathFromQString(settingsFolder_), PathFromQString(SampleListFolder()));
   {
@@ -492,48 +493,6 @@ void SettingsWindow::OpenRecord() {
   if (!Dialogs().OpenWithSystem(copy))
     InfoMessage(this, QStringLiteral("无法打开中奖记录“%1”：这台电脑上没有能打开 CSV 文件的程序。")
                           .arg(DisplayPath(record)));
-}
-
-void SettingsWindow::StartNewEvent(bool agreed) {
-  // Rows still waiting belong to this evening: they go into its record before it is put
-  // aside, or the new evening waits for them, so they never land in the new record.
-  if (!evening_.WriteWaiting()) {
-    InfoMessage(this, WaitingBeforeNewEventNotice(UnsavedWinnersText()));
-    return;
-  }
-  const std::filesystem::path record = WinnersRecord();
-  ReadSeal();
-  const bool sealed = evening_.Sealed();
-  const bool recorded = RegularFileExists(record);
-  if (!recorded && !sealed) {
-    InfoMessage(this, QStringLiteral("还没有中奖记录，新的一场可以直接开始。"));
-    return;
-  }
-  const QDateTime now = QDateTime::currentDateTime();
-  const std::string archive = ArchiveName(now);
-  const std::string stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-  QString question = QStringLiteral("开始新的一场吗？");
-  if (recorded)
-    question +=
-        QStringLiteral("\r\n现在的中奖记录会改名为“%1”保存在原处，之前的中奖者将重新参与抽奖。")
-            .arg(QString::fromStdString(archive));
-  if (sealed)
-    question += QStringLiteral(
-                    "\r\n公开验证的这一场会先公布种子（如果还没公布），公证文件夹改名为"
-                    "“%1-%2”保存在原处。")
-                    .arg(QString::fromUtf8(kNotaryFolderName), QString::fromStdString(stamp));
-  if (!agreed && !Confirm(this, question)) return;
-  // The seed is revealed before anything is renamed: a sealed evening nobody could check
-  // afterwards would be worth nothing.
-  if (sealed && !evening_.TheNotary()->Revealed() && RevealSeed().isEmpty()) return;
-  // A failure is reported in the words of platform/FileMessages, with the file and the reason.
-  if (recorded) ArchiveRecord(record, archive);
-  PutCheckInsAside(archive);
-  PutSealAside(stamp);
-  evening_.Last().Clear();
-  RefreshListSummary();  // everyone is in again
-  // Every prize starts again at zero, and the evening again at the plan's first prize.
-  RefreshPrizeChoice(plan_.empty() ? ChosenPrize() : QString::fromStdString(plan_.front().Name));
 }
 
 void SettingsWindow::Quit() { close(); }

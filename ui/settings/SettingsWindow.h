@@ -29,6 +29,7 @@
 
 #include "core/EntryPool.h"
 #include "core/Evening.h"
+#include "core/EveningAside.h"
 #include "core/PrizePlan.h"
 #include "core/Settings.h"
 #include "core/WinnersRecord.h"
@@ -231,18 +232,20 @@ class SettingsWindow : public QDialog {
   QString SealedCheckInRule() const;
   // 在舞台上显示二维码 before the seal: the stage with the code only.
   void ShowCheckInStage();
-  // At 新的一场: the check-in record renamed beside the winners record's `winnersArchive`.
-  void PutCheckInsAside(const std::string& winnersArchive);
   // Reads the evening's seal again; false when its files cannot be read (said why).
   bool ReadSeal();
   // A sealed evening refused `refusal`: said, with 新的一场 offered.
   void OfferNewEvent(const QString& refusal);
-  // Winners and voids that the seal's log holds and the record lacks (a crash between the
-  // two) go into the record; false when the record cannot be read (said why).
+  // Winners and voids that the seal's log holds and the record as read lacks (a crash
+  // between the two, winners that waited) go into the record, in the log's order.
   bool RecordLoggedWinners(const std::function<std::string(std::string_view)>& toUtf8);
   std::filesystem::path NotaryFolder() const;
-  // At 新的一场: the seed revealed if it was not, and the folder renamed with `stamp`.
-  bool PutSealAside(const std::string& stamp);
+  // At 新的一场: what the evening holds and where each goes aside (core/EveningAside), and
+  // the question that lists them.
+  std::vector<AsideWish> EveningToPutAside(const QDateTime& now) const;
+  static QString NewEventQuestion(const std::vector<AsideMove>& moves, bool sealed);
+  // A 新的一场 that a stop cut short is finished as the program starts.
+  void FinishNewEvent();
   void ShowOwnPicture();
   // The stage draws by the plan (or the typed prize) and tells this window of each stop.
   void ConnectStage(const std::filesystem::path& list);
