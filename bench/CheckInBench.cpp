@@ -117,6 +117,24 @@ std::string Encoded(const std::string& text) {
   return out;
 }
 
+// The page's form sent with the phone's cookie; the answer, head and page.
+std::string PostForm(int port, const std::string& cookie, const std::string& body) {
+  return Exchange(port,
+                  "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                  "Content-Type: application/x-www-form-urlencoded\r\nCookie: " +
+                      cookie + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                      body);
+}
+
+// A guest's check-in as the page has it: the name and the person chosen, "是你吗？" with its
+// confirmation, and the confirmed form, whose answer this returns.
+std::string CheckInAsAGuest(int port, const std::string& ticket, const std::string& cookie,
+                            const std::string& name, std::size_t person) {
+  const std::string chosen = "f=" + ticket + "&n=" + Encoded(name) + "&p=" + std::to_string(person);
+  const std::string asked = PostForm(port, cookie, chosen);
+  return PostForm(port, cookie, chosen + "&ok=1&c=" + Between(asked, "name=\"c\" value=\"", "\""));
+}
+
 struct Run {
   std::vector<double> CheckInMs;  // the confirmed form's answer
   std::vector<double> PageMs;     // the QR code's page, which touches no disk
@@ -251,14 +269,8 @@ Run Load(CheckIn& book, const CheckInTokens& tokens, int checkIns, int clients) 
             ++run.Failures;
             continue;
           }
-          const std::string body = "f=" + ticket + "&n=" + Encoded(book.Entrant(i).Name) +
-                                   "&p=" + std::to_string(i) + "&ok=1";
-          const std::string answer =
-              Exchange(port,
-                       "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                       "Content-Type: application/x-www-form-urlencoded\r\nCookie: " +
-                           cookie + "\r\nContent-Length: " + std::to_string(body.size()) +
-                           "\r\n\r\n" + body);
+          const std::string answer = CheckInAsAGuest(port, ticket, cookie, book.Entrant(i).Name,
+                                                     static_cast<std::size_t>(i));
           const auto t2 = Clock::now();
           std::lock_guard lock(mutex);
           if (answer.find("已签到 ✓") == std::string::npos) ++run.Failures;
@@ -402,16 +414,10 @@ void LargeRecord(const CheckInTokens& tokens, const fs::path& folder, int alread
       const std::string page =
           Exchange(port, "GET /c?t=" + tokens.QrToken(WallClock::now()) +
                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-      const std::string body = "f=" + Between(page, "name=\"f\" value=\"", "\"") +
-                               "&n=" + Encoded(book.Entrant(static_cast<std::size_t>(i)).Name) +
-                               "&p=" + std::to_string(i) + "&ok=1";
       const auto t0 = Clock::now();
-      const std::string answer =
-          Exchange(port,
-                   "POST /c HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                   "Content-Type: application/x-www-form-urlencoded\r\nCookie: " +
-                       Between(page, "Set-Cookie: ", ";") +
-                       "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+      const std::string answer = CheckInAsAGuest(
+          port, Between(page, "name=\"f\" value=\"", "\""), Between(page, "Set-Cookie: ", ";"),
+          book.Entrant(static_cast<std::size_t>(i)).Name, static_cast<std::size_t>(i));
       if (answer.find("已签到 ✓") != std::string::npos)
         alone.push_back(MsBetween(t0, Clock::now()));
     }

@@ -31,10 +31,6 @@ constexpr std::uint64_t kMostLogBytes = std::uint64_t{256} << 20;
 
 constexpr const char* kSealKeys[] = {"版本", "时间", "人数", "名单指纹", "奖项指纹", "种子承诺"};
 
-std::string_view View(const Digest& digest) {
-  return {reinterpret_cast<const char*>(digest.data()), digest.size()};
-}
-
 bool IsLowerHex(std::string_view text, std::size_t digits) {
   return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -258,48 +254,6 @@ Digest DrawKey(const Digests& digests, std::string_view seed, const Seal& seal,
   const std::string message = std::string(kDrawVersion) + '\n' + seal.ListPrint + '\n' +
                               seal.PlanPrint + '\n' + std::string(numbers);
   return digests.HmacSha256(seed, message);
-}
-
-EventWords::EventWords(const Digests& digests, const Digest& key, std::size_t event)
-    : digests_(digests), key_(key), event_(event) {}
-
-std::uint32_t EventWords::Next() {
-  if (used_ == words_.size()) {
-    words_ = digests_.HmacSha256(
-        View(key_), "event " + std::to_string(event_) + " block " + std::to_string(block_));
-    ++block_;
-    used_ = 0;
-  }
-  const std::uint32_t word = (std::uint32_t{words_[used_]} << 24) |
-                             (std::uint32_t{words_[used_ + 1]} << 16) |
-                             (std::uint32_t{words_[used_ + 2]} << 8) | words_[used_ + 3];
-  used_ += 4;
-  return word;
-}
-
-std::uint32_t PickBelow(EventWords& words, std::uint32_t m) {
-  if (m == 0) throw std::invalid_argument("nothing to pick from");
-  // The words at or above the largest multiple of m below 2^32 are passed over, so that
-  // every position is equally likely.
-  const std::uint64_t limit = (std::uint64_t{1} << 32) - ((std::uint64_t{1} << 32) % m);
-  for (;;) {
-    const std::uint32_t u = words.Next();
-    if (u < limit) return u % m;
-  }
-}
-
-std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
-                                       std::vector<std::int32_t> candidates, std::size_t count) {
-  EventWords words(digests, key, event);
-  std::vector<std::int32_t> picks;
-  count = std::min(count, candidates.size());
-  picks.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::uint32_t at = PickBelow(words, static_cast<std::uint32_t>(candidates.size()));
-    picks.push_back(candidates[at]);
-    candidates.erase(candidates.begin() + at);
-  }
-  return picks;
 }
 
 // Everything Read finds, taken over at once only when all of it is read and agrees.

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "core/Digests.h"
+#include "core/EventWords.h"
 #include "core/NotarySnapshot.h"
 
 namespace tovrani {
@@ -108,27 +109,6 @@ std::string ShortPrint(std::string_view hex);
 // The event arithmetic alone, for the tests and the verifier's known answers.
 Digest DrawKey(const Digests& digests, std::string_view seed, const Seal& seal,
                std::string_view numbers);
-// The random words of one event, in order: the blocks HMAC-SHA256(K, "event <n> block <j>")
-// read as big-endian 32-bit words. It refers to `digests` and `key`, which outlive it.
-class EventWords {
- public:
-  EventWords(const Digests& digests, const Digest& key, std::size_t event);
-  std::uint32_t Next();
-
- private:
-  const Digests& digests_;
-  const Digest& key_;
-  std::size_t event_;
-  std::size_t block_ = 0;
-  Digest words_{};
-  std::size_t used_ = 8 * 4;  // bytes of words_ used
-};
-// A position below `m` (1 .. 2^32-1) from the words, without the bias of a plain modulo.
-std::uint32_t PickBelow(EventWords& words, std::uint32_t m);
-// Picks `count` of `candidates` (at most their number) for event `event`; returns the
-// picked candidates in pick order.
-std::vector<std::int32_t> PickForEvent(const Digests& digests, const Digest& key, std::size_t event,
-                                       std::vector<std::int32_t> candidates, std::size_t count);
 
 // A prize of the sealed plan, as 奖项计划.txt holds it.
 struct SealedPrize {

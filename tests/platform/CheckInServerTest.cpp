@@ -345,8 +345,7 @@ TEST_F(CheckInServerTest, SlowConnectionsFromManyAddressesLeaveRoomForAGuest) {
 TEST_F(CheckInServerTest, ALibraryPanicStopsTheServerWithoutReturningIntoIt) {
   port_ = server_.Start(Options());
   const auto [cookie, ticket] = Scan();
-  ASSERT_EQ(Exchange(port_, Post("f=" + ticket + "&n=" + kLiLei + "&p=1&ok=1", cookie)).Status,
-            200);
+  ASSERT_EQ(Exchange(port_, Post(Confirmed(ticket, kLiLei, "1", cookie), cookie)).Status, 200);
   auto returned = std::make_shared<std::atomic<bool>>(false);
   std::thread([returned] {
     CheckInServer::LibraryPanicked(nullptr, "daemon.c", 1, "a broken invariant");

@@ -28,11 +28,25 @@ namespace fs = std::filesystem;
 const std::vector<RecordEntrant> kEntrants = {
     {"张伟", "技术部"}, {"王芳", "市场部"},      {"李娜", "技术部"}, {"刘刚强", "行政部"},
     {"陈静", "财务部"}, {"杨洋", "技术部 实习"}, {"赵磊", "市场部"}, {"黄敏", "人事部"}};
-const PrizePlan kPlan = {{"三等奖", 3, 3, "－技术部"}, {"一等奖", 1, 1, ""}};
 const char kTime[] = "2026-12-15 20:00:00";
 const char kList[] = "名单.txt";
-// Typed by the organiser outside the plan; the log writes it "特 别奖".
-const char kTypedPrize[] = "特|别奖";
+
+// An evening's prizes: the first drawn three, one of them voided and drawn again, then the
+// last drawn one.
+struct Prizes {
+  const char* Name;
+  PrizePlan Plan;
+  std::string First, Rule, Last;
+};
+const Prizes kEvenings[] = {
+    {"by the plan, in its order",
+     {{"三等奖", 3, 3, "－技术部"}, {"一等奖", 1, 1, ""}},
+     "三等奖",
+     "－技术部",
+     "一等奖"},
+    // Typed by the organiser, without a plan; the log writes it "特 别奖".
+    {"typed, with a bar", {}, "特|别奖", "", "一等奖"},
+};
 
 EntryPool Pool() {
   EntryPool pool;
@@ -55,18 +69,18 @@ WinnerRow RowOf(std::int32_t line, const std::string& prize, const std::string& 
 // and the rows wait in memory, lost with the program.
 class CrashedEvening {
  public:
-  CrashedEvening(const fs::path& folder, std::size_t writes, std::size_t waitFrom)
+  CrashedEvening(const fs::path& folder, const Prizes& prizes, std::size_t writes,
+                 std::size_t waitFrom)
       : folder_(folder), writes_(writes), waitFrom_(waitFrom), notary_(QtDigests()) {
     notary_.SetFolders(NotaryFolder(), Seeds());
     notary_.SealEvening(SnapshotText(Pool(), [](std::string_view b) { return std::string(b); }),
-                        PlanText(kPlan), Seed(), kTime);
+                        PlanText(prizes.Plan), Seed(), kTime);
     notary_.SetNumbers("4 8 15 16 23 42");
-    const std::vector<std::int32_t> third = Draw("三等奖", "－技术部", 3);
-    if (!third.empty() && Log([&] { notary_.Void("三等奖", third[0]); }))
-      Record({RowOf(third[0], "三等奖", kAbsentNote)});
-    Draw("三等奖", "－技术部", 1);
-    Draw(kTypedPrize, "", 1);
-    Draw("一等奖", "", 1);
+    const std::vector<std::int32_t> first = Draw(prizes.First, prizes.Rule, 3);
+    if (!first.empty() && Log([&] { notary_.Void(prizes.First, first[0]); }))
+      Record({RowOf(first[0], prizes.First, kAbsentNote)});
+    Draw(prizes.First, prizes.Rule, 1);
+    Draw(prizes.Last, "", 1);
   }
 
   fs::path NotaryFolder() const { return folder_ / PathFromUtf8(kNotaryFolderName); }
@@ -137,9 +151,9 @@ std::pair<int, std::string> Verify(const CrashedEvening& crashed) {
 TEST(NotaryRecordCrashTest, AfterEveryStopTheRecordPassesTheChecker) {
   if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
     GTEST_SKIP() << "python3 is not installed";
-  // Writes: the first 三等奖 (log, rows), its void (log, row), the 三等奖 drawn again, the
-  // typed prize, the 一等奖: ten in all, the record's being the even ones.
-  constexpr std::size_t kAllWrites = 10;
+  // Writes: the first prize (log, rows), its void (log, row), the first prize drawn again,
+  // the last prize: eight in all, the record's being the even ones.
+  constexpr std::size_t kAllWrites = 8;
   struct Case {
     std::size_t writes, waitFrom;
   };
@@ -151,16 +165,17 @@ TEST(NotaryRecordCrashTest, AfterEveryStopTheRecordPassesTheChecker) {
     if (waitFrom < kAllWrites / 2)
       cases.push_back({2 * waitFrom + 1, waitFrom});  // and the next log line written
   }
-  for (const Case& c : cases) {
-    SCOPED_TRACE("stopped after write " + std::to_string(c.writes) +
-                 ", waiting from record write " + std::to_string(c.waitFrom));
-    TempFolder temp("notary-record");
-    const CrashedEvening crashed(temp.Path(), c.writes, c.waitFrom);
-    ASSERT_EQ(crashed.Writes(), c.writes);
-    Restart(crashed);
-    const auto [code, said] = Verify(crashed);
-    EXPECT_EQ(code, 0) << said;
-  }
+  for (const Prizes& prizes : kEvenings)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(prizes.Name) + ": stopped after write " + std::to_string(c.writes) +
+                   ", waiting from record write " + std::to_string(c.waitFrom));
+      TempFolder temp("notary-record");
+      const CrashedEvening crashed(temp.Path(), prizes, c.writes, c.waitFrom);
+      ASSERT_EQ(crashed.Writes(), c.writes);
+      Restart(crashed);
+      const auto [code, said] = Verify(crashed);
+      EXPECT_EQ(code, 0) << said;
+    }
 }
 
 }  // namespace
