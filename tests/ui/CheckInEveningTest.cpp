@@ -17,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CheckInRecord.h"
@@ -447,6 +448,33 @@ TEST_F(CheckInEveningTest, ANewEveningPutsTheCheckInRecordAsideWithTheWinnersRec
   EXPECT_EQ(settings.CheckIns->Book()->CheckedInCount(), 0u);
   stage_->DrawPressed();
   EXPECT_FALSE(engine_.Running());
+}
+
+// The library failing under the server stops check-in; the dialog says why instead of a
+// check-in that looks merely closed (Q or 开始签到 starts it afresh).
+TEST_F(CheckInEveningTest, ACheckInTheLibraryStoppedSaysWhyInTheDialog) {
+  Remember("", "Prize1=三等奖|1|1\r\n");
+  SettingsWindow& settings = Open();
+  dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
+    dynamic_cast<CheckInDialog&>(shown).OpenButton->click();
+  };
+  settings.ShowCheckIn();
+  ASSERT_TRUE(settings.CheckIns->Serving());
+  std::thread([] {
+    CheckInServer::LibraryPanicked(nullptr, "daemon.c", 1, "a broken invariant");
+  }).detach();  // parked for good, as the library's panic handler must
+  QElapsedTimer waited;
+  waited.start();
+  while (settings.CheckIns->Serving() && waited.elapsed() < 3000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(settings.CheckIns->Serving());
+  dialogs_.WhileDialogIsUp = [&](QDialog& shown) {
+    auto& dialog = dynamic_cast<CheckInDialog&>(shown);
+    EXPECT_TRUE(dialog.AddressLine->text().contains(QStringLiteral("签到服务已停止")))
+        << dialog.AddressLine->text().toStdString();
+  };
+  settings.ShowCheckIn();
+  EXPECT_EQ(dialogs_.DialogTitles.size(), 2);
 }
 
 TEST_F(CheckInEveningTest, ThePreShowCheckSaysHowManyAreCheckedInAndRedWhenNobodyIsNorCanBe) {

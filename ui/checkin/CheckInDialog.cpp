@@ -192,6 +192,9 @@ void CheckInDialog::ShowServing() {
                        "秒更换，请勿把网址抄给来宾。（本机 %1，端口 %2）")
             .arg(session_.Address())
             .arg(session_.Port()));
+  } else if (!session_.Failure().isEmpty()) {
+    AddressLine->setStyleSheet(QStringLiteral("color: #C01010;"));
+    AddressLine->setText(WithFullStop(session_.Failure()));
   } else if (!problem_.isEmpty()) {
     AddressLine->setStyleSheet(QStringLiteral("color: #C01010;"));
     AddressLine->setText(WithFullStop(problem_));

@@ -107,7 +107,8 @@ void CheckInScreen::paintEvent(QPaintEvent*) {
     } else {
       painter.setPen(QColor(0xFF, 0xB0, 0xB0));
       painter.setFont(FontOf(QStringLiteral("微软雅黑"), unit * 3 / 2, true));
-      const QString why = problem_.isEmpty() ? QStringLiteral("签到还没有开始。") : problem_;
+      QString why = problem_.isEmpty() ? session_->Failure() : problem_;
+      if (why.isEmpty()) why = QStringLiteral("签到还没有开始。");
       painter.drawText(rect().adjusted(unit * 2, 0, -unit * 2, 0),
                        Qt::AlignCenter | Qt::TextWordWrap, why);
     }

@@ -69,6 +69,10 @@ void CheckInSession::Stop() {
 
 bool CheckInSession::Serving() const { return server_ && server_->Running(); }
 
+QString CheckInSession::Failure() const {
+  return server_ ? QString::fromStdString(server_->Failure()) : QString();
+}
+
 QString CheckInSession::Address() const {
   return Serving() ? QString::fromStdString(server_->Address()) : QString();
 }

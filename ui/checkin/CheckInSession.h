@@ -45,6 +45,8 @@ class CheckInSession : public std::enable_shared_from_this<CheckInSession> {
   int Start(const std::string& address, int port);
   void Stop();
   bool Serving() const;
+  // Why check-in stopped by itself (the server's library failed); empty otherwise.
+  QString Failure() const;
   QString Address() const;
   int Port() const;
   // The QR code's address now (its token changes every 30 seconds); empty while closed.
