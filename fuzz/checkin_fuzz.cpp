@@ -3,7 +3,8 @@
 //
 // The input is the request's fields separated by NUL bytes: method, target, content type,
 // cookie, body. In the target and body "{t}" stands for the current QR token and "{f}" for
-// the form ticket of the cookie's phone, so the fuzzer reaches past the token checks.
+// the form ticket of the cookie's phone, and in the cookie "{c}" for a phone's cookie as the
+// server makes it, so the fuzzer reaches past the token and cookie checks.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RateLimiter limiter(1'000'000, std::chrono::seconds(10));
   CheckInDesk desk{book, tokens, limiter, [] { return std::string(32, 'e'); }};
 
+  fields[3] = Replace(fields[3], "{c}", tokens.PhoneCookie(std::string(32, 'd')));
   const std::string phoneId = CookieValue(fields[3], kPhoneCookie);
   const std::string token = tokens.QrToken(now);
   const std::string ticket = tokens.FormTicket(phoneId, now);
