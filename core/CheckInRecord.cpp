@@ -51,6 +51,21 @@ void AppendCheckIns(const std::filesystem::path& record, const std::vector<Check
 
 CheckInAppender::CheckInAppender(std::filesystem::path record) : record_(std::move(record)) {}
 
+std::string CheckInAppender::BytesAfter(std::uint64_t size, const std::vector<CheckInRow>& rows,
+                                        const std::function<int(std::string&)>& readExisting) {
+  if (leftSize_ != size) {
+    // Someone else wrote the record since (or this is the first append): the rows go after
+    // what it holds, as its reader will find them.
+    std::string existing;
+    ++reads_;
+    if (const int error = readExisting(existing)) throw RecordWriteError(record_, error);
+    return CheckInBytesToAppend(existing, rows);
+  }
+  std::string bytes;
+  for (const CheckInRow& row : rows) bytes += CheckInCsvRow(row);
+  return bytes;
+}
+
 #ifdef _WIN32
 
 void CheckInAppender::Append(const std::vector<CheckInRow>& rows) {
@@ -71,16 +86,9 @@ void CheckInAppender::Append(const std::vector<CheckInRow>& rows) {
     throw RecordWriteError(record_, LastErrno());
   if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RecordWriteError(record_, EACCES);
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  std::string bytes;
-  if (leftSize_ == size) {
-    for (const CheckInRow& row : rows) bytes += CheckInCsvRow(row);
-  } else {
-    std::string existing;
-    ++reads_;
-    if (const int error = ReadFromStart(file.Get(), kMostCheckInRecordBytes, existing))
-      throw RecordWriteError(record_, error);
-    bytes = CheckInBytesToAppend(existing, rows);
-  }
+  const std::string bytes = BytesAfter(size, rows, [&](std::string& existing) {
+    return ReadFromStart(file.Get(), kMostCheckInRecordBytes, existing);
+  });
   leftSize_.reset();
   int error = WriteAllAt(file.Get(), size, bytes);
   if (error == 0) error = SyncFile(file.Get());
@@ -103,16 +111,9 @@ void CheckInAppender::Append(const std::vector<CheckInRow>& rows) {
   if (::fstat(fd, &info) != 0) throw RecordWriteError(record_, errno);
   if (!S_ISREG(info.st_mode)) throw RecordWriteError(record_, ENODEV);
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  std::string bytes;
-  if (leftSize_ == size) {
-    for (const CheckInRow& row : rows) bytes += CheckInCsvRow(row);
-  } else {
-    std::string existing;
-    ++reads_;
-    if (const int error = ReadFromStart(fd, kMostCheckInRecordBytes, existing))
-      throw RecordWriteError(record_, error);
-    bytes = CheckInBytesToAppend(existing, rows);
-  }
+  const std::string bytes = BytesAfter(size, rows, [&](std::string& existing) {
+    return ReadFromStart(fd, kMostCheckInRecordBytes, existing);
+  });
   leftSize_.reset();
   // One write for the rows, so that a reader never sees half of one.
   int error = WriteAll(fd, bytes);
