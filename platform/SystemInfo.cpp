@@ -131,21 +131,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The last write to a file, or to anything in a folder; none when it cannot be read.
+// The last write to a file, or to any file in a folder (a folder's own time changes with a
+// copy or a rename made into it, and Windows keeps it apart from its files'); a folder with
+// no file has its own. None when it cannot be read.
 std::optional<fs::file_time_type> NewestWrite(const fs::path& item) {
   std::error_code error;
-  fs::file_time_type newest = fs::last_write_time(item, error);
+  const fs::file_time_type own = fs::last_write_time(item, error);
   if (error) return std::nullopt;
-  if (fs::is_directory(item, error)) {
-    for (fs::recursive_directory_iterator it(item, error), end; !error && it != end;
-         it.increment(error)) {
-      const fs::file_time_type time = fs::last_write_time(it->path(), error);
-      if (error) return std::nullopt;
-      newest = std::max(newest, time);
-    }
+  if (!fs::is_directory(item, error)) return error ? std::nullopt : std::optional(own);
+  std::optional<fs::file_time_type> newest;
+  for (fs::recursive_directory_iterator it(item, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file(error) || error) continue;
+    const fs::file_time_type time = fs::last_write_time(it->path(), error);
+    if (error) return std::nullopt;
+    newest = newest ? std::max(*newest, time) : time;
   }
   if (error) return std::nullopt;
-  return newest;
+  return newest ? newest : own;
 }
 
 // A folder is copied under a passing name and then given its own, so a copy cut short is

@@ -192,7 +192,8 @@ TEST_F(SettingsFolderTest, TheCheckInsAndTheNotaryFolderGoWithTheEvening) {
       WriteText(config + log, c.InConfig);
       WriteText(config + checkIns, c.InConfig);
       const QString older = c.ConfigIsNewer ? program : config;
-      for (const QString& item : {seal, log, checkIns, QStringLiteral("公证")})
+      // A folder is as old as its newest file, whatever its own time says.
+      for (const QString& item : {seal, log, checkIns})
         if (QFileInfo::exists(older + item))
           fs::last_write_time(PathFromQString(older + item), earlier);
     }
