@@ -32,11 +32,12 @@
 namespace tovrani {
 namespace {
 
-// Ten entrants, four of 技术部; the plan draws 三等奖 two at a time from everyone, then
-// 一等奖 one at a time from 技术部 alone.
+// Ten entrants, six of 技术部; the plan draws 三等奖 two at a time from everyone, then
+// 一等奖 one at a time from 技术部 alone. Six, so that whatever the seed, 三等奖's four
+// winners and a voided one never leave 一等奖 with nobody to draw.
 constexpr char kList[] =
-    "林晓 市场部\n王芳 技术部\n张伟 财务部\n李娜 技术部\n刘洋 人力资源部\n"
-    "陈静 技术部\n杨磊 市场部\n赵敏 财务部\n黄勇 技术部\n周杰 销售部\n";
+    "林晓 市场部\n王芳 技术部\n张伟 财务部\n李娜 技术部\n刘洋 技术部\n"
+    "陈静 技术部\n杨磊 市场部\n赵敏 技术部\n黄勇 技术部\n周杰 销售部\n";
 constexpr char kPlan[] = "[Prizes]\r\nPrize1=三等奖|4|2\r\nPrize2=一等奖|2|1|技术部\r\n";
 
 class SealedEveningTest : public EveningFixture {
