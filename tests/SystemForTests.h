@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #ifdef _WIN32
@@ -48,9 +49,15 @@ class PipeForTests {
     path_ = std::filesystem::path(
         L"\\\\.\\pipe\\tovrani-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
         std::filesystem::path(std::u8string(name.begin(), name.end())).wstring());
-    handle_ =
-        ::CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
-    made_ = handle_ != INVALID_HANDLE_VALUE;
+    // Several instances, each waiting for a client: the settings window's list line reads
+    // the list in the background while 开始抽奖 reads it too, and with one instance the second
+    // open found the pipe taken (error 5) instead of a pipe to refuse.
+    for (HANDLE& handle : handles_) {
+      handle = ::CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                  static_cast<DWORD>(std::size(handles_)), 0, 0, 0, nullptr);
+      made_ = handle != INVALID_HANDLE_VALUE;
+      if (!made_) break;
+    }
 #else
     path_ = folder / std::u8string(name.begin(), name.end());
     made_ = ::mkfifo(path_.c_str(), 0600) == 0;
@@ -58,7 +65,8 @@ class PipeForTests {
   }
   ~PipeForTests() {
 #ifdef _WIN32
-    if (made_) ::CloseHandle(handle_);
+    for (HANDLE handle : handles_)
+      if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
 #endif
   }
   PipeForTests(const PipeForTests&) = delete;
@@ -70,7 +78,8 @@ class PipeForTests {
   std::filesystem::path path_;
   bool made_ = false;
 #ifdef _WIN32
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE handles_[4] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE,
+                        INVALID_HANDLE_VALUE};
 #endif
 };
 
