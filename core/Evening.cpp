@@ -92,6 +92,34 @@ WinnerRow Evening::RowOf(const Entry& entry, const std::string& prize, const std
   return {time, prize, utf8(entry.Name), utf8(entry.Remark), drawList_, note};
 }
 
+std::int32_t Evening::EntryOf(const EntryPool& pool, const WinnerRow& winner) const {
+  const std::string key = WinnerKey(winner.Name, winner.Remark);
+  auto utf8 = [&](const std::string& bytes) { return toUtf8_ ? toUtf8_(bytes) : bytes; };
+  auto same = [&](std::size_t i) {
+    const Entry& entry = pool.Entries[i];
+    return WinnerKey(utf8(entry.Name), utf8(entry.Remark)) == key;
+  };
+  for (const LastDraw::Cell& cell : last_.Cells())
+    if (cell.Entry >= 0 && static_cast<std::size_t>(cell.Entry) < pool.Entries.size() &&
+        cell.Prize == winner.Prize && same(static_cast<std::size_t>(cell.Entry)))
+      return cell.Entry;
+  // The log holds the prize as the notary writes it.
+  const std::string logged = LogPrize(winner.Prize);
+  std::int32_t found = -1;
+  for (std::size_t i = 0; i < pool.Entries.size(); ++i) {
+    if (!same(i)) continue;
+    const auto at = static_cast<std::int32_t>(i);
+    if (Sealed()) {
+      const auto& won = notary_->Winners();
+      if (std::find(won.begin(), won.end(), std::pair(at, logged)) != won.end()) return at;
+      continue;
+    }
+    if (i < pool.Drawn.size() && pool.Drawn[i]) return at;
+    if (found < 0) found = at;
+  }
+  return found;
+}
+
 std::vector<bool> LetInByBoth(const std::vector<bool>& one, const std::vector<bool>& other) {
   if (one.empty()) return other;
   if (other.empty()) return one;

@@ -75,6 +75,12 @@ class Evening {
   WinnerRow RowOf(const Entry& entry, const std::string& prize, const std::string& time,
                   const std::string& note = {}) const;
 
+  // The entry of `pool` (the draw on the stage) that a winner's row names, for a void from
+  // the roll of honour: one in the last draw's cells first (two of one name are told apart
+  // there); in a sealed evening only the seal's own winner of that prize; else a winner
+  // marked drawn before anyone of that name. -1 when the pool holds none.
+  std::int32_t EntryOf(const EntryPool& pool, const WinnerRow& winner) const;
+
   // Where the plan of prizes stands (none: one name a press for a typed prize).
   PrizeRun& Run() { return run_; }
   const PrizeRun& Run() const { return run_; }

@@ -195,5 +195,22 @@ TEST_F(EveningTest, APrizesOwnWinnersAreNotEligibleForItAgain) {
             (std::vector<bool>{true, false, false, true, false}));
 }
 
+// A winner on the roll of honour found in the pool: the same name twice is told apart by the
+// draw on the screen, then by who was drawn, and a name the pool lacks is nobody.
+TEST_F(EveningTest, AWinnersRowFindsItsEntryOfTheDrawOnTheStage) {
+  EntryPool pool;
+  pool.Entries = {{"王芳", "技术部"}, {"王芳", "技术部"}, {"李雷", ""}};
+  pool.Drawn = {false, true, false};
+  pool.Encoding = TextEncoding::Utf8;
+  evening_.SetDrawList("名单.txt", [](std::string_view bytes) { return std::string(bytes); });
+  EXPECT_EQ(evening_.EntryOf(pool, Row("王芳", "技术部")), 1) << "the one drawn";
+  EXPECT_EQ(evening_.EntryOf(pool, Row("李雷")), 2) << "the only one";
+  EXPECT_EQ(evening_.EntryOf(pool, Row("韩梅梅")), -1) << "nobody of that name";
+  evening_.Last().Stopped({0}, "三等奖", 0);
+  EXPECT_EQ(evening_.EntryOf(pool, Row("王芳", "技术部")), 0) << "the one on the screen";
+  evening_.Last().Stopped({0}, "一等奖", 1);
+  EXPECT_EQ(evening_.EntryOf(pool, Row("王芳", "技术部")), 1) << "a cell of another prize";
+}
+
 }  // namespace
 }  // namespace tovrani

@@ -5,9 +5,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "core/WinnersRecord.h"
 #include "platform/Application.h"
-#include "platform/TextCodec.h"
 #include "ui/stage/StageLayout.h"
 #include "ui/stage/StageWindow.h"
 
@@ -153,40 +151,9 @@ bool StageWindow::HonourVoidable() const {
   return honour_.Shown() && honour_.Prize() == PrizeName().toStdString();
 }
 
-int32_t StageWindow::EntryOfWinner(const WinnerRow& winner) const {
-  const std::string key = WinnerKey(winner.Name, winner.Remark);
-  auto same = [&](std::size_t i) {
-    const Entry& entry = pool_.Entries[i];
-    return WinnerKey(DecodeText(entry.Name, pool_.Encoding).toStdString(),
-                     DecodeText(entry.Remark, pool_.Encoding).toStdString()) == key;
-  };
-  // The draw on the screen first: the same name twice on a list is told apart there.
-  for (const LastDraw::Cell& cell : evening_.Last().Cells())
-    if (cell.Entry >= 0 && cell.Prize == winner.Prize && same(static_cast<std::size_t>(cell.Entry)))
-      return cell.Entry;
-  const Notary* notary = evening_.Sealed() ? evening_.TheNotary() : nullptr;
-  int32_t found = -1;
-  for (std::size_t i = 0; i < pool_.Entries.size(); ++i) {
-    if (!same(i)) continue;
-    const auto at = static_cast<int32_t>(i);
-    // A sealed evening voids the seal's own winner of the prize, or nobody; the log holds
-    // the prize as Notary writes it, with '|' and TAB as spaces.
-    if (notary) {
-      const auto& won = notary->Winners();
-      if (std::find(won.begin(), won.end(), std::pair(at, OneLine(winner.Prize, "|\t"))) !=
-          won.end())
-        return at;
-      continue;
-    }
-    if (i < pool_.Drawn.size() && pool_.Drawn[i]) return at;
-    if (found < 0) found = at;
-  }
-  return found;
-}
-
 void StageWindow::VoidFromHonour(const WinnerRow& winner) {
   CancelVoidQuestion();
-  const int32_t entry = EntryOfWinner(winner);
+  const int32_t entry = evening_.EntryOf(pool_, winner);
   if (entry < 0) {
     VoidQuestion->setText(QStringLiteral("未作废：名单中找不到这位中奖者"));
     PlaceVoidQuestion();

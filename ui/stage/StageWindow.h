@@ -231,8 +231,6 @@ class StageWindow : public QWidget {
   void VoidSelected();
   // Whether the roll of honour shown is of the prize just drawn, whose winners may be voided.
   bool HonourVoidable() const;
-  // The pool's entry of a winner on the roll of honour; -1 when the pool holds none.
-  int32_t EntryOfWinner(const WinnerRow& winner) const;
   // The second Delete on the roll: the winner is voided as from the draw on the screen (the
   // draw of their cell, or a draw of them alone), and the replacement rolls there.
   void VoidFromHonour(const WinnerRow& winner);
