@@ -61,12 +61,6 @@ class CheckInAppender {
   std::size_t Reads() const { return reads_; }
 
  private:
-  // The bytes that go after the record's `size` bytes: the rows alone when the record is as
-  // this appender left it, else as the record's rows after what `readExisting` finds there
-  // (an errno, or 0). Throws RecordWriteError.
-  std::string BytesAfter(std::uint64_t size, const std::vector<CheckInRow>& rows,
-                         const std::function<int(std::string&)>& readExisting);
-
   std::filesystem::path record_;
   std::optional<std::uint64_t> leftSize_;  // the record's length after the last append
   std::size_t reads_ = 0;

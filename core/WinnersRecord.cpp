@@ -114,10 +114,18 @@ void AppendWinners(const std::filesystem::path& record, const std::vector<Winner
   AppendToRecord(record, [&](std::string_view existing) { return BytesToAppend(existing, rows); });
 }
 
-#ifdef _WIN32
-
 void AppendToRecord(const std::filesystem::path& record,
                     const std::function<std::string(std::string_view existing)>& bytesFor) {
+  AppendToRecord(record, std::nullopt, [&](std::optional<std::string_view> existing) {
+    return bytesFor(existing.value_or(std::string_view()));
+  });
+}
+
+#ifdef _WIN32
+
+std::uint64_t AppendToRecord(
+    const std::filesystem::path& record, std::optional<std::uint64_t> unchangedSize,
+    const std::function<std::string(std::optional<std::string_view> existing)>& bytesFor) {
   // Shared for reading and writing only: while a program holds the record open (Excel does),
   // this fails with a reason of its own rather than write beside it.
   FileHandle file(::CreateFileW(record.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -135,29 +143,38 @@ void AppendToRecord(const std::filesystem::path& record,
   // A record marked read-only is refused, as the settings file is, whoever runs the program
   // (Wine lets root write such a file).
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(file.Get(), &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-    throw RecordWriteError(record, EACCES);
-  std::string existing;
-  if (const int error = ReadFromStart(file.Get(), kMostRecordBytes, existing))
-    throw RecordWriteError(record, error);
+  if (!::GetFileInformationByHandle(file.Get(), &info)) throw RecordWriteError(record, LastErrno());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) throw RecordWriteError(record, EACCES);
+  std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  std::string bytes;
+  if (unchangedSize == size) {
+    bytes = bytesFor(std::nullopt);
+  } else {
+    std::string existing;
+    if (const int error = ReadFromStart(file.Get(), kMostRecordBytes, existing))
+      throw RecordWriteError(record, error);
+    size = existing.size();
+    bytes = bytesFor(existing);
+  }
   // One write for the rows, so that a reader never sees half of one.
-  int error = WriteAllAt(file.Get(), existing.size(), bytesFor(existing));
+  int error = WriteAllAt(file.Get(), size, bytes);
   // NTFS journals the new file's name with the file; the data needs the flush.
   if (error == 0) error = SyncFile(file.Get());
   if (error != 0) {
     // Whatever part of the row went out is taken away again (best effort), so that the next
     // row does not join it.
-    SetFileLength(file.Get(), existing.size());
+    SetFileLength(file.Get(), size);
     SyncFile(file.Get());
     throw RecordWriteError(record, error);
   }
+  return size + bytes.size();
 }
 
 #else
 
-void AppendToRecord(const std::filesystem::path& record,
-                    const std::function<std::string(std::string_view existing)>& bytesFor) {
+std::uint64_t AppendToRecord(
+    const std::filesystem::path& record, std::optional<std::uint64_t> unchangedSize,
+    const std::function<std::string(std::optional<std::string_view> existing)>& bytesFor) {
   // Read and write: the last line is looked at before the row goes after it.
   const int fd =
       ::open(record.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
@@ -166,23 +183,32 @@ void AppendToRecord(const std::filesystem::path& record,
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw RecordWriteError(record, errno);
   if (!S_ISREG(info.st_mode)) throw RecordWriteError(record, ENODEV);
-  std::string existing;
-  if (const int error = ReadFromStart(fd, kMostRecordBytes, existing))
-    throw RecordWriteError(record, error);
+  std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  std::string bytes;
+  if (unchangedSize == size) {
+    bytes = bytesFor(std::nullopt);
+  } else {
+    std::string existing;
+    if (const int error = ReadFromStart(fd, kMostRecordBytes, existing))
+      throw RecordWriteError(record, error);
+    size = existing.size();
+    bytes = bytesFor(existing);
+  }
   // One write for the rows, so that a reader never sees half of one.
-  int error = WriteAll(fd, bytesFor(existing));
+  int error = WriteAll(fd, bytes);
   if (error == 0) error = SyncFile(fd);
   if (error != 0) {
     // Whatever part of the row went out is taken away again (best effort), so that the next
     // row does not join it.
-    SetFileLength(fd, existing.size());
+    SetFileLength(fd, size);
     SyncFile(fd);
     throw RecordWriteError(record, error);
   }
   // Once fsync has returned the row is on the disk: a failing close must not make the caller
   // write it a second time.
   file.Close();
-  if (existing.empty()) SyncFolderOf(record);  // a new file's name must be on the disk too
+  if (size == 0) SyncFolderOf(record);  // a new file's name must be on the disk too
+  return size + bytes.size();
 }
 
 #endif

@@ -5,8 +5,10 @@
 // read back from it can be kept out of the next round.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -96,6 +98,13 @@ std::string RecordLeadIn(std::string_view record, std::string_view header,
 // Throws RecordWriteError.
 void AppendToRecord(const std::filesystem::path& record,
                     const std::function<std::string(std::string_view existing)>& bytesFor);
+// The same for a writer that keeps appending (the check-in's book): the record is read only
+// when its length is not `unchangedSize`, the length the writer's last append left (a
+// spreadsheet saved it meanwhile, or this is the first); otherwise `bytesFor` gets nothing
+// and its bytes go straight at the end. Returns the record's length after the write.
+std::uint64_t AppendToRecord(
+    const std::filesystem::path& record, std::optional<std::uint64_t> unchangedSize,
+    const std::function<std::string(std::optional<std::string_view> existing)>& bytesFor);
 
 // The rows of a record, the formula guard taken off again; rows of five fields and of six
 // read alike. The first row is the header only when it looks like one (its first field is
